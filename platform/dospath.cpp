@@ -1,0 +1,138 @@
+#include "platform/dospath.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/strings.h"
+
+namespace korvina::platform {
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string HomeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
+}
+
+std::string Join(const std::string& base, std::string_view name) {
+    if (base.empty()) return std::string(name);
+    if (base.back() == '/') return base + std::string(name);
+    return base + "/" + std::string(name);
+}
+
+// The entry of `dir` that equals `name` without regard to case, or nothing.
+bool MatchInDirectory(const std::string& dir, std::string_view name, std::string& found) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool ok = false;
+    while (const dirent* e = ::readdir(d)) {
+        if (EqualsNoCase(e->d_name, name)) {
+            found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return ok;
+}
+
+}  // namespace
+
+std::string DriveDirectory(char letter) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    const std::string var = std::string("KORVINA_DRIVE_") + upper;
+    std::string dir;
+    if (const char* value = std::getenv(var.c_str()); value && *value) {
+        dir = value;
+    } else {
+        dir = HomeDirectory() + "/.korvina/drives/" +
+              static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::string HostPath(std::string_view path) {
+    std::string p(path);
+    for (char& c : p) {
+        if (c == '\\') c = '/';
+    }
+
+    std::string base;  // empty: the current directory
+    std::string_view rest(p);
+    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+        base = DriveDirectory(p[0]);
+        rest.remove_prefix(2);
+    } else if (!p.empty() && p[0] == '/') {
+        base = "/";
+    }
+
+    bool matching = true;  // once a component is missing, nothing below it exists
+    std::string result = base;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view comp = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (comp.empty() || comp == ".") continue;
+        if (comp == "..") {
+            result = Join(result, comp);
+            continue;
+        }
+        std::string candidate = Join(result, comp);
+        if (matching && !Exists(candidate)) {
+            std::string found;
+            if (MatchInDirectory(result, comp, found)) {
+                candidate = Join(result, found);
+            } else {
+                matching = false;
+            }
+        }
+        result = std::move(candidate);
+    }
+    if (result.empty()) return ".";
+    return result;
+}
+
+std::string_view DirectoryPart(std::string_view path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
+}
+
+std::string_view FileNamePart(std::string_view path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string ExecutablePath() {
+    std::vector<char> buf(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return {};
+    return std::string(buf.data(), static_cast<size_t>(n));
+}
+
+std::string CurrentDirectory() {
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+bool SetCurrentDirectory(std::string_view path) {
+    return ::chdir(HostPath(path).c_str()) == 0;
+}
+
+}  // namespace korvina::platform

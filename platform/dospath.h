@@ -1,0 +1,40 @@
+// DOS paths on a POSIX file system.
+//
+// The system spells its paths the DOS way ("d:\fido\fe\fastecho.cfg",
+// "plugins\areabase.dll"). Every file access goes through HostPath, which
+// turns such a path into a host path:
+//  - a backslash is a directory separator;
+//  - "X:" at the start names drive X: the directory in the environment
+//    variable KORVINA_DRIVE_X (upper-case letter), else ~/.korvina/drives/x/;
+//  - a path that starts with "/" is a host path already;
+//  - any other path is relative to the current directory;
+//  - a component that does not exist as spelled matches the first directory
+//    entry equal to it without regard to case; one that matches nothing keeps
+//    its spelling, so a file being created keeps the name it was given.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvina::platform {
+
+// The host path for a path as the system spells it. Never fails: a path that
+// names nothing yet comes back with the unmatched components as spelled.
+std::string HostPath(std::string_view path);
+
+// The directory that drive `letter` stands for, without a trailing slash.
+std::string DriveDirectory(char letter);
+
+// The directory of a path (everything before its last separator, "/" or "\"),
+// and its last component.
+std::string_view DirectoryPart(std::string_view path);
+std::string_view FileNamePart(std::string_view path);
+
+// The running executable's full host path.
+std::string ExecutablePath();
+
+// The process's current directory, and changing it (false on failure).
+std::string CurrentDirectory();
+bool SetCurrentDirectory(std::string_view path);
+
+}  // namespace korvina::platform

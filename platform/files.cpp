@@ -1,0 +1,188 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dospath.h"
+
+namespace korvina::platform {
+
+std::optional<File> File::Open(std::string_view path, Mode mode) {
+    const std::string host = HostPath(path);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case Mode::Read:
+            flags |= O_RDONLY | O_NONBLOCK;  // a FIFO must not block the open
+            break;
+        case Mode::ReadWrite:
+            flags |= O_RDWR | O_NONBLOCK;
+            break;
+        case Mode::Create:
+            flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK;
+            break;
+    }
+    int fd;
+    do {
+        fd = ::open(host.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return File(fd);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t File::Size() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t File::Read(void* buffer, size_t n) {
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < n) {
+        const ssize_t r = ::read(fd_, out + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t File::ReadAt(int64_t offset, void* buffer, size_t n) const {
+    if (offset < 0) return -1;
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < n) {
+        const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool File::Seek(int64_t offset) {
+    return offset >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == offset;
+}
+
+bool File::Write(const void* data, size_t n) {
+    size_t done = 0;
+    const auto* in = static_cast<const char*>(data);
+    while (done < n) {
+        const ssize_t w = ::write(fd_, in + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool File::WriteAt(int64_t offset, const void* data, size_t n) {
+    if (offset < 0) return false;
+    size_t done = 0;
+    const auto* in = static_cast<const char*>(data);
+    while (done < n) {
+        const ssize_t w = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path) {
+    auto file = File::Open(path, File::Mode::Read);
+    if (!file) return std::nullopt;
+    const int64_t size = file->Size();
+    if (size < 0) return std::nullopt;
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    const int64_t got = file->Read(data.data(), data.size());
+    if (got < 0) return std::nullopt;
+    data.resize(static_cast<size_t>(got));  // the file may have shrunk meanwhile
+    return data;
+}
+
+bool ReplaceFileAtomically(std::string_view path, std::string_view contents) {
+    std::string target = HostPath(path);
+    // Replace what a symbolic link points at, not the link.
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat old;
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) return false;
+
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    mode_t mode;
+    if (existed) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);  // best effort: mkstemp's 0600 is safe, only less convenient
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < contents.size()) {
+        const ssize_t w = ::write(fd, contents.data() + done, contents.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        ok = w >= 0;
+        if (ok) done += static_cast<size_t>(w);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool IsRegularFile(std::string_view path) {
+    struct stat st;
+    return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(std::string_view path) {
+    struct stat st;
+    return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace korvina::platform

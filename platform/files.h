@@ -1,0 +1,59 @@
+// Files: a move-only descriptor wrapper and whole-file helpers.
+//
+// Every path goes through HostPath. Only regular files open: a directory, a
+// FIFO or a device named as a file fails to open, as it would on the system
+// the formats come from. POSIX has no sharing modes; no locks are taken.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvina::platform {
+
+class File {
+public:
+    enum class Mode {
+        Read,       // existing file, read only
+        ReadWrite,  // existing file, read and write, not truncated
+        Create,     // create or truncate, write only
+    };
+
+    static std::optional<File> Open(std::string_view path, Mode mode);
+
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Size in bytes, or -1 when it cannot be told.
+    int64_t Size() const;
+    // Reads up to n bytes, retrying short reads; the count read, -1 on error.
+    int64_t Read(void* buffer, size_t n);
+    // Reads up to n bytes at offset without moving the file position.
+    int64_t ReadAt(int64_t offset, void* buffer, size_t n) const;
+    bool Seek(int64_t offset);
+    // Writes all n bytes; false on any error.
+    bool Write(const void* data, size_t n);
+    bool WriteAt(int64_t offset, const void* data, size_t n);
+
+private:
+    explicit File(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// The whole content of a regular file, or nothing when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
+
+// Writes `contents` to a temporary file beside `path`, then renames it over
+// `path`, so that a crash leaves either the old file or the new one.
+bool ReplaceFileAtomically(std::string_view path, std::string_view contents);
+
+bool IsRegularFile(std::string_view path);
+bool IsDirectory(std::string_view path);
+
+}  // namespace korvina::platform

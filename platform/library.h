@@ -1,0 +1,36 @@
+// Shared-library loading.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvina::platform {
+
+// A loaded shared library. Move-only; an empty one stands for a library that
+// failed to load. Unloads on destruction unless Release() was called.
+class SharedLibrary {
+public:
+    SharedLibrary() = default;
+    // Loads the library at `path` (through HostPath). Empty on failure.
+    static SharedLibrary Load(std::string_view path);
+
+    SharedLibrary(SharedLibrary&& other) noexcept;
+    SharedLibrary& operator=(SharedLibrary&& other) noexcept;
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+    ~SharedLibrary();
+
+    bool IsLoaded() const { return handle_ != nullptr; }
+    // The exported symbol of exactly that name, or null.
+    void* Symbol(const char* name) const;
+    // Unloads now; the library becomes empty.
+    void Unload();
+
+private:
+    void* handle_ = nullptr;
+};
+
+// The loader's message for the last failed Load, for diagnostics only.
+std::string LastLibraryError();
+
+}  // namespace korvina::platform

@@ -1,0 +1,143 @@
+#include "platform/profile.h"
+
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/strings.h"
+
+namespace korvina::platform {
+
+namespace {
+
+// One line of the file as stored: its text without the line end, and the line
+// end itself, so that untouched lines are written back byte for byte.
+struct Line {
+    std::string text;
+    std::string end;
+};
+
+std::vector<Line> SplitLines(const std::vector<uint8_t>& data) {
+    std::vector<Line> lines;
+    size_t start = 0;
+    const size_t n = data.size();
+    while (start < n) {
+        size_t i = start;
+        while (i < n && data[i] != '\n') ++i;
+        Line line;
+        size_t textEnd = i;
+        if (textEnd > start && data[textEnd - 1] == '\r') --textEnd;
+        line.text.assign(reinterpret_cast<const char*>(data.data()) + start, textEnd - start);
+        line.end.assign(reinterpret_cast<const char*>(data.data()) + textEnd, (i < n ? i + 1 : i) - textEnd);
+        lines.push_back(std::move(line));
+        start = i + 1;
+    }
+    return lines;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// The section name of a "[name]" line, or false for any other line.
+bool SectionName(std::string_view line, std::string_view& name) {
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') return false;
+    line.remove_prefix(1);
+    const size_t close = line.find(']');
+    name = Trim(close == std::string_view::npos ? line : line.substr(0, close));
+    return true;
+}
+
+// The key and value of a "key=value" line; false for comments and junk.
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+    const std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = Trim(t.substr(0, eq));
+    value = Trim(t.substr(eq + 1));
+    return !key.empty();
+}
+
+}  // namespace
+
+std::string ReadProfileString(std::string_view file, std::string_view section,
+                              std::string_view key, std::string_view fallback) {
+    const auto data = ReadWholeFile(file);
+    if (!data) return std::string(fallback);
+    bool inSection = false;
+    for (const Line& line : SplitLines(*data)) {
+        std::string_view name, k, v;
+        if (SectionName(line.text, name)) {
+            inSection = EqualsNoCase(name, section);
+        } else if (inSection && KeyValue(line.text, k, v) && EqualsNoCase(k, key)) {
+            if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+            return std::string(v);
+        }
+    }
+    return std::string(fallback);
+}
+
+bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    std::string clean(value);
+    for (char& c : clean) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    std::vector<Line> lines;
+    if (const auto data = ReadWholeFile(file)) lines = SplitLines(*data);
+
+    std::string eol = "\n";
+    for (const Line& line : lines) {
+        if (!line.end.empty()) {
+            eol = line.end;
+            break;
+        }
+    }
+    const std::string entry = std::string(key) + "=" + clean;
+
+    // A key found in any section of that name is replaced in place; a new key
+    // goes behind the last non-blank line of the first such section.
+    bool inSection = false;
+    bool inFirst = false;
+    long firstSection = -1;
+    long lastInFirst = -1;
+    bool replaced = false;
+    for (size_t i = 0; i < lines.size() && !replaced; ++i) {
+        std::string_view name, k, v;
+        if (SectionName(lines[i].text, name)) {
+            inSection = EqualsNoCase(name, section);
+            inFirst = inSection && firstSection < 0;
+            if (inFirst) firstSection = lastInFirst = static_cast<long>(i);
+            continue;
+        }
+        if (!inSection) continue;
+        if (KeyValue(lines[i].text, k, v) && EqualsNoCase(k, key)) {
+            lines[i].text = entry;
+            if (lines[i].end.empty()) lines[i].end = eol;
+            replaced = true;
+            continue;
+        }
+        if (inFirst && !Trim(lines[i].text).empty()) lastInFirst = static_cast<long>(i);
+    }
+    if (!replaced && firstSection >= 0) {
+        Line added{entry, eol};
+        if (lines[lastInFirst].end.empty()) lines[lastInFirst].end = eol;
+        lines.insert(lines.begin() + lastInFirst + 1, std::move(added));
+    } else if (!replaced) {
+        if (!lines.empty() && lines.back().end.empty()) lines.back().end = eol;
+        lines.push_back(Line{"[" + std::string(section) + "]", eol});
+        lines.push_back(Line{entry, eol});
+    }
+
+    std::string out;
+    for (const Line& line : lines) {
+        out += line.text;
+        out += line.end;
+    }
+    return ReplaceFileAtomically(file, out);
+}
+
+}  // namespace korvina::platform

@@ -1,0 +1,26 @@
+// Private-profile (INI) files.
+//
+// Section and key names match without regard to case; the first matching
+// section and key win; lines that are neither a section, a key=value pair nor
+// blank are kept and ignored. A write keeps every other line of the file
+// byte for byte and replaces the file atomically.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvina::platform {
+
+// The value of `key` in `section` of `file`, or `fallback` when the file,
+// section or key is absent. Blanks around the value are trimmed, and one
+// pair of surrounding double quotes is removed.
+std::string ReadProfileString(std::string_view file, std::string_view section,
+                              std::string_view key, std::string_view fallback);
+
+// Sets `key` in `section` of `file` to `value`, creating the file, section or
+// key as needed. Line breaks in `value` become blanks, so a value can never
+// add lines of its own. False when the file cannot be written.
+bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+}  // namespace korvina::platform

@@ -1,0 +1,24 @@
+// Small helpers for the contract's 8-bit texts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace korvina::platform {
+
+// Byte-wise comparison with ASCII letters folded, as echo tags and file names
+// are compared; bytes from 0x80 up compare as they are.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+int CompareNoCase(std::string_view a, std::string_view b);
+std::string ToLower(std::string_view text);
+
+// The text of a zero-terminated field of at most `capacity` bytes: up to the
+// first NUL, or the whole field when it holds none.
+std::string_view FieldText(const char* field, size_t capacity);
+
+// Copies `text` into a fixed field of `capacity` bytes, cut to capacity - 1
+// bytes, with a NUL behind it. Bytes behind the NUL are left as they were.
+void CopyToField(char* field, size_t capacity, std::string_view text);
+
+}  // namespace korvina::platform
