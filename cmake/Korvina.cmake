@@ -61,3 +61,12 @@ function(korvina_add_fuzzer name)
         file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${name} ${F_CORPUS}\n")
     endif()
 endfunction()
+
+# korvina_add_qt_test(<name> SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+# A widget test: like korvina_add_test, with a QApplication made by main().
+function(korvina_add_qt_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    korvina_add_test(${name} SOURCES ${T_SOURCES}
+        LIBS korvina_qt_test_main korvina_qtplatform Qt6::Widgets Qt6::Test ${T_LIBS}
+        ENVIRONMENT ${T_ENVIRONMENT} LABELS ${T_LABELS})
+endfunction()
