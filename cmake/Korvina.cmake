@@ -35,9 +35,14 @@ endfunction()
 # One GoogleTest executable, registered with CTest as one test. Widget tests
 # run under the offscreen platform, so no X server is needed.
 function(korvina_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(T "QT_MAIN" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
+    if(T_QT_MAIN)
+        target_link_libraries(${name} PRIVATE korvina_qt_test_main)
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${T_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}"
@@ -66,7 +71,7 @@ endfunction()
 # A widget test: like korvina_add_test, with a QApplication made by main().
 function(korvina_add_qt_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
-    korvina_add_test(${name} SOURCES ${T_SOURCES}
-        LIBS korvina_qt_test_main korvina_qtplatform Qt6::Widgets Qt6::Test ${T_LIBS}
+    korvina_add_test(${name} QT_MAIN SOURCES ${T_SOURCES}
+        LIBS korvina_qtplatform Qt6::Widgets Qt6::Test ${T_LIBS}
         ENVIRONMENT ${T_ENVIRONMENT} LABELS ${T_LABELS})
 endfunction()
