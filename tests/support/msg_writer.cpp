@@ -154,9 +154,10 @@ bool WriteLastReadBytes(const std::string& directory, const std::vector<uint8_t>
 
 bool WriteLastRead(const std::string& directory, uint16_t number,
                    const std::vector<uint8_t>& extra) {
-    std::vector<uint8_t> bytes{static_cast<uint8_t>(number & 0xFF),
-                               static_cast<uint8_t>(number >> 8)};
-    bytes.insert(bytes.end(), extra.begin(), extra.end());
+    std::vector<uint8_t> bytes(2 + extra.size());
+    bytes[0] = static_cast<uint8_t>(number & 0xFF);
+    bytes[1] = static_cast<uint8_t>(number >> 8);
+    std::copy(extra.begin(), extra.end(), bytes.begin() + 2);
     return WriteLastReadBytes(directory, bytes);
 }
 
