@@ -1,0 +1,168 @@
+#include "plugins/letterpad/fido_view.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "platform/qt/ui.h"
+#include "platform/vkeys.h"
+
+namespace korvina::letterpad {
+
+CFidoView::CFidoView(QWidget* parent) : QAbstractScrollArea(parent), metrics_(font_) {
+    setObjectName(QStringLiteral("fidoView"));
+    // The view paints every pixel of its window itself, navy first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Window, platform::FromColorRef(kBackgroundColour));
+    viewport()->setPalette(palette);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameStyle(QFrame::NoFrame);
+}
+
+CFidoView::~CFidoView() = default;
+
+void CFidoView::PrepareView() {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    font_ = platform::FixedSysFont();
+    metrics_ = QFontMetrics(font_);
+    lineHeight_ = metrics_.height();
+    ascent_ = metrics_.ascent();
+    advances_.assign(0x10000, -1);
+    showKludges_ = false;
+    layoutValid_ = false;
+    UpdateScrollSizes();
+}
+
+void CFidoView::SetText(std::string_view text) {
+    text_.assign(text);
+    Rebuild();
+}
+
+void CFidoView::ToggleKludges() {
+    showKludges_ = !showKludges_;
+    Rebuild();
+}
+
+void CFidoView::ScrollByKey(int virtualKey) {
+    QScrollBar* bar = verticalScrollBar();
+    switch (virtualKey) {
+        case platform::VK_PRIOR:
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case platform::VK_NEXT:
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case platform::VK_UP:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case platform::VK_DOWN:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        default:
+            break;
+    }
+}
+
+void CFidoView::Rebuild() {
+    lines_ = BuildViewLines(text_, showKludges_);
+    display_.clear();
+    display_.reserve(lines_.size());
+    for (const ViewLine& line : lines_) {
+        display_.push_back(QString::fromUtf8(line.text.data(), qsizetype(line.text.size())));
+    }
+    layoutValid_ = false;
+    UpdateScrollSizes();
+    verticalScrollBar()->setValue(0);
+    viewport()->repaint();
+}
+
+void CFidoView::Relayout() const {
+    rows_.clear();
+    rowLine_.clear();
+    const CharAdvance advance = [this](char16_t c) { return AdvanceOf(c); };
+    for (size_t i = 0; i < display_.size(); ++i) {
+        const qsizetype added = WrapWords(display_[i], wrapWidth_, advance, rows_);
+        rowLine_.insert(rowLine_.end(), size_t(added), int(i));
+    }
+    layoutValid_ = true;
+}
+
+int CFidoView::AdvanceOf(char16_t c) const {
+    if (advances_.empty()) advances_.assign(0x10000, -1);
+    int& slot = advances_[c];
+    if (slot < 0) slot = std::max(0, metrics_.horizontalAdvance(QChar(c)));
+    return slot;
+}
+
+int CFidoView::TotalHeight() const {
+    if (!layoutValid_) Relayout();
+    return int(rows_.size()) * lineHeight_;
+}
+
+void CFidoView::UpdateScrollSizes() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setSingleStep(lineHeight_);
+    bar->setPageStep(std::max(0, clientHeight_ - lineHeight_));
+    bar->setRange(0, std::max(0, TotalHeight() - clientHeight_));
+}
+
+void CFidoView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (event->size().width() != wrapWidth_) layoutValid_ = false;
+    wrapWidth_ = event->size().width();
+    clientHeight_ = event->size().height();
+    UpdateScrollSizes();
+}
+
+void CFidoView::paintEvent(QPaintEvent* event) {
+    if (!layoutValid_) Relayout();
+    QPainter painter(viewport());
+    const QColor navy = platform::FromColorRef(kBackgroundColour);
+    painter.fillRect(event->rect(), navy);
+    paintedRows_ = 0;
+    if (lineHeight_ <= 0 || rows_.empty()) return;
+
+    painter.setFont(font_);
+    painter.setBackground(navy);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    // Only the rows that meet the damaged area are drawn.
+    const long long top = verticalScrollBar()->value();
+    const long long first = std::max(0LL, (top + event->rect().top()) / lineHeight_);
+    const long long last = std::min<long long>(qsizetype(rows_.size()) - 1,
+                                               (top + event->rect().bottom()) / lineHeight_);
+    for (long long r = first; r <= last; ++r) {
+        const WrappedRow& row = rows_[size_t(r)];
+        const int line = rowLine_[size_t(r)];
+        painter.setPen(platform::FromColorRef(lines_[size_t(line)].colour));
+        const int y = int(r * lineHeight_ - top) + ascent_;
+        painter.drawText(QPoint(0, y), display_[size_t(line)].mid(row.start, row.visible));
+        ++paintedRows_;
+    }
+}
+
+QStringList CFidoView::LineTexts() const {
+    QStringList texts;
+    for (const QString& text : display_) texts << text;
+    return texts;
+}
+
+QVariantList CFidoView::LineColours() const {
+    QVariantList colours;
+    for (const ViewLine& line : lines_) colours << QVariant::fromValue(uint(line.colour));
+    return colours;
+}
+
+QStringList CFidoView::RowTexts() const {
+    if (!layoutValid_) Relayout();
+    QStringList texts;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        texts << display_[size_t(rowLine_[r])].mid(rows_[r].start, rows_[r].visible);
+    }
+    return texts;
+}
+
+}  // namespace korvina::letterpad
