@@ -1,0 +1,34 @@
+// The areabase plug-in's open bases: up to five, the least recently used
+// one making room for a sixth. Switching among the bases held costs no file
+// access; a base evicted and selected again is read afresh.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "korvina/plugin.h"
+#include "plugins/areabase/jam_base.h"
+
+namespace korvina::jam {
+
+class CJamBaseCache {
+  public:
+    static constexpr int kSlotCount = 5;
+
+    // Makes the area current, opening its base unless it is current already
+    // or held in a slot. False (and nothing changes) when echo is null or its
+    // base cannot be opened.
+    bool SetCurrentEcho(const EchoInfo* echo);
+
+    // The base of the current area, or null.
+    CJamBase* Current() const { return current_; }
+    // For tests: the base held in slot i, or null.
+    const CJamBase* Slot(int i) const { return slots_[i].get(); }
+
+  private:
+    EchoInfo currentEcho_{};
+    std::array<std::unique_ptr<CJamBase>, kSlotCount> slots_;
+    CJamBase* current_ = nullptr;
+};
+
+}  // namespace korvina::jam

@@ -1,0 +1,40 @@
+// The tossersetup plug-in: the echo areas of the FastEcho tosser's
+// configuration file, read once at Init. Every area is reported, whatever
+// its storage; the message bases decide which ones they can open.
+
+#include <cstring>
+
+#include "korvina/plugin.h"
+#include "plugins/tossersetup/fastecho_config.h"
+
+namespace {
+
+HostServices g_services;
+korvina::fastecho::FastEchoConfig g_config;
+
+}  // namespace
+
+KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
+    if (kind)
+        *kind = AreaConfig;
+    return "Read settings from the FastEcho's configuration file.";
+}
+
+KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
+    if (services)
+        std::memcpy(&g_services, services, sizeof g_services);
+    g_config.Load("d:\\fido\\fe\\fastecho.cfg");
+    return 1;
+}
+
+KORVINA_EXPORT void KORVINA_CALL Done() {
+    g_config.Clear();
+}
+
+KORVINA_EXPORT int KORVINA_CALL CfgGetEchoesNumber() {
+    return g_config.AreaCount();
+}
+
+KORVINA_EXPORT int KORVINA_CALL CfgGetEchoInfo(int index, EchoInfo* out) {
+    return g_config.Fill(index, out) ? 1 : 0;
+}
