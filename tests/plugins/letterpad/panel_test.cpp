@@ -1,0 +1,508 @@
+// letterpad.dll against a test host: the library is loaded as the host
+// loads it and driven only through its exports; what it shows is read from
+// the widgets it creates in the client window.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "korvina/plugin.h"
+#include "platform/library.h"
+#include "platform/messagebox.h"
+#include "platform/qt/dialogs.h"
+#include "platform/vkeys.h"
+
+namespace {
+
+namespace platform = korvina::platform;
+
+// The exports of the library under test, looked up by name once.
+struct Letterpad {
+#define KORVINA_DECLARE(name) name##Proc name = nullptr;
+    KORVINA_FOR_EACH_EXPORT(KORVINA_DECLARE)
+#undef KORVINA_DECLARE
+
+    static Letterpad& Get() {
+        static platform::SharedLibrary library = platform::SharedLibrary::Load(LETTERPAD_DLL);
+        static Letterpad exports = [] {
+            Letterpad e;
+#define KORVINA_LOOKUP(name) e.name = reinterpret_cast<name##Proc>(library.Symbol(#name));
+            KORVINA_FOR_EACH_EXPORT(KORVINA_LOOKUP)
+#undef KORVINA_LOOKUP
+            return e;
+        }();
+        return exports;
+    }
+};
+
+// A host that keeps one echo of `total` messages and answers moves the way
+// the real host does: a move inside the echo is told to the panel through
+// OnMove before HostMove returns.
+struct TestHost {
+    const char* currentEcho = nullptr;
+    int total = 10;
+    int current = 3;
+    bool hasMessage = true;
+    MessageRecord record{};
+    std::string text;
+    std::vector<std::pair<int, int>> moves;
+    int getMessageCalls = 0;
+    struct MenuItem {
+        std::string popup, item;
+        int position;
+        MenuHandlerProc handler;
+    };
+    std::vector<MenuItem> menu;
+
+    static TestHost*& Current() {
+        static TestHost* host = nullptr;
+        return host;
+    }
+
+    static int KORVINA_CALL Move(int number, int how) {
+        TestHost& h = *Current();
+        h.moves.emplace_back(number, how);
+        if (how != 0 || number < 1 || number > h.total) return -1;
+        h.current = number;
+        if (Letterpad::Get().OnMove) Letterpad::Get().OnMove(number);
+        return number;
+    }
+    static MessageRecord* KORVINA_CALL GetMessage(int, int withText) {
+        TestHost& h = *Current();
+        ++h.getMessageCalls;
+        if (!h.hasMessage) return nullptr;
+        h.record.text = withText ? h.text.data() : nullptr;
+        return &h.record;
+    }
+    static int KORVINA_CALL Total(const char*) { return Current()->total; }
+    static int KORVINA_CALL CurrentNumber(const char*) { return Current()->current; }
+    static const char* KORVINA_CALL CurrentEcho() { return Current()->currentEcho; }
+    static void KORVINA_CALL AddMenuItem(const char* popup, const char* item, int position,
+                                         MenuHandlerProc handler) {
+        Current()->menu.push_back({popup, item ? item : "", position, handler});
+    }
+};
+
+void SetMessage(TestHost& host, const char* from, FtnAddress fromAddress, const char* to,
+                FtnAddress toAddress, const char* subject, std::string text) {
+    host.record = MessageRecord{};
+    host.record.from = fromAddress;
+    host.record.to = toAddress;
+    std::strncpy(host.record.fromName, from, sizeof host.record.fromName - 1);
+    std::strncpy(host.record.toName, to, sizeof host.record.toName - 1);
+    std::strncpy(host.record.subject, subject, sizeof host.record.subject - 1);
+    host.text = std::move(text);
+}
+
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(lp_.Init, nullptr) << platform::LastLibraryError();
+        TestHost::Current() = &host_;
+        client_.resize(800, 600);
+        client_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&client_));
+        services_.hwndMain = &client_;
+        services_.hwndClient = &client_;
+        services_.HostMove = &TestHost::Move;
+        services_.HostGetMessage = &TestHost::GetMessage;
+        services_.HostGetTotalMessageNumber = &TestHost::Total;
+        services_.HostGetCurrentMessageNumber = &TestHost::CurrentNumber;
+        services_.HostGetCurrentEcho = &TestHost::CurrentEcho;
+        services_.HostAddMenuItem = &TestHost::AddMenuItem;
+        SetMessage(host_, "Sysop", {2, 5020, 123, 4}, "All", {2, 5020, 0, 0}, "Hello",
+                   "First line\r MB> quoted\r--- tear\r * Origin: here (2:5020/123.4)\r");
+        ASSERT_EQ(lp_.Init(&services_), 1);
+        OnSize(800, 600);
+    }
+
+    void TearDown() override {
+        lp_.Done();
+        platform::SetMessageBoxHandler({});
+        platform::SetModalHandler({});
+        platform::SetFontHandler({});
+        TestHost::Current() = nullptr;
+    }
+
+    void OnSize(int cx, int cy) {
+        client_.resize(cx, cy);
+        lp_.OnSize(cx, cy);
+    }
+
+    void EnterEcho() {
+        host_.currentEcho = "R50.SYSOP";
+        lp_.OnSetCurrentEcho(host_.currentEcho);
+    }
+
+    void LeaveEcho() {
+        host_.currentEcho = nullptr;
+        lp_.OnSetCurrentEcho(nullptr);
+    }
+
+    // Presses a key with or without Ctrl held, as the host forwards it.
+    void Key(int vk, bool ctrl = false) {
+        if (ctrl) QTest::keyPress(client_.windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+        lp_.OnKeyPressed(vk);
+        if (ctrl) QTest::keyRelease(client_.windowHandle(), Qt::Key_Control, Qt::NoModifier);
+    }
+
+    QLabel* Label(const char* name) const { return client_.findChild<QLabel*>(name); }
+    QString Text(const char* name) const { return Label(name) ? Label(name)->text() : "?"; }
+    QAbstractScrollArea* View() const {
+        return client_.findChild<QAbstractScrollArea*>("fidoView");
+    }
+    QStringList ViewLines() const { return View()->property("lineTexts").toStringList(); }
+
+    Letterpad& lp_ = Letterpad::Get();
+    TestHost host_;
+    QWidget client_;
+    HostServices services_{};
+};
+
+TEST_F(PanelTest, DescribesItselfAsAPanel) {
+    int kind = 0;
+    EXPECT_STREQ(lp_.GetDescription(&kind), "This is a simple plugin to view and edit messages");
+    EXPECT_EQ(kind, Panel);
+    // It takes part in no event it does not handle.
+    EXPECT_EQ(lp_.OnGetMessage, nullptr);
+    EXPECT_EQ(lp_.OnBeginCreateMessage, nullptr);
+    EXPECT_EQ(lp_.OnSaveMessage, nullptr);
+    EXPECT_EQ(lp_.OnIdle, nullptr);
+    EXPECT_EQ(lp_.OnRefresh, nullptr);
+}
+
+TEST_F(PanelTest, InitCreatesEveryWindowHiddenAtItsPlaceAndAddsTheMenuEntry) {
+    struct {
+        const char* name;
+        const char* text;
+        QRect rect;
+    } windows[] = {
+        {"fromCaption", "From:", {10, 10, 50, 20}},  {"toCaption", "To:", {10, 40, 50, 20}},
+        {"subjectCaption", "Subj:", {10, 70, 50, 20}}, {"fromValue", "", {70, 10, 650, 20}},
+        {"toValue", "", {70, 40, 650, 20}},            {"subjectValue", "", {70, 70, 650, 20}},
+    };
+    for (const auto& w : windows) {
+        QLabel* label = Label(w.name);
+        ASSERT_NE(label, nullptr) << w.name;
+        EXPECT_EQ(label->text(), w.text) << w.name;
+        EXPECT_EQ(label->geometry(), w.rect) << w.name;
+        EXPECT_TRUE(label->isHidden()) << w.name;
+    }
+    for (const char* name : {"fromEdit", "toEdit", "subjectEdit"}) {
+        auto* edit = client_.findChild<QLineEdit*>(name);
+        ASSERT_NE(edit, nullptr) << name;
+        EXPECT_TRUE(edit->isHidden()) << name;
+    }
+    ASSERT_NE(View(), nullptr);
+    EXPECT_TRUE(View()->isHidden());
+    EXPECT_EQ(View()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    ASSERT_EQ(host_.menu.size(), 1u);
+    EXPECT_EQ(host_.menu[0].popup, "Message viewer\\editor");
+    EXPECT_EQ(host_.menu[0].item, "Config");
+    EXPECT_EQ(host_.menu[0].position, 0);
+    EXPECT_EQ(host_.menu[0].handler, lp_.Config);
+}
+
+TEST_F(PanelTest, EnteringAnEchoShowsItsCurrentMessage) {
+    EnterEcho();
+    ASSERT_EQ(host_.moves, (std::vector<std::pair<int, int>>{{3, 0}}));
+    EXPECT_EQ(Text("fromValue"), "Sysop  (2:5020/123.4)");
+    EXPECT_EQ(Text("toValue"), "All  (2:5020/0.0)");
+    EXPECT_EQ(Text("subjectValue"), "Hello");
+    EXPECT_EQ(ViewLines(), (QStringList{"First line", " MB> quoted", "--- tear",
+                                        " * Origin: here (2:5020/123.4)"}));
+    const QVariantList colours = View()->property("lineColours").toList();
+    ASSERT_EQ(colours.size(), 4);
+    EXPECT_EQ(colours[1].toUInt(), 0x00FFFFu);  // yellow quote
+    EXPECT_EQ(colours[2].toUInt(), 0x00FF00u);  // green tearline
+    EXPECT_EQ(colours[3].toUInt(), 0x00FF00u);  // green origin
+
+    for (const char* name :
+         {"fromCaption", "toCaption", "subjectCaption", "fromValue", "toValue", "subjectValue"}) {
+        EXPECT_TRUE(Label(name)->isVisible()) << name;
+    }
+    EXPECT_TRUE(View()->isVisible());
+    EXPECT_EQ(client_.focusWidget(), View());
+    EXPECT_TRUE(client_.findChild<QLineEdit*>("fromEdit")->isHidden());
+
+    LeaveEcho();
+    EXPECT_FALSE(View()->isVisible());
+    EXPECT_FALSE(Label("fromValue")->isVisible());
+    EXPECT_FALSE(Label("fromCaption")->isVisible());
+    // The last message stays for the next time.
+    EXPECT_EQ(Text("fromValue"), "Sysop  (2:5020/123.4)");
+}
+
+TEST_F(PanelTest, HeaderFieldsAndAddresses) {
+    struct {
+        const char* name;
+        FtnAddress address;
+        const char* shown;
+    } cases[] = {
+        {"Sysop", {2, 5020, 123, 4}, "Sysop  (2:5020/123.4)"},
+        {"Jam User", {0, 0, 0, 0}, "Jam User  (0:0/0.0)"},
+        {"Far", {2, 65535, 1, 0}, "Far  (2:65535/1.0)"},
+        {"\x8F\xA5\xE2\xE0", {2, 5020, 1, 0}, "Петр  (2:5020/1.0)"},  // CP866
+        {"", {1, 2, 3, 4}, "  (1:2/3.4)"},
+    };
+    EnterEcho();
+    for (const auto& c : cases) {
+        SetMessage(host_, c.name, c.address, "x", {}, "\x91\xE3\xA1\xA6", "body");
+        lp_.OnMove(1);
+        EXPECT_EQ(Text("fromValue"), QString::fromUtf8(c.shown));
+        EXPECT_EQ(Text("subjectValue"), QString::fromUtf8("Субж"));
+    }
+}
+
+TEST_F(PanelTest, JamBodyWithKludgeShowsOneLine) {
+    host_.text = "Hello\r\x01MSGID: 2:5020/1 1a2b3c4d\r";
+    EnterEcho();
+    EXPECT_EQ(ViewLines(), QStringList{"Hello"});
+    Key('V');
+    EXPECT_EQ(ViewLines(), (QStringList{"Hello", "\x01MSGID: 2:5020/1 1a2b3c4d"}));
+}
+
+TEST_F(PanelTest, NothingChangesWhenNoMessageComesBack) {
+    EnterEcho();
+    const int calls = host_.getMessageCalls;
+
+    lp_.OnMove(-1);  // a refused move: the panel does not even ask
+    EXPECT_EQ(host_.getMessageCalls, calls);
+
+    SetMessage(host_, "Other", {1, 1, 1, 1}, "x", {}, "s", "other text");
+    host_.hasMessage = false;
+    lp_.OnMove(-3);  // no base: the panel asks and gets nothing
+    EXPECT_EQ(host_.getMessageCalls, calls + 1);
+    EXPECT_EQ(Text("fromValue"), "Sysop  (2:5020/123.4)");
+    EXPECT_EQ(ViewLines().value(0), "First line");
+
+    // An empty echo: the move fails, no OnMove comes, the old message stays.
+    host_.hasMessage = true;
+    host_.total = 0;
+    host_.current = 0;
+    LeaveEcho();
+    EnterEcho();
+    EXPECT_EQ(host_.moves.back(), (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(Text("fromValue"), "Sysop  (2:5020/123.4)");
+    EXPECT_TRUE(View()->isVisible());
+}
+
+TEST_F(PanelTest, CtrlHomeAndCtrlEndJumpToFirstAndLast) {
+    EnterEcho();
+    struct {
+        int key;
+        bool ctrl;
+        std::vector<std::pair<int, int>> moves;
+    } cases[] = {
+        {platform::VK_END, true, {{10, 0}}},
+        {platform::VK_END, false, {}},
+        {platform::VK_HOME, true, {{1, 0}}},
+        {platform::VK_HOME, false, {}},
+        {platform::VK_LEFT, false, {}},
+        {'A', true, {}},
+    };
+    for (const auto& c : cases) {
+        host_.moves.clear();
+        Key(c.key, c.ctrl);
+        EXPECT_EQ(host_.moves, c.moves) << "key " << c.key << (c.ctrl ? " with Ctrl" : "");
+    }
+    EXPECT_EQ(host_.current, 1);
+}
+
+TEST_F(PanelTest, KeysDoNothingWhileNoEchoIsCurrent) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line\r";
+    host_.text = text;
+    EnterEcho();
+    LeaveEcho();
+    host_.moves.clear();
+    for (int key : {int(platform::VK_END), int(platform::VK_HOME), int(platform::VK_NEXT),
+                    int(platform::VK_DOWN), int('V')}) {
+        Key(key, true);
+        Key(key, false);
+    }
+    EXPECT_TRUE(host_.moves.empty());
+    EXPECT_EQ(View()->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(View()->property("showKludges").toBool());
+}
+
+TEST_F(PanelTest, ScrollKeysAndTheKludgeToggleReachTheView) {
+    std::string text = "\x01MSGID: 1\r";
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r";
+    host_.text = text;
+    EnterEcho();
+    QScrollBar* bar = View()->verticalScrollBar();
+    const int h = View()->property("lineHeight").toInt();
+    ASSERT_GT(h, 0);
+
+    Key(platform::VK_DOWN);
+    EXPECT_EQ(bar->value(), h);
+    Key(platform::VK_NEXT);
+    EXPECT_EQ(bar->value(), h + bar->pageStep());
+    EXPECT_EQ(bar->pageStep(), View()->viewport()->height() - h);
+    Key(platform::VK_PRIOR);
+    Key(platform::VK_UP);
+    EXPECT_EQ(bar->value(), 0);
+
+    // V shows the kludges, V again hides them, each time from the top.
+    for (bool shown : {true, false}) {
+        Key(platform::VK_NEXT);
+        Key('V');
+        EXPECT_EQ(View()->property("showKludges").toBool(), shown);
+        EXPECT_EQ(ViewLines().size(), shown ? 201 : 200);
+        EXPECT_EQ(ViewLines().value(0).startsWith(u'\x01'), shown);
+        EXPECT_EQ(bar->value(), 0);
+    }
+}
+
+TEST_F(PanelTest, DeleteAsksAndOnlyYesAllowsIt) {
+    struct Asked {
+        void* owner;
+        std::string text, caption;
+        unsigned type;
+    };
+    std::vector<Asked> asked;
+    int answer = platform::IDNO;
+    platform::SetMessageBoxHandler(
+        [&](void* owner, const std::string& text, const std::string& caption, unsigned type) {
+            asked.push_back({owner, text, caption, type});
+            return answer;
+        });
+    EXPECT_EQ(lp_.OnDeleteMessage(5), 0);
+    answer = platform::IDYES;
+    EXPECT_EQ(lp_.OnDeleteMessage(5), 1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].owner, &client_);
+    EXPECT_EQ(asked[0].text, "Are you sure?");
+    EXPECT_EQ(asked[0].caption, "Delete Message");
+    EXPECT_EQ(asked[0].type, unsigned(platform::MB_YESNO));
+}
+
+TEST_F(PanelTest, OnSizeMovesOnlyTheView) {
+    OnSize(800, 600);
+    EXPECT_EQ(View()->geometry(), QRect(0, 120, 800, 480));
+    OnSize(500, 300);
+    EXPECT_EQ(View()->geometry(), QRect(0, 120, 500, 180));
+    EXPECT_EQ(Label("fromValue")->geometry(), QRect(70, 10, 650, 20));
+    EXPECT_EQ(Label("subjectCaption")->geometry(), QRect(10, 70, 50, 20));
+    OnSize(300, 50);  // smaller than the header: the view is empty, not negative
+    EXPECT_EQ(View()->geometry(), QRect(0, 120, 300, 0));
+}
+
+TEST_F(PanelTest, ConfigShowsTheDialogWithItsFontChoosers) {
+    int fontAsked = 0;
+    platform::SetFontHandler([&](QFont&, QWidget*) {
+        ++fontAsked;
+        return false;
+    });
+    QString caption;
+    QStringList buttons;
+    platform::SetModalHandler([&](QDialog& dialog) {
+        caption = dialog.windowTitle();
+        for (int id : {1, 2, 4000, 4001, 4002, 4003}) {
+            auto* button = dialog.findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
+            buttons << (button ? button->text() : "?");
+        }
+        dialog.findChild<QPushButton*>("button4001")->click();
+        dialog.findChild<QPushButton*>("button4003")->click();
+        EXPECT_EQ(fontAsked, 0) << "quoted and origin text have no action";
+        dialog.findChild<QPushButton*>("button4000")->click();
+        dialog.findChild<QPushButton*>("button4002")->click();
+        dialog.findChild<QPushButton*>("button1")->click();
+        return dialog.result();
+    });
+    // Through the menu entry, as the user opens it.
+    ASSERT_EQ(host_.menu.size(), 1u);
+    host_.menu[0].handler();
+    EXPECT_EQ(caption, "Configuration");
+    EXPECT_EQ(buttons, (QStringList{"OK", "Cancel", "Normal text", "Quoted text", "System text",
+                                    "Origin and tagline text"}));
+    EXPECT_EQ(fontAsked, 2);
+}
+
+TEST_F(PanelTest, DoneDestroysEveryWindow) {
+    EnterEcho();
+    lp_.Done();
+    EXPECT_TRUE(client_.findChildren<QWidget*>().isEmpty());
+    lp_.OnSize(800, 600);  // late events after Done find nothing to touch
+    lp_.OnMove(1);
+    ASSERT_EQ(lp_.Init(&services_), 1);  // for TearDown's Done
+}
+
+TEST_F(PanelTest, InitRefusesWithoutAClientWindow) {
+    lp_.Done();
+    HostServices none = services_;
+    none.hwndClient = nullptr;
+    EXPECT_EQ(lp_.Init(&none), 0);
+    EXPECT_EQ(lp_.Init(nullptr), 0);
+    ASSERT_EQ(lp_.Init(&services_), 1);
+}
+
+// Bodies no tosser should write but some do: none of them may crash or hang
+// the panel, and what can be shown is shown.
+TEST_F(PanelTest, HostileBodiesAreShown) {
+    std::string megabyte;
+    while (megabyte.size() < (1u << 20)) megabyte += "Some text of a very long message\r";
+    std::string controls;
+    for (int c = 1; c < 32; ++c) controls.push_back(char(c == '\r' || c == '\n' ? ' ' : c));
+    struct {
+        const char* name;
+        std::string text;
+        int lines;
+    } cases[] = {
+        {"Megabyte", megabyte, int(megabyte.size() / 33)},
+        {"HugeWord", std::string(100'000, 'x') + "\r", 1},
+        {"HugeWordNoLineEnd", std::string(100'000, '\xDB'), 1},
+        {"OnlyKludges", "\x01MSGID: 1\r\x01PID: x\r\x01" "CHRS: CP866 2\r", 0},
+        {"OnlyEmptyLines", "\r\r\r\r", 4},
+        {"Empty", "", 0},
+        {"ControlCharacters", "a" + controls + "\r", 1},
+        {"EveryHighByte", [] {
+             std::string s;
+             for (int c = 128; c < 256; ++c) s.push_back(char(c));
+             return s;
+         }(), 1},
+    };
+    EnterEcho();
+    for (const auto& c : cases) {
+        host_.text = c.text;
+        lp_.OnMove(1);
+        EXPECT_EQ(ViewLines().size(), c.lines) << c.name;
+        View()->viewport()->repaint();
+        Key(platform::VK_NEXT);
+        Key('V');
+        Key('V');
+    }
+}
+
+TEST_F(PanelTest, NamesWithoutTerminatorAreCutAtTheField) {
+    EnterEcho();
+    std::memset(host_.record.fromName, 'N', sizeof host_.record.fromName);
+    std::memset(host_.record.toName, 'T', sizeof host_.record.toName);
+    std::memset(host_.record.subject, 'S', sizeof host_.record.subject);
+    lp_.OnMove(1);
+    EXPECT_EQ(Text("fromValue"), QString(KORVINA_MSG_NAME, u'N') + "  (2:5020/123.4)");
+    EXPECT_EQ(Text("toValue"), QString(KORVINA_MSG_NAME, u'T') + "  (2:5020/0.0)");
+    EXPECT_EQ(Text("subjectValue"), QString(KORVINA_MSG_NAME, u'S'));
+}
+
+TEST_F(PanelTest, InvalidBytesInTheCodePagesShowAsQuestionMarks) {
+    ::setenv("KORVINA_ANSI_CODEPAGE", "CP1251", 1);
+    SetMessage(host_, "\x8F\xC4", {}, "x", {}, "s", "\xC4\xC4 box\r");
+    EnterEcho();
+    ::unsetenv("KORVINA_ANSI_CODEPAGE");
+    EXPECT_EQ(Text("fromValue"), QString::fromUtf8("П?  (0:0/0.0)"));
+    EXPECT_EQ(ViewLines(), QStringList{"?? box"});
+}
+
+}  // namespace
