@@ -1,0 +1,171 @@
+#include "plugins/areapanel/area_list.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <cstdint>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/qt/ui.h"
+#include "platform/strings.h"
+
+namespace korvina::areapanel {
+
+namespace {
+
+constexpr int kEchoColumn = 0;
+constexpr int kTotalColumn = 1;
+constexpr int kUnreadColumn = 2;
+constexpr int kNameRole = Qt::UserRole;
+
+// The two count columns keep a fixed 200 pixels; the name takes the rest.
+constexpr int kCountColumnsWidth = 200;
+
+constexpr uint32_t kNavy = platform::Rgb(0, 0, 128);
+constexpr uint32_t kCyan = platform::Rgb(0, 255, 255);
+
+// Underlines the row under the mouse, so that the row a double click would
+// enter stands out.
+class HotRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_MouseOver)
+            option->font.setUnderline(true);
+    }
+};
+
+}  // namespace
+
+CAreaListCtrl::CAreaListCtrl(const HostServices& services, QWidget* parent)
+    : QTreeWidget(parent), services_(services) {
+    setObjectName(QStringLiteral("areaList"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    setItemDelegate(new HotRowDelegate(this));
+
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Base, platform::FromColorRef(kNavy));
+        colours.setColor(group, QPalette::Window, platform::FromColorRef(kNavy));
+        colours.setColor(group, QPalette::Text, platform::FromColorRef(kCyan));
+    }
+    setPalette(colours);
+
+    setColumnCount(3);
+    setHeaderLabels({QStringLiteral("Echo"), QStringLiteral("Total"), QStringLiteral("UnRead")});
+    QHeaderView* head = header();
+    head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    head->setStretchLastSection(false);
+    head->setSectionsMovable(false);
+    head->setMinimumSectionSize(0);
+    head->resizeSection(kEchoColumn, 300);
+    head->resizeSection(kTotalColumn, 100);
+    head->resizeSection(kUnreadColumn, 100);
+
+    Fill();
+}
+
+QByteArray CAreaListCtrl::EchoName(const QTreeWidgetItem& item) {
+    return item.data(kEchoColumn, kNameRole).toByteArray();
+}
+
+void CAreaListCtrl::Fill() {
+    clear();
+    const int count = services_.HostGetEchoesNumber ? services_.HostGetEchoesNumber() : 0;
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        if (services_.HostGetEchoInfoPtr) {
+            // The host's buffer changes with the next call: copy the name now.
+            if (const EchoInfo* echo = services_.HostGetEchoInfoPtr(i)) {
+                name = std::string(platform::FieldText(echo->name, sizeof echo->name));
+            }
+        }
+        auto* item = new QTreeWidgetItem();
+        // The row keeps the host's bytes for selecting and counting, so that a
+        // name the display cannot render still finds its echo.
+        item->setData(kEchoColumn, kNameRole, QByteArray::fromStdString(name));
+        item->setText(kEchoColumn, QString::fromStdString(platform::AnsiToUtf8(name)));
+        SetCounts(*item);
+        addTopLevelItem(item);
+    }
+    if (QTreeWidgetItem* first = topLevelItem(0)) {
+        setCurrentItem(first);
+        first->setSelected(true);
+    }
+}
+
+void CAreaListCtrl::RefreshSelectedRow() {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (!selected.isEmpty())
+        SetCounts(*selected.first());
+}
+
+void CAreaListCtrl::SetCounts(QTreeWidgetItem& item) {
+    const QByteArray name = EchoName(item);
+    const int total = services_.HostGetTotalMessageNumber
+                          ? services_.HostGetTotalMessageNumber(name.constData())
+                          : -1;
+    const int current = services_.HostGetCurrentMessageNumber
+                            ? services_.HostGetCurrentMessageNumber(name.constData())
+                            : -1;
+    item.setText(kTotalColumn, QString::number(total));
+    // In 64 bits: a host reporting absurd numbers must not overflow the sum.
+    item.setText(kUnreadColumn, QString::number(static_cast<int64_t>(total) - current));
+}
+
+void CAreaListCtrl::SetEchoColumnWidth(int width) {
+    // The width travels in 16 bits, as the platform's column-width request
+    // takes it; a negative request leaves the name column closed.
+    const int request = static_cast<int16_t>(width);
+    header()->resizeSection(kEchoColumn, request < 0 ? 0 : request);
+}
+
+void CAreaListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        if (const QTreeWidgetItem* item = itemAt(event->position().toPoint())) {
+            // Copied first: entering the echo may refill the list.
+            const QByteArray name = EchoName(*item);
+            if (services_.HostSetCurrentEcho)
+                services_.HostSetCurrentEcho(name.constData());
+        }
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void CAreaListCtrl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QList<QTreeWidgetItem*> selected = selectedItems();
+        if (!selected.isEmpty()) {
+            const QByteArray name = EchoName(*selected.first());
+            if (services_.HostSetCurrentEcho)
+                services_.HostSetCurrentEcho(name.constData());
+        }
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+bool CAreaListCtrl::viewportEvent(QEvent* event) {
+    const bool handled = QTreeWidget::viewportEvent(event);
+    // The viewport is the list's client area: it also shrinks when a scroll
+    // bar appears, and the count columns must stay in sight then too.
+    if (event->type() == QEvent::Resize)
+        SetEchoColumnWidth(viewport()->width() - kCountColumnsWidth);
+    return handled;
+}
+
+}  // namespace korvina::areapanel

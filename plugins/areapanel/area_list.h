@@ -1,0 +1,38 @@
+// The echo list: the host's areas as a table of name, total and unread count.
+#pragma once
+
+#include <QByteArray>
+#include <QTreeWidget>
+
+#include "korvina/plugin.h"
+
+namespace korvina::areapanel {
+
+class CAreaListCtrl : public QTreeWidget {
+  public:
+    // `services` is the panel's copy of the host's table; it must outlive the
+    // list. The list fills itself at once, so the host's area list must be
+    // ready when it is created.
+    CAreaListCtrl(const HostServices& services, QWidget* parent);
+
+    // Rebuilds every row from the host and selects row 0.
+    void Fill();
+    // Reads the selected row's counts anew; other rows keep theirs.
+    void RefreshSelectedRow();
+
+    // The echo's name exactly as the host gave it: the row's identity.
+    static QByteArray EchoName(const QTreeWidgetItem& item);
+
+  protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+  private:
+    void SetCounts(QTreeWidgetItem& item);
+    void SetEchoColumnWidth(int width);
+
+    const HostServices& services_;
+};
+
+}  // namespace korvina::areapanel

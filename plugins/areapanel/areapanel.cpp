@@ -1,0 +1,98 @@
+// areapanel.dll: the echo list panel. It shows the host's areas over the
+// whole client window while no echo is current, and enters an echo on a
+// double click or Enter.
+#include <QPointer>
+#include <QWidget>
+#include <cstring>
+
+#include "korvina/plugin.h"
+#include "platform/qt/ui.h"
+#include "plugins/areapanel/area_list.h"
+#include "plugins/areapanel/areapanel_dialogs.h"
+
+using korvina::areapanel::CAreaListCtrl;
+
+namespace {
+
+constexpr char kDescription[] = "This plugin allows to browse over the areapanel.";
+constexpr char kPopup[] = "areapanel by Dravix";
+
+HostServices g_services{};
+bool g_initialised = false;
+// The list is a child of the host's client window, which may destroy it
+// before Done runs; QPointer tells.
+QPointer<CAreaListCtrl> g_list;
+
+QWidget* DialogParent() {
+    return g_initialised ? korvina::platform::WidgetFromHandle(g_services.hwndMain) : nullptr;
+}
+
+void DestroyList() {
+    delete g_list.data();
+    g_list = nullptr;
+}
+
+void KORVINA_CALL ShowAbout() {
+    korvina::areapanel::ShowAboutDialog(DialogParent());
+}
+
+}  // namespace
+
+KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
+    if (kind)
+        *kind = Panel;
+    return kDescription;
+}
+
+KORVINA_EXPORT void KORVINA_CALL Config() {
+    korvina::areapanel::ShowConfigDialog(DialogParent());
+}
+
+KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
+    if (!services || !services->hwndClient)
+        return 0;
+    DestroyList();
+    std::memcpy(&g_services, services, sizeof g_services);
+    g_initialised = true;
+
+    QWidget* client = korvina::platform::WidgetFromHandle(g_services.hwndClient);
+    g_list = new CAreaListCtrl(g_services, client);
+    g_list->setGeometry(0, 0, 10, 10);
+    g_list->show();
+
+    if (g_services.HostAddMenuItem) {
+        g_services.HostAddMenuItem(kPopup, "&About", 0, ShowAbout);
+        g_services.HostAddMenuItem(kPopup, nullptr, 1, nullptr);
+        g_services.HostAddMenuItem(kPopup, "&Config", 2, Config);
+    }
+    return 1;
+}
+
+KORVINA_EXPORT void KORVINA_CALL Done() {
+    DestroyList();
+    g_initialised = false;
+}
+
+KORVINA_EXPORT void KORVINA_CALL OnRefresh() {
+    if (g_list)
+        g_list->Fill();
+}
+
+KORVINA_EXPORT void KORVINA_CALL OnSize(int cx, int cy) {
+    if (!g_list)
+        return;
+    g_list->setGeometry(0, 0, cx, cy);
+    g_list->update();
+}
+
+KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
+    if (!g_list)
+        return;
+    if (name) {
+        g_list->hide();
+        return;
+    }
+    g_list->RefreshSelectedRow();
+    g_list->show();
+    g_list->setFocus();
+}

@@ -1,0 +1,61 @@
+#include "plugins/areapanel/areapanel_dialogs.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/qt/dialogs.h"
+#include "platform/qt/ui.h"
+
+namespace korvina::areapanel {
+
+namespace {
+
+// A fixed-size dialog with caption and system menu, laid out in dialog units
+// of the dialog font.
+void PrepareDialog(QDialog& dialog, const char* objectName, const char* caption, int width,
+                   int height) {
+    dialog.setObjectName(QString::fromLatin1(objectName));
+    dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog.setWindowTitle(QString::fromLatin1(caption));
+    dialog.setFont(platform::DialogFont());
+    dialog.setFixedSize(platform::DialogUnits(dialog.font()).Size(width, height));
+}
+
+QPushButton* AddButton(QDialog& dialog, const char* objectName, const char* text, int x, int y,
+                       bool accepts) {
+    auto* button = new QPushButton(QString::fromLatin1(text), &dialog);
+    button->setObjectName(QString::fromLatin1(objectName));
+    platform::PlaceInDialogUnits(button, platform::DialogUnits(dialog.font()), x, y, 50, 14);
+    QObject::connect(button, &QPushButton::clicked, &dialog,
+                     accepts ? &QDialog::accept : &QDialog::reject);
+    return button;
+}
+
+}  // namespace
+
+void ShowAboutDialog(QWidget* parent) {
+    QDialog dialog(parent);
+    PrepareDialog(dialog, "areapanelAbout", "About", 210, 55);
+    AddButton(dialog, "okButton", "OK", 155, 35, true)->setDefault(true);
+    auto* text = new QLabel(QStringLiteral("Plugin for displaying areapanel, switching between "
+                                           "echoes and show some information about messages "
+                                           "number."),
+                            &dialog);
+    text->setObjectName(QStringLiteral("aboutText"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    platform::PlaceInDialogUnits(text, platform::DialogUnits(dialog.font()), 5, 5, 200, 25);
+    platform::ExecModal(dialog);
+}
+
+void ShowConfigDialog(QWidget* parent) {
+    QDialog dialog(parent);
+    PrepareDialog(dialog, "areapanelConfig", "Dialog", 187, 98);
+    AddButton(dialog, "okButton", "OK", 130, 7, true)->setDefault(true);
+    AddButton(dialog, "cancelButton", "Cancel", 130, 24, false);
+    platform::ExecModal(dialog);
+}
+
+}  // namespace korvina::areapanel
