@@ -1,0 +1,63 @@
+// postbox: the message base plug-in for netmail directories of *.msg files.
+//
+// A reader only: it never creates, changes or deletes a message. The one
+// file it writes is an existing lastread file, and only its first two bytes.
+#include <korvina/plugin.h>
+
+#include <cstring>
+#include <memory>
+
+#include "plugins/postbox/netmail_area.h"
+
+namespace {
+
+HostServices g_services;
+// Made at Init and dropped at Done: it owns the message buffers.
+std::unique_ptr<korvina::postbox::NetmailArea> g_area;
+
+}  // namespace
+
+KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
+    if (kind)
+        *kind = MessageBase;
+    return "This is a simple plugin for msg-mail managment";
+}
+
+KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
+    if (services)
+        std::memcpy(&g_services, services, sizeof g_services);
+    g_area = std::make_unique<korvina::postbox::NetmailArea>();
+    return 1;
+}
+
+KORVINA_EXPORT void KORVINA_CALL Done() {
+    g_area.reset();
+}
+
+KORVINA_EXPORT int KORVINA_CALL MsgBaseSetCurrentEcho(const EchoInfo* echo) {
+    // Null only tells that the host is done with the area it just probed.
+    if (!echo)
+        return 1;
+    return g_area && g_area->Select(*echo) ? 1 : 0;
+}
+
+KORVINA_EXPORT int KORVINA_CALL MsgBaseGetTotalMessageNumber() {
+    return g_area ? g_area->Total() : 0;
+}
+
+KORVINA_EXPORT int KORVINA_CALL MsgBaseGetCurrentMessageNumber() {
+    return g_area ? g_area->StoredNumber() : 0;
+}
+
+KORVINA_EXPORT MessageRecord* KORVINA_CALL MsgBaseGetMessage(int number, int /*withText*/) {
+    return g_area ? g_area->Get(number) : nullptr;
+}
+
+KORVINA_EXPORT int KORVINA_CALL MsgBaseMove(int number, int how) {
+    return g_area ? g_area->Move(number, how) : -1;
+}
+
+// Kept for plug-ins that look for it; nothing is ever written.
+KORVINA_EXPORT int KORVINA_CALL MsgBaseAddMessage(void* /*message*/) {
+    return 0;
+}

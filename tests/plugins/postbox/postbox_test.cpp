@@ -1,0 +1,479 @@
+// postbox.dll loaded as the host loads it, its exports called directly, on
+// netmail directories that each test writes with the *.msg fixture writer.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "korvina/plugin.h"
+#include "platform/files.h"
+#include "platform/library.h"
+#include "tests/support/msg_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvina::fixtures::StoredMessage;
+using korvina::platform::SharedLibrary;
+namespace fx = korvina::fixtures;
+
+struct Postbox {
+    SharedLibrary library;
+#define KORVINA_POSTBOX_MEMBER(name) name##Proc name = nullptr;
+    KORVINA_FOR_EACH_EXPORT(KORVINA_POSTBOX_MEMBER)
+#undef KORVINA_POSTBOX_MEMBER
+};
+
+Postbox& Plugin() {
+    static Postbox* p = [] {
+        auto* q = new Postbox;
+        q->library = SharedLibrary::Load(POSTBOX_DLL);
+#define KORVINA_POSTBOX_RESOLVE(name) \
+    q->name = reinterpret_cast<name##Proc>(q->library.Symbol(#name));
+        KORVINA_FOR_EACH_EXPORT(KORVINA_POSTBOX_RESOLVE)
+#undef KORVINA_POSTBOX_RESOLVE
+        return q;
+    }();
+    return *p;
+}
+
+EchoInfo Echo(const std::string& path, const std::string& name = "NetMail") {
+    EchoInfo e;
+    std::memset(&e, 0x5A, sizeof e);  // the host leaves unwritten bytes undefined
+    std::strncpy(e.name, name.c_str(), sizeof e.name - 1);
+    e.name[name.size()] = 0;
+    std::strncpy(e.path, path.c_str(), sizeof e.path - 1);
+    e.path[path.size()] = 0;
+    e.description[0] = 0;
+    return e;
+}
+
+StoredMessage Numbered(int n) {
+    StoredMessage m;
+    m.from = "Sender " + std::to_string(n);
+    m.to = "Receiver " + std::to_string(n);
+    m.subject = "Subject " + std::to_string(n);
+    m.orig = {2, static_cast<uint16_t>(5000 + n), static_cast<uint16_t>(10 + n), 0};
+    m.dest = {2, static_cast<uint16_t>(6000 + n), static_cast<uint16_t>(20 + n), 0};
+    m.body = "Body of message " + std::to_string(n) + "\r";
+    return m;
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+    auto b = korvina::platform::ReadWholeFile(path);
+    return b ? *b : std::vector<uint8_t>{};
+}
+
+class PostboxTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Plugin().library.IsLoaded()) << korvina::platform::LastLibraryError();
+        char tmpl[] = "/tmp/postbox_test.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        dir_ = root_ + "/mail";
+        fs::create_directories(dir_);
+        HostServices services{};
+        ASSERT_EQ(Plugin().Init(&services), 1);
+    }
+    void TearDown() override {
+        Plugin().Done();
+        fs::remove_all(root_);
+    }
+
+    int Select(const std::string& path) {
+        const EchoInfo e = Echo(path);
+        return Plugin().MsgBaseSetCurrentEcho(&e);
+    }
+    MessageRecord* Current() { return Plugin().MsgBaseGetMessage(0, 1); }
+    std::string CurrentFrom() {
+        MessageRecord* r = Current();
+        return r ? r->fromName : "<null>";
+    }
+
+    std::string root_, dir_;
+};
+
+TEST_F(PostboxTest, DescribesItselfAndExportsOnlyItsEntryPoints) {
+    int kind = 0;
+    EXPECT_STREQ(Plugin().GetDescription(&kind), "This is a simple plugin for msg-mail managment");
+    EXPECT_EQ(kind, MessageBase);
+
+    const std::set<std::string> expected = {"GetDescription",
+                                            "Init",
+                                            "Done",
+                                            "MsgBaseSetCurrentEcho",
+                                            "MsgBaseGetTotalMessageNumber",
+                                            "MsgBaseGetCurrentMessageNumber",
+                                            "MsgBaseGetMessage",
+                                            "MsgBaseMove"};
+    std::set<std::string> found;
+#define KORVINA_POSTBOX_FOUND(name) \
+    if (Plugin().name)              \
+        found.insert(#name);
+    KORVINA_FOR_EACH_EXPORT(KORVINA_POSTBOX_FOUND)
+#undef KORVINA_POSTBOX_FOUND
+    EXPECT_EQ(found, expected);
+    auto add = reinterpret_cast<int (*)(void*)>(Plugin().library.Symbol("MsgBaseAddMessage"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add(nullptr), 0);
+}
+
+TEST_F(PostboxTest, ReadsHeaderFieldsAndRawTextAsStored) {
+    StoredMessage m;
+    m.from = "Ivan Petrov";
+    m.to = "\x8D\xA8\xAA\xAE\xAB\xA0\xA9";  // CP866, 0x8D must not end anything
+    m.subject = "Re: the link";
+    m.orig = {2, 5020, 1234, 7};
+    m.dest = {2, 463, 68, 0};
+    m.msgid = "2:5020/1234.7 6a1b2c3d";
+    m.kludges = {"PID: test 1.0"};
+    m.body = "First line\rSecond line\r\r--- \r";
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, m));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 1));
+
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 1);
+    MessageRecord* r = Current();
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->fromName, "Ivan Petrov");  // not the leftover bytes behind the NUL
+    EXPECT_STREQ(r->toName, m.to.c_str());
+    EXPECT_STREQ(r->subject, "Re: the link");
+    // Only net and node come from the header; zone and point stay 0.
+    EXPECT_EQ(r->from.zone, 0);
+    EXPECT_EQ(r->from.net, 5020);
+    EXPECT_EQ(r->from.node, 1234);
+    EXPECT_EQ(r->from.point, 0);
+    EXPECT_EQ(r->to.zone, 0);
+    EXPECT_EQ(r->to.net, 463);
+    EXPECT_EQ(r->to.node, 68);
+    EXPECT_EQ(r->to.point, 0);
+    for (uint8_t b : r->reserved1)
+        EXPECT_EQ(b, 0);
+    for (uint8_t b : r->reserved2)
+        EXPECT_EQ(b, 0);
+    ASSERT_NE(r->text, nullptr);
+    EXPECT_EQ(std::string(r->text),
+              "\x01INTL 2:463/68 2:5020/1234\r\x01"
+              "FMPT 7\r\x01MSGID: 2:5020/1234.7 6a1b2c3d\r"
+              "\x01PID: test 1.0\rFirst line\rSecond line\r\r--- \r");
+}
+
+TEST_F(PostboxTest, FieldsThatFillTheirWidthWithoutNulAreTakenWhole) {
+    StoredMessage m;
+    m.from = std::string(36, 'F');
+    m.to = std::string(36, 'T');
+    m.subject = std::string(72, 'S');
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, m));
+    ASSERT_EQ(Select(dir_), 1);
+    ASSERT_EQ(Plugin().MsgBaseMove(1, 0), 1);
+    EXPECT_EQ(std::string(Current()->fromName), m.from);
+    EXPECT_EQ(std::string(Current()->toName), m.to);
+    EXPECT_EQ(std::string(Current()->subject), m.subject);
+}
+
+TEST_F(PostboxTest, CountsFilesAndStopsAtTheFirstGap) {
+    for (int n : {1, 2, 5})
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 2));
+
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 3);
+    EXPECT_EQ(CurrentFrom(), "Sender 2");
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), -1);  // no 3.msg
+    EXPECT_EQ(CurrentFrom(), "Sender 2");
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 2);
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), 1);
+    EXPECT_EQ(CurrentFrom(), "Sender 1");
+    EXPECT_EQ(Plugin().MsgBaseMove(5, 0), 5);
+    EXPECT_EQ(CurrentFrom(), "Sender 5");
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 5);
+}
+
+TEST_F(PostboxTest, WithoutLastreadNothingIsLoadedOrCreated) {
+    for (int n : {1, 2})
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
+
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 2);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);
+    // Nothing loaded yet: the all-zero record, with an empty text.
+    MessageRecord* r = Current();
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->fromName, "");
+    EXPECT_STREQ(r->toName, "");
+    EXPECT_STREQ(r->subject, "");
+    EXPECT_EQ(r->from.net + r->from.node + r->to.net + r->to.node, 0);
+    ASSERT_NE(r->text, nullptr);
+    EXPECT_STREQ(r->text, "");
+
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), -1);  // asks for 0.msg
+    EXPECT_EQ(Plugin().MsgBaseMove(1, 0), 1);
+    EXPECT_EQ(CurrentFrom(), "Sender 1");
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 2);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);  // nowhere to remember it
+    EXPECT_FALSE(fs::exists(dir_ + "/lastread"));
+}
+
+TEST_F(PostboxTest, LastreadNamesTheMessageToOpenAndFollowsMoves) {
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
+    const std::vector<uint8_t> tail = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02};
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 3, tail));
+
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(CurrentFrom(), "Sender 3");
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 4);
+    std::vector<uint8_t> expected = {0x04, 0x00};
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(Bytes(dir_ + "/lastread"), expected);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 4);
+}
+
+TEST_F(PostboxTest, ShortLastreadFilesCountAsZeroAndGrowToTwoBytesOnAMove) {
+    for (const std::vector<uint8_t>& content : {std::vector<uint8_t>{}, std::vector<uint8_t>{7}}) {
+        SCOPED_TRACE(content.size());
+        fs::remove_all(dir_);
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, Numbered(1)));
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, 7, Numbered(7)));
+        ASSERT_TRUE(fx::WriteLastReadBytes(dir_, content));
+
+        ASSERT_EQ(Select(dir_), 1);
+        EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);
+        EXPECT_EQ(Bytes(dir_ + "/lastread"), content);  // selecting loaded nothing
+        EXPECT_EQ(Plugin().MsgBaseMove(1, 0), 1);
+        EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{1, 0}));
+        EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 1);
+    }
+}
+
+// Files cut, emptied or stretched: every one is read from what it holds.
+TEST_F(PostboxTest, ReadsDamagedAndOversizedFilesWithinTheirBytes) {
+    StoredMessage base = Numbered(1);
+    base.netmailKludges = false;
+    base.body = "Text\r";
+    const std::vector<uint8_t> full = fx::EncodeStoredMessage(base);
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string from, to, subject;
+        uint16_t fromNet;
+        std::string text;
+    };
+    std::vector<uint8_t> header190(full.begin(), full.begin() + 190);
+    std::vector<uint8_t> header100(full.begin(), full.begin() + 100);
+    std::vector<uint8_t> big = header190;
+    std::string bigText(70000, 'x');
+    for (size_t i = 0; i < bigText.size(); i += 80)
+        bigText[i] = '\r';
+    big.insert(big.end(), bigText.begin(), bigText.end());
+    std::vector<uint8_t> noNul = full;
+    noNul.pop_back();  // text without its closing NUL
+
+    const std::vector<Case> cases = {
+        {"header only", header190, "Sender 1", "Receiver 1", "Subject 1", 5001, ""},
+        // 100 bytes hold both names and the start of the subject, no numbers.
+        {"cut inside subject", header100, "Sender 1", "Receiver 1", "Subject 1", 0, ""},
+        {"empty file", {}, "", "", "", 0, ""},
+        {"cut in from name", std::vector<uint8_t>(full.begin(), full.begin() + 3), "Sen", "", "", 0,
+         ""},
+        {"text without NUL", noNul, "Sender 1", "Receiver 1", "Subject 1", 5001, "Text\r"},
+        {"text over 66000 bytes", big, "Sender 1", "Receiver 1", "Subject 1", 5001,
+         bigText.substr(0, 66000)},
+    };
+    int number = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fx::WriteBytes(dir_ + "/" + std::to_string(number) + ".msg", c.bytes));
+        if (number == 1) {
+            ASSERT_EQ(Select(dir_), 1);
+        }
+        ASSERT_EQ(Plugin().MsgBaseMove(number, 0), number);
+        MessageRecord* r = Current();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(std::string(r->fromName), c.from);
+        EXPECT_EQ(std::string(r->toName), c.to);
+        EXPECT_EQ(std::string(r->subject), c.subject);
+        EXPECT_EQ(r->from.net, c.fromNet);
+        ASSERT_NE(r->text, nullptr);
+        EXPECT_EQ(std::string(r->text), c.text);
+        ++number;
+    }
+}
+
+// A long text followed by a short one: no byte of the first may show through.
+TEST_F(PostboxTest, ShorterTextLeavesNothingOfTheLongerOne) {
+    StoredMessage longOne = Numbered(1);
+    longOne.body = std::string(5000, 'L') + "\r";
+    StoredMessage shortOne = Numbered(2);
+    shortOne.netmailKludges = false;
+    shortOne.nulTerminated = false;
+    shortOne.body = "S";
+    ASSERT_TRUE(fx::WriteMsgArea(dir_, {longOne, shortOne}, 1));
+    ASSERT_EQ(Select(dir_), 1);
+    ASSERT_EQ(std::strlen(Current()->text), fx::MessageText(longOne).size() - 1);
+    ASSERT_EQ(Plugin().MsgBaseMove(0, 1), 2);
+    EXPECT_STREQ(Current()->text, "S");
+}
+
+TEST_F(PostboxTest, OddFileNamesAreNotMessageNumbers) {
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, Numbered(1)));
+    ASSERT_TRUE(fx::WriteStoredMessageAs(dir_, "-1.msg", Numbered(91)));
+    ASSERT_TRUE(fx::WriteStoredMessageAs(dir_, "007.msg", Numbered(97)));
+    ASSERT_TRUE(fx::WriteStoredMessageAs(dir_, "README.MSG", Numbered(98)));
+    fs::create_directories(dir_ + "/5.msg");
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 1));
+
+    ASSERT_EQ(Select(dir_), 1);
+    // Every regular *.msg file counts; the directory does not.
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 4);
+    EXPECT_EQ(Plugin().MsgBaseMove(7, 0), -1);  // message 7 is 7.msg, not 007.msg
+    EXPECT_EQ(Plugin().MsgBaseMove(5, 0), -1);  // a directory is no message
+    EXPECT_EQ(CurrentFrom(), "Sender 1");
+    // -1.msg is never loaded: its number would read as a refusal.
+    EXPECT_EQ(Plugin().MsgBaseMove(-1, 0), -1);
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), -1);
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), -1);
+    EXPECT_EQ(CurrentFrom(), "Sender 1");
+    EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{1, 0}));
+}
+
+TEST_F(PostboxTest, NumbersAboveWhatLastreadHoldsAreReadButNotRemembered) {
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 65535, Numbered(1)));
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 65536, Numbered(2)));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 65535));
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(CurrentFrom(), "Sender 1");
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 65536);
+    EXPECT_EQ(CurrentFrom(), "Sender 2");
+    // Its low 16 bits would name message 0.
+    EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{0xFF, 0xFF}));
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), 65535);
+}
+
+TEST_F(PostboxTest, AcceptsOnlyDirectoriesHoldingMessages) {
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, Numbered(1)));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 1));
+    fs::create_directories(root_ + "/empty");
+    fs::create_directories(root_ + "/dirsonly/9.msg");
+    ASSERT_TRUE(fx::WriteBytes(root_ + "/other/readme.txt", {1, 2, 3}));
+    ASSERT_TRUE(fx::WriteBytes(root_ + "/echo.jhr", {1, 2, 3}));
+
+    EXPECT_EQ(Select(dir_), 1);
+    EXPECT_EQ(Select(dir_ + "/"), 1);
+    EXPECT_EQ(Select(dir_ + "\\"), 1);
+    for (const std::string& path :
+         {root_ + "/empty", root_ + "/dirsonly", root_ + "/other", root_ + "/echo",
+          root_ + "/echo.jhr", root_ + "/missing", dir_ + "/1.msg", std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Select(path), 0);
+        // A refusal keeps the area that was current.
+        EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 1);
+        EXPECT_EQ(CurrentFrom(), "Sender 1");
+    }
+    EXPECT_EQ(Plugin().MsgBaseSetCurrentEcho(nullptr), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 1);
+    EXPECT_EQ(CurrentFrom(), "Sender 1");
+}
+
+TEST_F(PostboxTest, DosPathsResolveThroughTheDriveWithoutRegardToCase) {
+    const std::string drive = root_ + "/drive_d";
+    ASSERT_TRUE(fx::WriteStoredMessageAs(drive + "/Fido/MAIL/Kelmo", "1.MSG", Numbered(1)));
+    ASSERT_TRUE(fx::WriteStoredMessage(drive + "/Fido/MAIL/Kelmo", 2, Numbered(2)));
+    ASSERT_TRUE(fx::WriteLastReadBytes(drive + "/Fido/MAIL/Kelmo", {1, 0}));
+    ASSERT_EQ(setenv("KORVINA_DRIVE_D", drive.c_str(), 1), 0);
+
+    EXPECT_EQ(Select("d:\\fido\\mail\\kelmo"), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 2);
+    EXPECT_EQ(CurrentFrom(), "Sender 1");
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 2);
+    EXPECT_EQ(Bytes(drive + "/Fido/MAIL/Kelmo/lastread"), (std::vector<uint8_t>{2, 0}));
+    unsetenv("KORVINA_DRIVE_D");
+}
+
+TEST_F(PostboxTest, AnotherAreaDoesNotShowTheMessageOfThePreviousOne) {
+    const std::string other = root_ + "/other";
+    for (int n : {1, 2, 3})
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 3));
+    ASSERT_TRUE(fx::WriteStoredMessage(other, 1, Numbered(41)));  // no lastread
+
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(CurrentFrom(), "Sender 3");
+    ASSERT_EQ(Select(other), 1);
+    EXPECT_EQ(CurrentFrom(), "");
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), -1);  // from nothing to 0.msg, not to 4.msg
+    EXPECT_EQ(Plugin().MsgBaseMove(1, 0), 1);
+    EXPECT_EQ(CurrentFrom(), "Sender 41");
+    // Selecting the same area again keeps what was read there.
+    ASSERT_EQ(Select(other + "/"), 1);
+    EXPECT_EQ(CurrentFrom(), "Sender 41");
+}
+
+TEST_F(PostboxTest, GetMessageOfAnotherNumberReadsItWithoutMoving) {
+    for (int n : {1, 2, 3})
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 2));
+    ASSERT_EQ(Select(dir_), 1);
+
+    MessageRecord* third = Plugin().MsgBaseGetMessage(3, 1);
+    ASSERT_NE(third, nullptr);
+    EXPECT_STREQ(third->fromName, "Sender 3");
+    EXPECT_EQ(third->to.net, 6003);
+    EXPECT_EQ(std::string(third->text),
+              fx::MessageText(Numbered(3)).substr(0, fx::MessageText(Numbered(3)).size() - 1));
+    EXPECT_EQ(Plugin().MsgBaseGetMessage(9, 1), nullptr);
+    EXPECT_EQ(Plugin().MsgBaseGetMessage(-4, 1)->fromName, std::string("Sender 2"));
+    EXPECT_EQ(CurrentFrom(), "Sender 2");
+    EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{2, 0}));
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 3);
+}
+
+// A whole reading session changes no byte of the directory except the first
+// two of the lastread file.
+TEST_F(PostboxTest, ReadingWritesNothingButTheLastreadNumber) {
+    std::vector<StoredMessage> messages;
+    for (int n = 1; n <= 5; ++n)
+        messages.push_back(Numbered(n));
+    ASSERT_TRUE(fx::WriteMsgArea(dir_, messages));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 1, {9, 9, 9}));
+    ASSERT_TRUE(fx::WriteStoredMessageAs(dir_, "007.msg", Numbered(7)));
+    ASSERT_TRUE(fx::WriteBytes(dir_ + "/sub/3.msg", fx::EncodeStoredMessage(Numbered(3))));
+    const auto before = fx::SnapshotMsgDirectory(root_);
+
+    ASSERT_EQ(Select(dir_), 1);
+    while (Plugin().MsgBaseMove(0, 1) > 0)
+        Plugin().MsgBaseGetMessage(0, 1);
+    Plugin().MsgBaseGetMessage(2, 1);
+    Plugin().MsgBaseMove(7, 0);
+    Plugin().MsgBaseMove(-1, 0);
+    Plugin().MsgBaseGetTotalMessageNumber();
+    Plugin().MsgBaseSetCurrentEcho(nullptr);
+
+    auto after = fx::SnapshotMsgDirectory(root_);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after["mail/lastread"], (std::vector<uint8_t>{5, 0, 9, 9, 9}));
+    after["mail/lastread"] = before.at("mail/lastread");
+    EXPECT_TRUE(after == before);
+}
+
+// The host may call Done without Init, and nothing else before Init.
+TEST(PostboxLifecycle, EntryPointsAreSafeWithoutInit) {
+    ASSERT_TRUE(Plugin().library.IsLoaded());
+    Plugin().Done();
+    Plugin().Done();
+    const EchoInfo e = Echo("/nonexistent");
+    EXPECT_EQ(Plugin().MsgBaseSetCurrentEcho(&e), 0);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 0);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);
+    EXPECT_EQ(Plugin().MsgBaseMove(1, 0), -1);
+    EXPECT_EQ(Plugin().MsgBaseGetMessage(0, 1), nullptr);
+}
+
+}  // namespace
