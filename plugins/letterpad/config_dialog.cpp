@@ -30,7 +30,8 @@ QPushButton* AddButton(QDialog& dialog, const platform::DialogUnits& units, int 
 
 void ChooseInto(CharFormat& format, QWidget* parent) {
     QFont font;
-    if (!platform::ChooseFont(font, parent)) return;
+    if (!platform::ChooseFont(font, parent))
+        return;
     format.face = font.family();
     format.height = font.pointSizeF();
     format.weight = font.weight();

@@ -92,14 +92,17 @@ void CFidoView::Relayout() const {
 }
 
 int CFidoView::AdvanceOf(char16_t c) const {
-    if (advances_.empty()) advances_.assign(0x10000, -1);
+    if (advances_.empty())
+        advances_.assign(0x10000, -1);
     int& slot = advances_[c];
-    if (slot < 0) slot = std::max(0, metrics_.horizontalAdvance(QChar(c)));
+    if (slot < 0)
+        slot = std::max(0, metrics_.horizontalAdvance(QChar(c)));
     return slot;
 }
 
 int CFidoView::TotalHeight() const {
-    if (!layoutValid_) Relayout();
+    if (!layoutValid_)
+        Relayout();
     return int(rows_.size()) * lineHeight_;
 }
 
@@ -112,19 +115,22 @@ void CFidoView::UpdateScrollSizes() {
 
 void CFidoView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (event->size().width() != wrapWidth_) layoutValid_ = false;
+    if (event->size().width() != wrapWidth_)
+        layoutValid_ = false;
     wrapWidth_ = event->size().width();
     clientHeight_ = event->size().height();
     UpdateScrollSizes();
 }
 
 void CFidoView::paintEvent(QPaintEvent* event) {
-    if (!layoutValid_) Relayout();
+    if (!layoutValid_)
+        Relayout();
     QPainter painter(viewport());
     const QColor navy = platform::FromColorRef(kBackgroundColour);
     painter.fillRect(event->rect(), navy);
     paintedRows_ = 0;
-    if (lineHeight_ <= 0 || rows_.empty()) return;
+    if (lineHeight_ <= 0 || rows_.empty())
+        return;
 
     painter.setFont(font_);
     painter.setBackground(navy);
@@ -146,18 +152,21 @@ void CFidoView::paintEvent(QPaintEvent* event) {
 
 QStringList CFidoView::LineTexts() const {
     QStringList texts;
-    for (const QString& text : display_) texts << text;
+    for (const QString& text : display_)
+        texts << text;
     return texts;
 }
 
 QVariantList CFidoView::LineColours() const {
     QVariantList colours;
-    for (const ViewLine& line : lines_) colours << QVariant::fromValue(uint(line.colour));
+    for (const ViewLine& line : lines_)
+        colours << QVariant::fromValue(uint(line.colour));
     return colours;
 }
 
 QStringList CFidoView::RowTexts() const {
-    if (!layoutValid_) Relayout();
+    if (!layoutValid_)
+        Relayout();
     QStringList texts;
     for (size_t r = 0; r < rows_.size(); ++r) {
         texts << display_[size_t(rowLine_[r])].mid(rows_[r].start, rows_[r].visible);

@@ -38,7 +38,7 @@ class CFidoView : public QAbstractScrollArea {
     Q_PROPERTY(int totalHeight READ TotalHeight)
     Q_PROPERTY(int paintedRows READ PaintedRows)
 
-public:
+  public:
     explicit CFidoView(QWidget* parent = nullptr);
     ~CFidoView() override;
 
@@ -63,11 +63,11 @@ public:
     QVariantList LineColours() const;
     QStringList RowTexts() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void Rebuild();
     void Relayout() const;
     void UpdateScrollSizes();

@@ -45,26 +45,35 @@ PanelState& State() {
     return state;
 }
 
-QWidget* Client() { return platform::WidgetFromHandle(State().services.hwndClient); }
+QWidget* Client() {
+    return platform::WidgetFromHandle(State().services.hwndClient);
+}
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 void ShowPanel(bool visible) {
     PanelState& s = State();
     for (auto& label : s.captions) {
-        if (label) label->setVisible(visible);
+        if (label)
+            label->setVisible(visible);
     }
     for (auto& label : s.values) {
-        if (label) label->setVisible(visible);
+        if (label)
+            label->setVisible(visible);
     }
-    if (s.view) s.view->setVisible(visible);
+    if (s.view)
+        s.view->setVisible(visible);
 }
 
 void ShowCurrentMessage() {
     PanelState& s = State();
-    if (!s.services.HostGetMessage) return;
+    if (!s.services.HostGetMessage)
+        return;
     const MessageRecord* p = s.services.HostGetMessage(0, 1);
-    if (!p) return;  // no base or no such message: the screen keeps what it shows
+    if (!p)
+        return;  // no base or no such message: the screen keeps what it shows
 
     // The record and its text belong to the message base and live only until
     // the next call into it, so everything is taken at once.
@@ -74,22 +83,26 @@ void ShowCurrentMessage() {
     const std::string from =
         korvina::letterpad::FieldForDisplay(record.fromName, sizeof record.fromName) +
         korvina::letterpad::FormatAddress(record.from);
-    const std::string to = korvina::letterpad::FieldForDisplay(record.toName, sizeof record.toName) +
-                           korvina::letterpad::FormatAddress(record.to);
+    const std::string to =
+        korvina::letterpad::FieldForDisplay(record.toName, sizeof record.toName) +
+        korvina::letterpad::FormatAddress(record.to);
     const std::string subject =
         korvina::letterpad::FieldForDisplay(record.subject, sizeof record.subject);
 
-    if (s.values[0]) s.values[0]->setText(FromUtf8(from));
-    if (s.values[1]) s.values[1]->setText(FromUtf8(to));
-    if (s.values[2]) s.values[2]->setText(FromUtf8(subject));
+    if (s.values[0])
+        s.values[0]->setText(FromUtf8(from));
+    if (s.values[1])
+        s.values[1]->setText(FromUtf8(to));
+    if (s.values[2])
+        s.values[2]->setText(FromUtf8(subject));
     if (s.view) {
         s.view->SetText(text);
         s.view->setFocus();
     }
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top,
-                  int right, int bottom) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int right,
+                  int bottom) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->setObjectName(QString::fromLatin1(name));
     // Names and subjects are shown as they are, never as rich text.
@@ -110,17 +123,23 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int ri
 void DestroyWindows() {
     PanelState& s = State();
     delete s.view.data();
-    for (auto& label : s.captions) delete label.data();
-    for (auto& label : s.values) delete label.data();
-    for (auto& edit : s.edits) delete edit.data();
+    for (auto& label : s.captions)
+        delete label.data();
+    for (auto& label : s.values)
+        delete label.data();
+    for (auto& edit : s.edits)
+        delete edit.data();
 }
 
-bool IsCtrlDown() { return platform::IsKeyDown(platform::VK_CONTROL); }
+bool IsCtrlDown() {
+    return platform::IsKeyDown(platform::VK_CONTROL);
+}
 
 }  // namespace
 
 KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
-    if (kind) *kind = Panel;
+    if (kind)
+        *kind = Panel;
     return "This is a simple plugin to view and edit messages";
 }
 
@@ -132,7 +151,8 @@ KORVINA_EXPORT void KORVINA_CALL Config() {
 
 KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     // Without a client window the panel would have nowhere to live.
-    if (!services || !services->hwndClient) return 0;
+    if (!services || !services->hwndClient)
+        return 0;
     PanelState& s = State();
     DestroyWindows();  // a second Init without Done must not leak the first set
     s = PanelState{};
@@ -167,7 +187,8 @@ KORVINA_EXPORT void KORVINA_CALL Done() {
 
 KORVINA_EXPORT void KORVINA_CALL OnSize(int cx, int cy) {
     PanelState& s = State();
-    if (!s.view) return;
+    if (!s.view)
+        return;
     s.view->setGeometry(0, kViewTop, std::max(0, cx), std::max(0, cy - kViewTop));
     s.view->viewport()->update();
 }
@@ -183,25 +204,31 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
         s.services.HostMove(s.services.HostGetCurrentMessageNumber(nullptr), 0);
     }
     ShowPanel(true);
-    if (s.view) s.view->setFocus();
+    if (s.view)
+        s.view->setFocus();
 }
 
 KORVINA_EXPORT void KORVINA_CALL OnMove(int result) {
-    if (result == -1) return;
+    if (result == -1)
+        return;
     ShowCurrentMessage();
 }
 
 KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
     PanelState& s = State();
-    if (!s.services.HostGetCurrentEcho || !s.services.HostGetCurrentEcho()) return;
+    if (!s.services.HostGetCurrentEcho || !s.services.HostGetCurrentEcho())
+        return;
 
     if (s.editMode != 0) {
-        if (key != platform::VK_ESCAPE) return;
+        if (key != platform::VK_ESCAPE)
+            return;
         for (auto& edit : s.edits) {
-            if (edit) edit->hide();
+            if (edit)
+                edit->hide();
         }
         for (auto& label : s.values) {
-            if (label) label->show();
+            if (label)
+                label->show();
         }
         s.editMode = s.services.HostSaveMessage ? s.services.HostSaveMessage(nullptr, 1) : 0;
         return;
@@ -212,13 +239,16 @@ KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
         case platform::VK_DOWN:
         case platform::VK_PRIOR:
         case platform::VK_NEXT:
-            if (s.view) s.view->ScrollByKey(key);
+            if (s.view)
+                s.view->ScrollByKey(key);
             break;
         case 'V':
-            if (s.view) s.view->ToggleKludges();
+            if (s.view)
+                s.view->ToggleKludges();
             break;
         case platform::VK_HOME:
-            if (IsCtrlDown() && s.services.HostMove) s.services.HostMove(1, 0);
+            if (IsCtrlDown() && s.services.HostMove)
+                s.services.HostMove(1, 0);
             break;
         case platform::VK_END:
             if (IsCtrlDown() && s.services.HostMove && s.services.HostGetTotalMessageNumber) {

@@ -16,7 +16,8 @@ std::string FormatAddress(const FtnAddress& address) {
 
 void TurnLoneCarriageReturnsIntoLineFeeds(std::string& text) {
     for (size_t b = text.find('\r'); b != std::string::npos; b = text.find('\r', b + 1)) {
-        if (b + 1 < text.size() && text[b + 1] != '\n') text[b] = '\n';
+        if (b + 1 < text.size() && text[b + 1] != '\n')
+            text[b] = '\n';
     }
 }
 

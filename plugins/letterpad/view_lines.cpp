@@ -8,7 +8,9 @@ constexpr char kKludgeMark = '\x01';
 constexpr std::string_view kTearline = "--- ";
 constexpr std::string_view kOrigin = " * Origin:";
 
-bool IsKludge(const std::string& line) { return !line.empty() && line[0] == kKludgeMark; }
+bool IsKludge(const std::string& line) {
+    return !line.empty() && line[0] == kKludgeMark;
+}
 
 // A quote is recognised by its '>' coming before any space or '<' once the
 // leading spaces are skipped: " MB> text", ">>" and "x>y" are quotes, while
@@ -16,7 +18,8 @@ bool IsKludge(const std::string& line) { return !line.empty() && line[0] == kKlu
 // any length.
 bool IsQuote(const std::string& line) {
     size_t i = line.find_first_not_of(' ');
-    if (i == std::string::npos) return false;
+    if (i == std::string::npos)
+        return false;
     i = line.find_first_of(" <>", i);
     return i != std::string::npos && line[i] == '>';
 }
@@ -39,7 +42,8 @@ std::vector<ViewLine> BuildViewLines(std::string_view text, bool showKludges) {
         line.text = std::move(current);
         current.clear();
         if (IsKludge(line.text)) {
-            if (!showKludges) return;
+            if (!showKludges)
+                return;
             line.colour = kKludgeColour;
         } else if (IsQuote(line.text)) {
             line.colour = kQuoteColour;
@@ -48,16 +52,20 @@ std::vector<ViewLine> BuildViewLines(std::string_view text, bool showKludges) {
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c != '\n' && c != '\r') current.push_back(c);
-        if (c == '\n' || i + 1 == text.size()) finishLine();
+        if (c != '\n' && c != '\r')
+            current.push_back(c);
+        if (c == '\n' || i + 1 == text.size())
+            finishLine();
     }
 
-    if (lines.empty()) return lines;
+    if (lines.empty())
+        return lines;
 
     // The last significant line is the last one that is neither empty nor a
     // kludge; when there is none, the first line stands in for it.
     size_t last = lines.size() - 1;
-    while (last > 0 && (lines[last].text.empty() || IsKludge(lines[last].text))) --last;
+    while (last > 0 && (lines[last].text.empty() || IsKludge(lines[last].text)))
+        --last;
 
     // The line above the last significant one is looked at as a tearline
     // only when the last significant line is the third or later: in a

@@ -10,7 +10,8 @@ qsizetype VisibleCount(QStringView text, qsizetype from, qsizetype to, int width
                        const CharAdvance& advance) {
     qsizetype n = 0;
     long long x = 0;
-    for (qsizetype i = from; i < to && x < width; ++i, ++n) x += advance(text[i].unicode());
+    for (qsizetype i = from; i < to && x < width; ++i, ++n)
+        x += advance(text[i].unicode());
     return n;
 }
 
@@ -30,8 +31,10 @@ qsizetype WrapWords(QStringView text, int width, const CharAdvance& advance,
     while (i < n) {
         // Spaces at a break are swallowed; the first row keeps its indent.
         if (!firstRow) {
-            while (i < n && text[i] == u' ') ++i;
-            if (i == n) break;
+            while (i < n && text[i] == u' ')
+                ++i;
+            if (i == n)
+                break;
         }
         firstRow = false;
 
@@ -42,11 +45,14 @@ qsizetype WrapWords(QStringView text, int width, const CharAdvance& advance,
         while (i < n) {
             long long gap = 0;
             qsizetype j = i;
-            while (j < n && text[j] == u' ') gap += advance(text[j++].unicode());
+            while (j < n && text[j] == u' ')
+                gap += advance(text[j++].unicode());
             long long word = 0;
             qsizetype k = j;
-            while (k < n && text[k] != u' ') word += advance(text[k++].unicode());
-            if (placed && x + gap + word > width) break;
+            while (k < n && text[k] != u' ')
+                word += advance(text[k++].unicode());
+            if (placed && x + gap + word > width)
+                break;
             x += gap + word;
             rowEnd = k;
             i = k;

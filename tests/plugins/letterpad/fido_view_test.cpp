@@ -25,16 +25,20 @@ struct WrapCase {
     QStringList rows;  // what each row draws
 };
 
-void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WrapWordsTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapWordsTest, BreaksBetweenWordsAndCutsWideWords) {
     const WrapCase& c = GetParam();
     std::vector<WrappedRow> rows;
-    const qsizetype added = WrapWords(c.text, c.width, [](char16_t) { return 10; }, rows);
+    const qsizetype added = WrapWords(
+        c.text, c.width, [](char16_t) { return 10; }, rows);
     QStringList drawn;
-    for (const WrappedRow& row : rows) drawn << c.text.mid(row.start, row.visible);
+    for (const WrappedRow& row : rows)
+        drawn << c.text.mid(row.start, row.visible);
     EXPECT_EQ(added, qsizetype(rows.size()));
     EXPECT_EQ(drawn, c.rows) << drawn.join(u'|').toStdString();
 }
@@ -57,13 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WrapWordsLarge, HundredThousandCharactersWithoutSpace) {
     const QString word(100'000, u'x');
     std::vector<WrappedRow> rows;
-    EXPECT_EQ(WrapWords(word, 800, [](char16_t) { return 8; }, rows), 1);
+    EXPECT_EQ(WrapWords(
+                  word, 800, [](char16_t) { return 8; }, rows),
+              1);
     EXPECT_EQ(rows[0].visible, 100);
 }
 
 // A shown view of a fixed size, prepared as the panel prepares it.
 class FidoViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         view_ = std::make_unique<CFidoView>();
         view_->PrepareView();
@@ -78,7 +84,8 @@ protected:
 
     static std::string Lines(int n) {
         std::string text;
-        for (int i = 0; i < n; ++i) text += "line " + std::to_string(i) + "\n";
+        for (int i = 0; i < n; ++i)
+            text += "line " + std::to_string(i) + "\n";
         return text;
     }
 
@@ -113,7 +120,8 @@ TEST_F(FidoViewTest, ScrollStepsAreOneRowAndOnePageLessOneRow) {
         view_->ScrollByKey(step.key);
         EXPECT_EQ(Bar()->value(), step.expected) << "key " << step.key;
     }
-    for (int i = 0; i < 200; ++i) view_->ScrollByKey(platform::VK_NEXT);
+    for (int i = 0; i < 200; ++i)
+        view_->ScrollByKey(platform::VK_NEXT);
     EXPECT_EQ(Bar()->value(), Bar()->maximum());
 }
 
@@ -137,7 +145,14 @@ TEST_F(FidoViewTest, HeightsOfEmptyTextEmptyLinesAndHiddenKludges) {
         const char* text;
         int rows;
     } cases[] = {
-        {"a\n\nb", 3}, {"", 0}, {"\x01" "A\n\x01" "B\n", 0}, {"\n\n\n", 3}, {"a\r\n", 1},
+        {"a\n\nb", 3},
+        {"", 0},
+        {"\x01"
+         "A\n\x01"
+         "B\n",
+         0},
+        {"\n\n\n", 3},
+        {"a\r\n", 1},
     };
     for (const auto& c : cases) {
         view_->SetText(c.text);
@@ -159,7 +174,8 @@ TEST_F(FidoViewTest, WordWiderThanTheWindowIsCutAtTheEdge) {
 
 TEST_F(FidoViewTest, ResizeRewrapsAtTheNewWidth) {
     std::string text;
-    for (int i = 0; i < 60; ++i) text += "word ";
+    for (int i = 0; i < 60; ++i)
+        text += "word ";
     view_->SetText(text);
     const int narrowRows = view_->TotalHeight() / H();
     view_->resize(1200, 300);
@@ -175,7 +191,8 @@ bool HasColour(const QImage& image, uint32_t ref, int top, int bottom) {
     const QRgb want = platform::FromColorRef(ref).rgb();
     for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) == want) return true;
+            if (image.pixel(x, y) == want)
+                return true;
         }
     }
     return false;

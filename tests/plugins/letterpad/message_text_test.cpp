@@ -23,7 +23,8 @@ TEST(FormatAddress, EveryPartUnsignedAndThePointAlwaysShown) {
         {{2, 65535, 1, 0}, "  (2:65535/1.0)"},
         {{65535, 65535, 65535, 65535}, "  (65535:65535/65535.65535)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatAddress(c.address), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatAddress(c.address), c.expected);
 }
 
 TEST(LoneCarriageReturns, BecomeLineFeedsExceptBeforeLfAndAtTheEnd) {
@@ -31,13 +32,8 @@ TEST(LoneCarriageReturns, BecomeLineFeedsExceptBeforeLfAndAtTheEnd) {
         std::string in;
         std::string out;
     } cases[] = {
-        {"a\rb\rc", "a\nb\nc"},
-        {"a\r\nb", "a\r\nb"},
-        {"a\nb", "a\nb"},
-        {"a\r", "a\r"},
-        {"\r\r\n\r", "\n\r\n\r"},
-        {"\r", "\r"},
-        {"", ""},
+        {"a\rb\rc", "a\nb\nc"},   {"a\r\nb", "a\r\nb"}, {"a\nb", "a\nb"}, {"a\r", "a\r"},
+        {"\r\r\n\r", "\n\r\n\r"}, {"\r", "\r"},         {"", ""},
     };
     for (auto& c : cases) {
         std::string text = c.in;
@@ -48,7 +44,7 @@ TEST(LoneCarriageReturns, BecomeLineFeedsExceptBeforeLfAndAtTheEnd) {
 
 // Keeps the code page variables as the test found them.
 class CodePages : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Save("KORVINA_OEM_CODEPAGE", oem_);
         Save("KORVINA_ANSI_CODEPAGE", ansi_);
@@ -58,9 +54,10 @@ protected:
         Restore("KORVINA_ANSI_CODEPAGE", ansi_);
     }
 
-private:
+  private:
     static void Save(const char* name, std::optional<std::string>& slot) {
-        if (const char* v = std::getenv(name)) slot = v;
+        if (const char* v = std::getenv(name))
+            slot = v;
     }
     static void Restore(const char* name, const std::optional<std::string>& slot) {
         if (slot) {
@@ -96,7 +93,9 @@ TEST_F(CodePages, FieldWithoutTerminatorIsCutAtItsSize) {
     EXPECT_EQ(FieldForDisplay(field, KORVINA_MSG_NAME), std::string(KORVINA_MSG_NAME, 'A'));
 }
 
-TEST_F(CodePages, NullTextIsEmpty) { EXPECT_EQ(TextForDisplay(nullptr), ""); }
+TEST_F(CodePages, NullTextIsEmpty) {
+    EXPECT_EQ(TextForDisplay(nullptr), "");
+}
 
 // The whole path from a JAM body (CR line ends) to the view's lines.
 TEST_F(CodePages, JamBodyReachesTheViewWithTheKludgeHidden) {
@@ -110,7 +109,8 @@ TEST_F(CodePages, JamBodyReachesTheViewWithTheKludgeHidden) {
 
 TEST_F(CodePages, ControlCharactersAndEveryByteSurvive) {
     std::string body;
-    for (int c = 1; c < 256; ++c) body.push_back(char(c));
+    for (int c = 1; c < 256; ++c)
+        body.push_back(char(c));
     const std::string text = TextForDisplay(body.c_str());
     // CR (0x0D) became LF, so the body is two lines plus the kludge start.
     const auto lines = BuildViewLines(text, true);

@@ -71,15 +71,18 @@ struct TestHost {
     static int KORVINA_CALL Move(int number, int how) {
         TestHost& h = *Current();
         h.moves.emplace_back(number, how);
-        if (how != 0 || number < 1 || number > h.total) return -1;
+        if (how != 0 || number < 1 || number > h.total)
+            return -1;
         h.current = number;
-        if (Letterpad::Get().OnMove) Letterpad::Get().OnMove(number);
+        if (Letterpad::Get().OnMove)
+            Letterpad::Get().OnMove(number);
         return number;
     }
     static MessageRecord* KORVINA_CALL GetMessage(int, int withText) {
         TestHost& h = *Current();
         ++h.getMessageCalls;
-        if (!h.hasMessage) return nullptr;
+        if (!h.hasMessage)
+            return nullptr;
         h.record.text = withText ? h.text.data() : nullptr;
         return &h.record;
     }
@@ -104,7 +107,7 @@ void SetMessage(TestHost& host, const char* from, FtnAddress fromAddress, const 
 }
 
 class PanelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(lp_.Init, nullptr) << platform::LastLibraryError();
         TestHost::Current() = &host_;
@@ -150,9 +153,11 @@ protected:
 
     // Presses a key with or without Ctrl held, as the host forwards it.
     void Key(int vk, bool ctrl = false) {
-        if (ctrl) QTest::keyPress(client_.windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+        if (ctrl)
+            QTest::keyPress(client_.windowHandle(), Qt::Key_Control, Qt::ControlModifier);
         lp_.OnKeyPressed(vk);
-        if (ctrl) QTest::keyRelease(client_.windowHandle(), Qt::Key_Control, Qt::NoModifier);
+        if (ctrl)
+            QTest::keyRelease(client_.windowHandle(), Qt::Key_Control, Qt::NoModifier);
     }
 
     QLabel* Label(const char* name) const { return client_.findChild<QLabel*>(name); }
@@ -186,9 +191,12 @@ TEST_F(PanelTest, InitCreatesEveryWindowHiddenAtItsPlaceAndAddsTheMenuEntry) {
         const char* text;
         QRect rect;
     } windows[] = {
-        {"fromCaption", "From:", {10, 10, 50, 20}},  {"toCaption", "To:", {10, 40, 50, 20}},
-        {"subjectCaption", "Subj:", {10, 70, 50, 20}}, {"fromValue", "", {70, 10, 650, 20}},
-        {"toValue", "", {70, 40, 650, 20}},            {"subjectValue", "", {70, 70, 650, 20}},
+        {"fromCaption", "From:", {10, 10, 50, 20}},
+        {"toCaption", "To:", {10, 40, 50, 20}},
+        {"subjectCaption", "Subj:", {10, 70, 50, 20}},
+        {"fromValue", "", {70, 10, 650, 20}},
+        {"toValue", "", {70, 40, 650, 20}},
+        {"subjectValue", "", {70, 70, 650, 20}},
     };
     for (const auto& w : windows) {
         QLabel* label = Label(w.name);
@@ -304,12 +312,9 @@ TEST_F(PanelTest, CtrlHomeAndCtrlEndJumpToFirstAndLast) {
         bool ctrl;
         std::vector<std::pair<int, int>> moves;
     } cases[] = {
-        {platform::VK_END, true, {{10, 0}}},
-        {platform::VK_END, false, {}},
-        {platform::VK_HOME, true, {{1, 0}}},
-        {platform::VK_HOME, false, {}},
-        {platform::VK_LEFT, false, {}},
-        {'A', true, {}},
+        {platform::VK_END, true, {{10, 0}}}, {platform::VK_END, false, {}},
+        {platform::VK_HOME, true, {{1, 0}}}, {platform::VK_HOME, false, {}},
+        {platform::VK_LEFT, false, {}},      {'A', true, {}},
     };
     for (const auto& c : cases) {
         host_.moves.clear();
@@ -321,7 +326,8 @@ TEST_F(PanelTest, CtrlHomeAndCtrlEndJumpToFirstAndLast) {
 
 TEST_F(PanelTest, KeysDoNothingWhileNoEchoIsCurrent) {
     std::string text;
-    for (int i = 0; i < 200; ++i) text += "line\r";
+    for (int i = 0; i < 200; ++i)
+        text += "line\r";
     host_.text = text;
     EnterEcho();
     LeaveEcho();
@@ -338,7 +344,8 @@ TEST_F(PanelTest, KeysDoNothingWhileNoEchoIsCurrent) {
 
 TEST_F(PanelTest, ScrollKeysAndTheKludgeToggleReachTheView) {
     std::string text = "\x01MSGID: 1\r";
-    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r";
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\r";
     host_.text = text;
     EnterEcho();
     QScrollBar* bar = View()->verticalScrollBar();
@@ -452,9 +459,11 @@ TEST_F(PanelTest, InitRefusesWithoutAClientWindow) {
 // the panel, and what can be shown is shown.
 TEST_F(PanelTest, HostileBodiesAreShown) {
     std::string megabyte;
-    while (megabyte.size() < (1u << 20)) megabyte += "Some text of a very long message\r";
+    while (megabyte.size() < (1u << 20))
+        megabyte += "Some text of a very long message\r";
     std::string controls;
-    for (int c = 1; c < 32; ++c) controls.push_back(char(c == '\r' || c == '\n' ? ' ' : c));
+    for (int c = 1; c < 32; ++c)
+        controls.push_back(char(c == '\r' || c == '\n' ? ' ' : c));
     struct {
         const char* name;
         std::string text;
@@ -463,15 +472,21 @@ TEST_F(PanelTest, HostileBodiesAreShown) {
         {"Megabyte", megabyte, int(megabyte.size() / 33)},
         {"HugeWord", std::string(100'000, 'x') + "\r", 1},
         {"HugeWordNoLineEnd", std::string(100'000, '\xDB'), 1},
-        {"OnlyKludges", "\x01MSGID: 1\r\x01PID: x\r\x01" "CHRS: CP866 2\r", 0},
+        {"OnlyKludges",
+         "\x01MSGID: 1\r\x01PID: x\r\x01"
+         "CHRS: CP866 2\r",
+         0},
         {"OnlyEmptyLines", "\r\r\r\r", 4},
         {"Empty", "", 0},
         {"ControlCharacters", "a" + controls + "\r", 1},
-        {"EveryHighByte", [] {
+        {"EveryHighByte",
+         [] {
              std::string s;
-             for (int c = 128; c < 256; ++c) s.push_back(char(c));
+             for (int c = 128; c < 256; ++c)
+                 s.push_back(char(c));
              return s;
-         }(), 1},
+         }(),
+         1},
     };
     EnterEcho();
     for (const auto& c : cases) {

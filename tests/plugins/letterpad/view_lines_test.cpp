@@ -27,7 +27,9 @@ struct Case {
     std::vector<ViewLine> expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << c.name;
+}
 
 class BuildViewLinesTest : public ::testing::TestWithParam<Case> {};
 
@@ -38,7 +40,7 @@ TEST_P(BuildViewLinesTest, SplitsAndColours) {
 
 const std::string kSigned =
     "Hello\n"
-    "--- GoldED\n"
+    "--- Korvina 1.0\n"
     " * Origin: Somewhere (2:5020/1)\n"
     "\x01PATH: 5020/1\n"
     "\n";
@@ -49,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Splitting: only LF ends a line, CR never shows.
         Case{"EmptyLineBetween", "a\n\nb", false, {{C, "a"}, {C, ""}, {C, "b"}}},
         Case{"TrailingLfAddsNoLine", "a\n", false, {{C, "a"}}},
-        Case{"NoLineEnd", "a", false, {{C, "a"}}},
-        Case{"EmptyText", "", false, {}},
+        Case{"NoLineEnd", "a", false, {{C, "a"}}}, Case{"EmptyText", "", false, {}},
         Case{"CrBeforeLfVanishes", "a\r\nb", false, {{C, "a"}, {C, "b"}}},
         Case{"LoneCrIsDroppedWithoutBreak", "a\rb\r", false, {{C, "ab"}}},
         Case{"OnlyLineFeeds", "\n\n\n", false, {{C, ""}, {C, ""}, {C, ""}}},
@@ -62,41 +63,77 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SpacesOnly", "  ", false, {{C, "  "}}},
         Case{"SpaceBeforeGreater", "MB hello>", false, {{C, "MB hello>"}}},
         Case{"LessBeforeGreater", "<MB> hello", false, {{C, "<MB> hello"}}},
-        Case{"LongInitials", "   VeryLongInitialsHere> x", false,
+        Case{"LongInitials",
+             "   VeryLongInitialsHere> x",
+             false,
              {{Q, "   VeryLongInitialsHere> x"}}},
         // Kludges: hidden take no line; shown are grey.
         Case{"KludgeHidden", "a\n\x01MSGID: 1\nb", false, {{C, "a"}, {C, "b"}}},
         Case{"KludgeShown", "a\n\x01MSGID: 1\nb", true, {{C, "a"}, {K, "\x01MSGID: 1"}, {C, "b"}}},
-        Case{"ConsecutiveKludgesAllRemoved", "\x01" "A\n\x01" "B\n\x01" "C\nx", false, {{C, "x"}}},
-        Case{"OnlyKludgesHidden", "\x01" "A\n\x01" "B", false, {}},
+        Case{"ConsecutiveKludgesAllRemoved",
+             "\x01"
+             "A\n\x01"
+             "B\n\x01"
+             "C\nx",
+             false,
+             {{C, "x"}}},
+        Case{"OnlyKludgesHidden",
+             "\x01"
+             "A\n\x01"
+             "B",
+             false,
+             {}},
         // Tearline and origin, with kludges and empty lines behind them.
-        Case{"SignedHidden", kSigned, false,
-             {{C, "Hello"}, {G, "--- GoldED"}, {G, " * Origin: Somewhere (2:5020/1)"}, {C, ""}}},
-        Case{"SignedShown", kSigned, true,
+        Case{"SignedHidden",
+             kSigned,
+             false,
              {{C, "Hello"},
-              {G, "--- GoldED"},
+              {G, "--- Korvina 1.0"},
+              {G, " * Origin: Somewhere (2:5020/1)"},
+              {C, ""}}},
+        Case{"SignedShown",
+             kSigned,
+             true,
+             {{C, "Hello"},
+              {G, "--- Korvina 1.0"},
               {G, " * Origin: Somewhere (2:5020/1)"},
               {K, "\x01PATH: 5020/1"},
               {C, ""}}},
-        Case{"TwoLinesKeepTearlineCyan", "--- x\n * Origin: y", false,
+        Case{"TwoLinesKeepTearlineCyan",
+             "--- x\n * Origin: y",
+             false,
              {{C, "--- x"}, {G, " * Origin: y"}}},
-        Case{"TearlineWithoutOrigin", "text\n--- GoldED\n", false,
-             {{C, "text"}, {G, "--- GoldED"}}},
-        Case{"HyphensWithoutSpace", "a\nb\n---\n * Origin: x", false,
+        Case{"TearlineWithoutOrigin",
+             "text\n--- Korvina 1.0\n",
+             false,
+             {{C, "text"}, {G, "--- Korvina 1.0"}}},
+        Case{"HyphensWithoutSpace",
+             "a\nb\n---\n * Origin: x",
+             false,
              {{C, "a"}, {C, "b"}, {C, "---"}, {G, " * Origin: x"}}},
         Case{"LowerCaseOrigin", "text\n * origin: x", false, {{C, "text"}, {C, " * origin: x"}}},
         Case{"OriginNotLast", " * Origin: x\nlater", false, {{C, " * Origin: x"}, {C, "later"}}},
         // With nothing significant the first line is the one looked at.
         Case{"AllEmptyFirstLineLookedAt", "\n\n", false, {{C, ""}, {C, ""}}},
-        Case{"AllKludgesShownFirstLineLookedAt", "\x01" "A\n\x01" "B", true,
-             {{K, "\x01" "A"}, {K, "\x01" "B"}}},
+        Case{"AllKludgesShownFirstLineLookedAt",
+             "\x01"
+             "A\n\x01"
+             "B",
+             true,
+             {{K,
+               "\x01"
+               "A"},
+              {K,
+               "\x01"
+               "B"}}},
         Case{"BareTearlineIsGreen", "--- ", false, {{G, "--- "}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Bodies far bigger than any real message: one pass, nothing dropped.
 TEST(BuildViewLinesLarge, MegabyteBodyAndHugeLine) {
     std::string body;
-    while (body.size() < (1u << 20)) body += "> quoted text of a long message\r\n";
+    while (body.size() < (1u << 20))
+        body += "> quoted text of a long message\r\n";
     const auto lines = BuildViewLines(body, false);
     ASSERT_EQ(lines.size(), size_t(std::count(body.begin(), body.end(), '\n')));
     EXPECT_EQ(lines.back().colour, Q);
@@ -109,7 +146,8 @@ TEST(BuildViewLinesLarge, MegabyteBodyAndHugeLine) {
 
 TEST(BuildViewLinesLarge, ManyKludgesHiddenAndShown) {
     std::string body;
-    for (int i = 0; i < 200'000; ++i) body += "\x01SEEN-BY: 5020/1\n";
+    for (int i = 0; i < 200'000; ++i)
+        body += "\x01SEEN-BY: 5020/1\n";
     EXPECT_TRUE(BuildViewLines(body, false).empty());
     EXPECT_EQ(BuildViewLines(body, true).size(), 200'000u);
 }
@@ -117,7 +155,8 @@ TEST(BuildViewLinesLarge, ManyKludgesHiddenAndShown) {
 TEST(BuildViewLinesLarge, ControlAndHighBytesPassThrough) {
     std::string text = "a";
     for (int c = 1; c < 256; ++c) {
-        if (c != '\n' && c != '\r' && c != 1) text.push_back(char(c));
+        if (c != '\n' && c != '\r' && c != 1)
+            text.push_back(char(c));
     }
     text.push_back('\0');
     text += "tail";
