@@ -1,0 +1,244 @@
+// The areabase plug-in through its exports, loaded as the host loads it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "korvina/plugin.h"
+#include "platform/clock.h"
+#include "platform/library.h"
+#include "platform/strings.h"
+#include "tests/plugins/areabase/test_dir.h"
+#include "tests/support/jam_writer.h"
+
+namespace {
+
+using korvina::fixtures::JamBaseSpec;
+using korvina::fixtures::JamEchoMessage;
+namespace platform = korvina::platform;
+
+EchoInfo Echo(const std::string& name, const std::string& path) {
+    EchoInfo e;
+    std::memset(&e, 0xAB, sizeof e);  // the host leaves the rest undefined
+    platform::CopyToField(e.name, sizeof e.name, name);
+    platform::CopyToField(e.path, sizeof e.path, path);
+    return e;
+}
+
+JamBaseSpec Base(const std::string& tag, int count, std::optional<uint32_t> lastRead = {}) {
+    JamBaseSpec spec;
+    for (int i = 1; i <= count; ++i) {
+        spec.messages.push_back(JamEchoMessage("From " + tag, "All", tag + " " + std::to_string(i),
+                                               "Body " + std::to_string(i) + "\r"));
+    }
+    spec.lastRead = lastRead;
+    return spec;
+}
+
+class AreabasePlugin : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        lib_ = platform::SharedLibrary::Load(AREABASE_DLL);
+        ASSERT_TRUE(lib_.IsLoaded()) << platform::LastLibraryError();
+#define KORVINA_RESOLVE(name) name = reinterpret_cast<name##Proc>(lib_.Symbol(#name));
+        KORVINA_FOR_EACH_EXPORT(KORVINA_RESOLVE)
+#undef KORVINA_RESOLVE
+        platform::SetClockForTesting([this] { return timespec{now_, 0}; });
+        HostServices services{};
+        ASSERT_EQ(Init(&services), 1);
+    }
+    void TearDown() override {
+        if (Done)
+            Done();
+        platform::SetClockForTesting({});
+    }
+
+    // Writes base `tag` and selects it, one second after the last selection.
+    int Select(const std::string& tag) {
+        ++now_;
+        const EchoInfo e = Echo(tag, dir_ / tag);
+        return MsgBaseSetCurrentEcho(&e);
+    }
+    void Write(const std::string& tag, int count, std::optional<uint32_t> lastRead = {}) {
+        ASSERT_TRUE(korvina::fixtures::WriteJamBase(dir_ / tag, Base(tag, count, lastRead)));
+    }
+
+    korvina::testing::TestDir dir_;
+    platform::SharedLibrary lib_;
+    time_t now_ = 1000;
+#define KORVINA_DECLARE(name) name##Proc name = nullptr;
+    KORVINA_FOR_EACH_EXPORT(KORVINA_DECLARE)
+#undef KORVINA_DECLARE
+};
+
+TEST_F(AreabasePlugin, ExportsExactlyTheMessageBaseEntryPoints) {
+    const std::set<std::string> expected = {"GetDescription",
+                                            "Init",
+                                            "Done",
+                                            "MsgBaseSetCurrentEcho",
+                                            "MsgBaseGetTotalMessageNumber",
+                                            "MsgBaseGetCurrentMessageNumber",
+                                            "MsgBaseGetMessage",
+                                            "MsgBaseMove",
+                                            "MsgBaseDeleteMessage",
+                                            "MsgBaseSaveMessage"};
+    std::set<std::string> found;
+#define KORVINA_PROBE(name) \
+    if (lib_.Symbol(#name)) \
+        found.insert(#name);
+    KORVINA_FOR_EACH_EXPORT(KORVINA_PROBE)
+#undef KORVINA_PROBE
+    EXPECT_EQ(found, expected);
+
+    int kind = 0;
+    EXPECT_STREQ(GetDescription(&kind), "Jam base message reader. Read only mode.");
+    EXPECT_EQ(kind, MessageBase);
+}
+
+TEST_F(AreabasePlugin, WithoutACurrentAreaEverythingRefuses) {
+    EXPECT_EQ(MsgBaseSetCurrentEcho(nullptr), 0);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), -1);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), -1);
+    EXPECT_EQ(MsgBaseGetMessage(0, 1), nullptr);
+    EXPECT_EQ(MsgBaseMove(1, 0), -1);
+    // The untouched current area has an empty name, so an empty name "is"
+    // current already: accepted, with still no base behind it.
+    const EchoInfo empty = Echo("", dir_ / "none");
+    EXPECT_EQ(MsgBaseSetCurrentEcho(&empty), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), -1);
+}
+
+TEST_F(AreabasePlugin, RefusesWhatIsNotAJamBaseAndKeepsTheCurrentArea) {
+    Write("A", 3);
+    ASSERT_EQ(Select("A"), 1);
+    std::filesystem::create_directories(dir_ / "netmail");
+    const EchoInfo netmail = Echo("NETMAIL", dir_ / "netmail");
+    EXPECT_EQ(MsgBaseSetCurrentEcho(&netmail), 0);
+    EXPECT_EQ(Select("MISSING"), 0);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 3);
+    EXPECT_STREQ(MsgBaseGetMessage(0, 0)->subject, "A 1");
+}
+
+TEST_F(AreabasePlugin, MovesWithinTheAreaWithoutWrapping) {
+    Write("A", 3, 2);
+    ASSERT_EQ(Select("A"), 1);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2);
+    struct Step {
+        int number, how, result, position;
+    } steps[] = {
+        {0, 1, 3, 3},  {0, 1, -1, 3}, {0, 2, 2, 2},   {0, 2, 1, 1}, {0, 2, -1, 1},
+        {0, 0, -1, 1}, {4, 0, -1, 1}, {-1, 0, -1, 1}, {3, 0, 3, 3}, {2, 7, 2, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.number << "," << s.how);
+        EXPECT_EQ(MsgBaseMove(s.number, s.how), s.result);
+        EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), s.position);
+    }
+    // The current message follows the position.
+    MessageRecord* m = MsgBaseGetMessage(0, 1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->subject, "A 2");
+    EXPECT_STREQ(m->text, "Body 2\r\x01PATH: 5020/1\r\x01SEEN-BY: 5020/1 2\r");
+    EXPECT_EQ(MsgBaseGetMessage(4, 1), nullptr);
+}
+
+TEST_F(AreabasePlugin, EachGetMessageIsANewRecordWithEqualContents) {
+    Write("A", 1);
+    ASSERT_EQ(Select("A"), 1);
+    MessageRecord* first = MsgBaseGetMessage(1, 1);
+    ASSERT_NE(first, nullptr);
+    const MessageRecord copy = *first;
+    const std::string text = first->text;
+    MessageRecord* second = MsgBaseGetMessage(1, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_NE(second->text, copy.text);
+    EXPECT_EQ(std::memcmp(second, &copy, offsetof(MessageRecord, text)), 0);
+    EXPECT_EQ(std::string(second->text), text);
+    EXPECT_EQ(MsgBaseGetMessage(1, 0)->text, nullptr);
+}
+
+TEST_F(AreabasePlugin, ReselectingTheCurrentAreaReadsNothingAgain) {
+    Write("A", 2);
+    ASSERT_EQ(Select("A"), 1);
+    ASSERT_EQ(MsgBaseMove(2, 0), 2);
+    Write("A", 5);
+    EXPECT_EQ(Select("a"), 1) << "names compare without regard to case";
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 2);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2);
+}
+
+TEST_F(AreabasePlugin, CachedAreasKeepTheirPositionAndTheirMessages) {
+    Write("A", 3);
+    Write("B", 4);
+    ASSERT_EQ(Select("A"), 1);
+    ASSERT_EQ(MsgBaseMove(3, 0), 3);
+    ASSERT_EQ(Select("B"), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 4);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 1);
+    Write("A", 9, 1);
+    ASSERT_EQ(Select("A"), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 3);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 3);
+}
+
+// Five bases stay open; a sixth evicts the one used longest ago, which is
+// then read afresh, last-read position included, when selected again.
+TEST_F(AreabasePlugin, SixthAreaEvictsTheLeastRecentlyUsed) {
+    for (const char* tag : {"A", "B", "C", "D", "E", "F", "G"})
+        Write(tag, 2);
+    for (const char* tag : {"A", "B", "C", "D", "E"})
+        ASSERT_EQ(Select(tag), 1);
+    ASSERT_EQ(Select("A"), 1);  // A is now used more recently than B
+    ASSERT_EQ(MsgBaseMove(2, 0), 2);
+    ASSERT_EQ(Select("F"), 1);  // evicts B
+    for (const char* tag : {"A", "B", "C"})
+        Write(tag, 6, 4);
+
+    ASSERT_EQ(Select("A"), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 2) << "A stayed cached";
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2);
+    ASSERT_EQ(Select("B"), 1);  // evicts C, the oldest now
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 6) << "B was opened afresh";
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 4);
+    ASSERT_EQ(Select("C"), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 6) << "C was evicted by B";
+}
+
+TEST_F(AreabasePlugin, SameSecondTiesEvictTheFirstSlot) {
+    for (const char* tag : {"A", "B", "C", "D", "E", "F"})
+        Write(tag, 1);
+    --now_;
+    for (const char* tag : {"A", "B", "C", "D", "E"}) {
+        const EchoInfo e = Echo(tag, dir_ / tag);
+        ASSERT_EQ(MsgBaseSetCurrentEcho(&e), 1);  // all in one second
+    }
+    ASSERT_EQ(Select("F"), 1);
+    for (const char* tag : {"A", "B"})
+        Write(tag, 3);
+    ASSERT_EQ(Select("B"), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 1) << "B stayed";
+    ASSERT_EQ(Select("A"), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 3) << "A was evicted";
+}
+
+TEST_F(AreabasePlugin, NeverWritesAnyFile) {
+    for (const char* tag : {"A", "B", "C", "D", "E", "F"})
+        Write(tag, 3, 2);
+    const auto before = dir_.Snapshot();
+    for (const char* tag : {"A", "B", "C", "D", "E", "F", "A"}) {
+        ASSERT_EQ(Select(tag), 1);
+        MsgBaseMove(0, 1);
+        ASSERT_NE(MsgBaseGetMessage(0, 1), nullptr);
+        EXPECT_EQ(MsgBaseDeleteMessage(1), 0);
+        MessageRecord record{};
+        EXPECT_EQ(MsgBaseSaveMessage(&record, 0), 0);
+    }
+    Done();
+    Done = nullptr;
+    EXPECT_EQ(dir_.Snapshot(), before);
+}
+
+}  // namespace
