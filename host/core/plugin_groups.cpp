@@ -1,0 +1,287 @@
+#include "host/core/plugin_groups.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "host/core/plugin_host.h"
+#include "platform/strings.h"
+
+namespace korvina {
+
+// Plug-ins call back into the host from inside these loops (a panel's
+// OnMove fetches the message, a base may ask for a refresh), so every loop
+// walks by position and takes the record afresh on each step.
+
+PluginRecord& PluginGroup::Member(int position) const {
+    return host_.Record(members_.at(static_cast<size_t>(position)));
+}
+
+void PluginGroup::InitAll(const HostServices* services) {
+    for (int i = 0; i < Size(); ++i)
+        Member(i).Initialise(services);
+}
+
+void PluginGroup::SizeAll(int cx, int cy) {
+    for (int i = 0; i < Size(); ++i)
+        if (auto f = Member(i).OnSize)
+            f(cx, cy);
+}
+
+void PluginGroup::MoveAll(int result) {
+    for (int i = 0; i < Size(); ++i)
+        if (auto f = Member(i).OnMove)
+            f(result);
+}
+
+void PluginGroup::SetEchoAll(const char* name) {
+    for (int i = 0; i < Size(); ++i)
+        if (auto f = Member(i).OnSetCurrentEcho)
+            f(name);
+}
+
+void PluginGroup::GotMessageAll(const MessageRecord* record) {
+    for (int i = 0; i < Size(); ++i)
+        if (auto f = Member(i).OnGetMessage)
+            f(record);
+}
+
+void PluginGroup::BeginCreateAll(int& flag) {
+    for (int i = 0; i < Size(); ++i) {
+        if (auto f = Member(i).OnBeginCreateMessage) {
+            flag = 1;
+            f();
+        }
+    }
+}
+
+int PluginGroup::SaveAll(const MessageRecord* record) {
+    for (int i = 0; i < Size(); ++i)
+        if (auto f = Member(i).OnSaveMessage; f != nullptr && f(record) == 0)
+            return vetoCode_;
+    return 0;
+}
+
+int PluginGroup::DeleteAll(int number) {
+    for (int i = 0; i < Size(); ++i)
+        if (auto f = Member(i).OnDeleteMessage; f != nullptr && f(number) == 0)
+            return vetoCode_;
+    return 0;
+}
+
+void PluginGroup::IdleAll(int time) {
+    for (int i = 0; i < Size(); ++i)
+        if (auto f = Member(i).OnIdle)
+            f(time);
+}
+
+void PluginGroup::RefreshAll() {
+    for (int i = 0; i < Size(); ++i)
+        if (auto f = Member(i).OnRefresh)
+            f();
+}
+
+void PluginGroup::KeyAll(int key) {
+    for (int i = 0; i < Size(); ++i)
+        if (auto f = Member(i).OnKeyPressed)
+            f(key);
+}
+
+// --- area configuration --------------------------------------------------
+
+void AreaConfigGroup::Clear() {
+    PluginGroup::Clear();
+    areas_.clear();
+}
+
+void AreaConfigGroup::BuildAreaList() {
+    std::vector<EchoInfo> areas;
+    for (int i = 0; i < Size(); ++i) {
+        const auto count = Member(i).CfgGetEchoesNumber;
+        if (count == nullptr)
+            continue;
+        const int n = count();
+        for (int j = 0; j < n; ++j) {
+            const auto info = Member(i).CfgGetEchoInfo;
+            if (info == nullptr)
+                continue;
+            // The plug-in need not fill every byte; a zeroed buffer keeps the
+            // previous area's bytes from showing through in the next one.
+            EchoInfo echo;
+            std::memset(&echo, 0, sizeof echo);
+            info(j, &echo);  // the result is not looked at: the entry counts anyway
+            areas.push_back(echo);
+        }
+    }
+    areas_ = std::move(areas);
+}
+
+int AreaConfigGroup::GetEchoInfo(int index, EchoInfo* out) const {
+    if (index < 0 || index >= GetEchoesNumber() || out == nullptr)
+        return 0;
+    std::memcpy(out, &areas_[static_cast<size_t>(index)], sizeof(EchoInfo));
+    return 1;
+}
+
+// --- message bases -------------------------------------------------------
+
+namespace {
+
+// The name at the start of a record; a plug-in that filled all 1024 bytes
+// without a terminator does not make the host read past the field.
+std::string_view EchoName(const EchoInfo& echo) {
+    return platform::FieldText(echo.name, sizeof echo.name);
+}
+
+}  // namespace
+
+void MessageBaseGroup::Clear() {
+    PluginGroup::Clear();
+    map_.clear();
+    currentBase_ = -1;
+}
+
+void MessageBaseGroup::BuildMap(const std::vector<EchoInfo>& areas) {
+    // Built aside and stored at the end, so a base that asks for a refresh
+    // while it is probed cannot leave a half-built map behind.
+    std::vector<int> map;
+    for (size_t e = 0; e < areas.size(); ++e) {
+        EchoInfo copy = areas[e];
+        int owner = -1;
+        for (int m = 0; m < Size() && owner < 0; ++m) {
+            const auto probe = Member(m).MsgBaseSetCurrentEcho;
+            if (probe == nullptr || probe(&copy) == 0)
+                continue;
+            owner = m;
+            if (const auto done = Member(m).MsgBaseSetCurrentEcho)
+                done(nullptr);
+        }
+        map.push_back(owner);
+    }
+    map_ = std::move(map);
+}
+
+int MessageBaseGroup::BaseFor(int areaIndex) const {
+    if (areaIndex < 0 || static_cast<size_t>(areaIndex) >= map_.size())
+        return -1;
+    return map_[static_cast<size_t>(areaIndex)];
+}
+
+int MessageBaseGroup::SelectEcho(const char* name, const std::vector<EchoInfo>& areas) {
+    if (name == nullptr)
+        return 1;
+    const std::string wanted = name;  // the caller's text may live in a plug-in
+    for (size_t e = 0; e < areas.size(); ++e) {
+        EchoInfo copy = areas[e];
+        if (!platform::EqualsNoCase(EchoName(copy), wanted))
+            continue;
+        const int m = BaseFor(static_cast<int>(e));
+        if (m < 0 || m >= Size())
+            continue;
+        const auto select = Member(m).MsgBaseSetCurrentEcho;
+        if (select == nullptr)
+            continue;
+        const int r = select(&copy);
+        if (r != 0)
+            currentBase_ = m;
+        return r;
+    }
+    currentBase_ = -1;
+    return 0;
+}
+
+PluginRecord* MessageBaseGroup::CurrentRecord() const {
+    if (currentBase_ < 0 || currentBase_ >= Size())
+        return nullptr;
+    return &Member(currentBase_);
+}
+
+int MessageBaseGroup::Move(int number, int how) {
+    PluginRecord* base = CurrentRecord();
+    if (base == nullptr)
+        return kMoveNoBase;
+    if (how != 0)
+        return base->MsgBaseMove ? base->MsgBaseMove(number, how) : kMoveRefused;
+    if (base->MsgBaseGetTotalMessageNumber == nullptr || number <= 0)
+        return kMoveRefused;
+    if (number > base->MsgBaseGetTotalMessageNumber())
+        return kMoveRefused;
+    // The total may have come from a base that re-entered the host; ask again.
+    base = CurrentRecord();
+    if (base == nullptr || base->MsgBaseMove == nullptr)
+        return kMoveRefused;
+    return base->MsgBaseMove(number, 0);
+}
+
+MessageRecord* MessageBaseGroup::GetMessage(int number, int withText) {
+    PluginRecord* base = CurrentRecord();
+    if (base == nullptr || base->MsgBaseGetMessage == nullptr)
+        return nullptr;
+    return base->MsgBaseGetMessage(number, withText);
+}
+
+template <typename Ask>
+int MessageBaseGroup::AskNamed(const char* name, const std::string& currentEcho,
+                               const std::vector<EchoInfo>& areas, Ask ask) {
+    if (name == nullptr) {
+        PluginRecord* base = CurrentRecord();
+        if (base == nullptr)
+            return -1;
+        return ask(*base, 0);
+    }
+    const std::string previous = currentEcho;
+    int result = -1;
+    if (SelectEcho(name, areas) != 0) {
+        PluginRecord* base = CurrentRecord();
+        result = base != nullptr ? ask(*base, -1) : -1;
+    }
+    // Back to where the reader was; without a current echo, no base.
+    if (previous.empty())
+        currentBase_ = -1;
+    else
+        SelectEcho(previous.c_str(), areas);
+    return result;
+}
+
+int MessageBaseGroup::Total(const char* name, const std::string& currentEcho,
+                            const std::vector<EchoInfo>& areas) {
+    return AskNamed(name, currentEcho, areas, [](PluginRecord& base, int absent) {
+        return base.MsgBaseGetTotalMessageNumber ? base.MsgBaseGetTotalMessageNumber() : absent;
+    });
+}
+
+int MessageBaseGroup::Current(const char* name, const std::string& currentEcho,
+                              const std::vector<EchoInfo>& areas) {
+    return AskNamed(name, currentEcho, areas, [](PluginRecord& base, int absent) {
+        return base.MsgBaseGetCurrentMessageNumber ? base.MsgBaseGetCurrentMessageNumber() : absent;
+    });
+}
+
+int MessageBaseGroup::Delete(int number) {
+    PluginRecord* base = CurrentRecord();
+    if (base == nullptr)
+        return kSaveOk;
+    if (base->MsgBaseDeleteMessage == nullptr || base->MsgBaseDeleteMessage(number) == 0)
+        return kSaveBaseFailed;
+    return kSaveOk;
+}
+
+int MessageBaseGroup::Save(const MessageRecord* record, int mode) {
+    PluginRecord* base = CurrentRecord();
+    if (base == nullptr)
+        return kSaveOk;
+    if (base->MsgBaseSaveMessage == nullptr || base->MsgBaseSaveMessage(record, mode) == 0)
+        return kSaveBaseFailed;
+    return kSaveOk;
+}
+
+int MessageBaseGroup::GetAttr(int a) {
+    PluginRecord* base = CurrentRecord();
+    return base != nullptr && base->MsgBaseGetAttr ? base->MsgBaseGetAttr(a) : 0;
+}
+
+int MessageBaseGroup::SetAttr(int a, int b) {
+    PluginRecord* base = CurrentRecord();
+    return base != nullptr && base->MsgBaseSetAttr ? base->MsgBaseSetAttr(a, b) : 0;
+}
+
+}  // namespace korvina

@@ -1,0 +1,133 @@
+// The four groups of plug-ins, one per kind, and what each of them owns.
+//
+// A group holds indexes into the host's plugin table, in load order; the same
+// library listed twice is two records and two members. Every operation skips
+// a member whose entry point is null.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "korvina/plugin.h"
+
+namespace korvina {
+
+class PluginHost;
+struct PluginRecord;
+
+class PluginGroup {
+  public:
+    // `vetoCode` is what SaveAll and DeleteAll return when a member refuses.
+    PluginGroup(PluginHost& host, int kind, int vetoCode = 0)
+        : host_(host), kind_(kind), vetoCode_(vetoCode) {}
+    virtual ~PluginGroup() = default;
+    PluginGroup(const PluginGroup&) = delete;
+    PluginGroup& operator=(const PluginGroup&) = delete;
+
+    int Kind() const { return kind_; }
+    void Add(int recordIndex) { members_.push_back(recordIndex); }
+    // Record indexes, in member order.
+    const std::vector<int>& Members() const { return members_; }
+    int Size() const { return static_cast<int>(members_.size()); }
+    PluginRecord& Member(int position) const;
+
+    // Init of every member; a member answering 0 is disabled for the load.
+    void InitAll(const HostServices* services);
+    void SizeAll(int cx, int cy);
+    void MoveAll(int result);
+    void SetEchoAll(const char* name);
+    void GotMessageAll(const MessageRecord* record);
+    // Sets `flag` to 1 before each member's OnBeginCreateMessage.
+    void BeginCreateAll(int& flag);
+    // 0 when no member refused, else the group's veto code; stops at the
+    // first refusal.
+    int SaveAll(const MessageRecord* record);
+    int DeleteAll(int number);
+    void IdleAll(int time);
+    void RefreshAll();
+    void KeyAll(int key);
+
+    virtual void Clear() { members_.clear(); }
+
+  protected:
+    PluginHost& host_;
+
+  private:
+    int kind_;
+    int vetoCode_;
+    std::vector<int> members_;
+};
+
+// Area configuration plug-ins and the area list they supply.
+class AreaConfigGroup : public PluginGroup {
+  public:
+    explicit AreaConfigGroup(PluginHost& host) : PluginGroup(host, AreaConfig) {}
+
+    void Clear() override;
+    // Asks every member for its areas and rebuilds the list: by member, then
+    // by the index each member gave.
+    void BuildAreaList();
+
+    const std::vector<EchoInfo>& Areas() const { return areas_; }
+    int GetEchoesNumber() const { return static_cast<int>(areas_.size()); }
+    // Copies area `index` into `out` and returns 1; 0 when out of range.
+    int GetEchoInfo(int index, EchoInfo* out) const;
+
+  private:
+    std::vector<EchoInfo> areas_;
+};
+
+// Message base plug-ins, the echo-to-base map and the current base. Member
+// positions here are positions in this group, not plugin table indexes.
+class MessageBaseGroup : public PluginGroup {
+  public:
+    explicit MessageBaseGroup(PluginHost& host) : PluginGroup(host, MessageBase) {}
+
+    void Clear() override;
+    // Offers every area, in list order, to the members in order; the first
+    // to accept it serves it, and is then told null (the probe is over).
+    void BuildMap(const std::vector<EchoInfo>& areas);
+
+    // Null: 1, nothing changes. Otherwise the first area of that name that a
+    // base serves is offered to it; its answer is returned, and a nonzero
+    // answer makes that base current. No served area: no current base, 0.
+    int SelectEcho(const char* name, const std::vector<EchoInfo>& areas);
+    int Move(int number, int how);
+    MessageRecord* GetMessage(int number, int withText);
+    // Of the current base (name null) or of the named echo, selected for the
+    // question and then left again for `currentEcho`.
+    int Total(const char* name, const std::string& currentEcho, const std::vector<EchoInfo>& areas);
+    int Current(const char* name, const std::string& currentEcho,
+                const std::vector<EchoInfo>& areas);
+    int Delete(int number);
+    int Save(const MessageRecord* record, int mode);
+    int GetAttr(int a);
+    int SetAttr(int a, int b);
+
+    // The member position serving area `areaIndex`, or -1.
+    int BaseFor(int areaIndex) const;
+    // The member position of the current base, or -1.
+    int CurrentBase() const { return currentBase_; }
+    void ResetCurrentBase() { currentBase_ = -1; }
+
+  private:
+    PluginRecord* CurrentRecord() const;
+    template <typename Ask>
+    int AskNamed(const char* name, const std::string& currentEcho,
+                 const std::vector<EchoInfo>& areas, Ask ask);
+
+    std::vector<int> map_;  // per area: member position, -1 when no base took it
+    int currentBase_ = -1;
+};
+
+class HookGroup : public PluginGroup {
+  public:
+    explicit HookGroup(PluginHost& host) : PluginGroup(host, Hook, 1) {}
+};
+
+class PanelGroup : public PluginGroup {
+  public:
+    explicit PanelGroup(PluginHost& host) : PluginGroup(host, Panel, 2) {}
+};
+
+}  // namespace korvina

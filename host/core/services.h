@@ -1,0 +1,32 @@
+// The services table that every plug-in receives in Init.
+#pragma once
+
+#include <functional>
+
+#include "korvina/plugin.h"
+
+namespace korvina {
+
+class PluginHost;
+
+// The one table, owned by the host for the whole run. The windows store
+// hwndMain, hwndClient and hwndStatus into it; FillServices sets the 20
+// service pointers (every Load does).
+HostServices& Services();
+void FillServices();
+
+// The host the services talk to. With none, the services answer as if
+// nothing were loaded.
+void SetCurrentHost(PluginHost* host);
+PluginHost* CurrentHost();
+
+// HostAddMenuItem hands its four arguments to this (the window's Plugins
+// menu). Without an adder the call does nothing.
+using MenuItemAdder =
+    std::function<void(const char* popup, const char* item, int position, MenuHandlerProc handler)>;
+void SetMenuItemAdder(MenuItemAdder adder);
+
+// The message id generator behind HostNewMessageId, exposed for tests.
+unsigned int NewMessageId();
+
+}  // namespace korvina

@@ -1,0 +1,81 @@
+#include "host/core/settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dospath.h"
+#include "platform/profile.h"
+
+namespace korvina {
+namespace {
+
+constexpr const char* kSection = "korvina";
+constexpr size_t kValueBuffer = 1024;
+
+std::string& PathStorage() {
+    static std::string path;
+    return path;
+}
+
+}  // namespace
+
+const std::string& SettingsPath() {
+    return PathStorage();
+}
+
+std::string ComputeSettingsPath(const std::string& executablePath, int argc,
+                                const char* const* argv) {
+    // The executable's directory without its trailing separator. The host
+    // path uses "/", but a DOS-spelled path may come in as well.
+    const std::string_view dir = platform::DirectoryPart(executablePath);
+    std::string path = std::string(dir) + "/korvina.cfg";
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg != nullptr && std::strncmp(arg, "/cfg:", 5) == 0)
+            path = arg + 5;
+    }
+    return path;
+}
+
+void InitSettingsPath(int argc, const char* const* argv) {
+    PathStorage() = ComputeSettingsPath(platform::ExecutablePath(), argc, argv);
+}
+
+void SetSettingsPathForTesting(std::string path) {
+    PathStorage() = std::move(path);
+}
+
+const char* ReadSetting(const char* key, const char* fallback) {
+    // One buffer shared by every read, as callers are told: the pointer lives
+    // until the next read.
+    static char buffer[kValueBuffer];
+    const std::string value = platform::ReadProfileString(
+        SettingsPath(), kSection, key != nullptr ? key : "", fallback != nullptr ? fallback : "");
+    const size_t n = value.size() < kValueBuffer - 1 ? value.size() : kValueBuffer - 1;
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return buffer;
+}
+
+bool WriteSetting(const char* key, const char* value) {
+    if (key == nullptr || SettingsPath().empty())
+        return false;
+    return platform::WriteProfileString(SettingsPath(), kSection, key,
+                                        value != nullptr ? value : "");
+}
+
+void LoadUserData(std::string& userName, std::vector<std::string>& akas) {
+    userName = ReadSetting("name", "Fred Sample");
+    akas.clear();
+    for (int i = 1; i <= 16; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "aka%d", i);
+        const std::string value = ReadSetting(key, "none");
+        // Only the exact word marks a free slot; "None" is an address typed
+        // by the user, and a free slot does not end the list.
+        if (value != "none")
+            akas.push_back(value);
+    }
+}
+
+}  // namespace korvina

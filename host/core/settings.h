@@ -1,0 +1,44 @@
+// Where the host keeps its settings, and its access to them.
+//
+// The settings file is an INI file; the host uses its section "korvina". The
+// path is fixed once at start-up (InitSettingsPath) and readable by every
+// part of the host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvina {
+
+// The full path of the settings file. Empty until InitSettingsPath (or the
+// testing setter) ran; never changes afterwards during a normal run.
+const std::string& SettingsPath();
+
+// Fixes SettingsPath: the directory of the running executable followed by
+// "/korvina.cfg"; then every argument after argv[0] that begins with exactly
+// "/cfg:" (case-sensitive) replaces it with the rest of the argument, so the
+// last one wins. Other arguments are ignored.
+void InitSettingsPath(int argc, const char* const* argv);
+
+// The path that InitSettingsPath would compute, without storing it.
+std::string ComputeSettingsPath(const std::string& executablePath, int argc,
+                                const char* const* argv);
+
+void SetSettingsPathForTesting(std::string path);
+
+// The value of `key` in section "korvina" of the settings file, or `fallback`
+// when the file, section or key is absent. Values longer than 1023 characters
+// are cut to 1023. The pointer refers to one shared buffer and stays valid
+// until the next ReadSetting call; copy what you keep.
+const char* ReadSetting(const char* key, const char* fallback);
+
+// Writes `key` = `value` in section "korvina", creating file, section and key
+// as needed and keeping every other line. False when the file cannot be
+// written (no caller is required to look).
+bool WriteSetting(const char* key, const char* value);
+
+// Fills the user name ("name", default "Fred Sample") and the AKA list (the
+// keys aka1..aka16 whose value is not exactly "none", in key order).
+void LoadUserData(std::string& userName, std::vector<std::string>& akas);
+
+}  // namespace korvina
