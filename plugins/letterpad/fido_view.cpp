@@ -1,5 +1,6 @@
 #include "plugins/letterpad/fido_view.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -120,6 +121,10 @@ void CFidoView::resizeEvent(QResizeEvent* event) {
     wrapWidth_ = event->size().width();
     clientHeight_ = event->size().height();
     UpdateScrollSizes();
+}
+
+void CFidoView::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
 }
 
 void CFidoView::paintEvent(QPaintEvent* event) {

@@ -66,6 +66,9 @@ class CFidoView : public QAbstractScrollArea {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Keys reach the view through the host and the panel only; the scroll
+    // area's own key handling would scroll a second time for each key.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void Rebuild();

@@ -125,6 +125,16 @@ TEST_F(FidoViewTest, ScrollStepsAreOneRowAndOnePageLessOneRow) {
     EXPECT_EQ(Bar()->value(), Bar()->maximum());
 }
 
+TEST_F(FidoViewTest, TakesNoKeysItself) {
+    view_->SetText(Lines(100));
+    view_->setFocus();
+    for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_End, Qt::Key_Space}) {
+        QTest::keyClick(view_.get(), key);
+        QTest::keyClick(view_->viewport(), key);
+    }
+    EXPECT_EQ(Bar()->value(), 0);
+}
+
 TEST_F(FidoViewTest, EveryRebuildGoesBackToTheTop) {
     view_->SetText(Lines(100) + "\x01MSGID: 1\n");
     view_->ScrollByKey(platform::VK_NEXT);
