@@ -1,0 +1,99 @@
+#include "host/gui/about_dlg.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+
+#include "host/gui/app_icon.h"
+#include "host/gui/resources.h"
+#include "platform/messagebox.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/ui.h"
+#include "platform/vkeys.h"
+
+namespace korvina::gui {
+
+namespace {
+
+// A static picture that reports left clicks, as a notifying static control does.
+class ClickableLabel : public QLabel {
+  public:
+    ClickableLabel(QWidget* parent, std::function<void()> onClick)
+        : QLabel(parent), onClick_(std::move(onClick)) {}
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            onClick_();
+            event->accept();
+            return;
+        }
+        QLabel::mousePressEvent(event);
+    }
+
+  private:
+    std::function<void()> onClick_;
+};
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromLatin1(kAboutCaption));
+    setObjectName(QString::number(IDD_ABOUTBOX));
+    setFont(platform::DialogFont());
+    const platform::DialogUnits du(font());
+    setFixedSize(du.Size(209, 33));
+
+    icon_ = new ClickableLabel(this, [this] { OnIconClicked(); });
+    icon_->setObjectName(QString::number(IDC_ABOUT_ICON));
+    platform::PlaceInDialogUnits(icon_, du, 15, 8, 20, 20);
+    icon_->setPixmap(AppIcon().pixmap(icon_->size()));
+    icon_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    version_ = new QLabel(QString::fromLatin1(kAboutVersion), this);
+    version_->setObjectName(QStringLiteral("version"));
+    // 91 units hold the text in the font the template was made for; a wider
+    // font gets the room the text needs rather than a cut-off version.
+    platform::PlaceInDialogUnits(version_, du, 44, 8, 91, 8);
+    const int needed = version_->fontMetrics().horizontalAdvance(version_->text());
+    if (needed > version_->width())
+        version_->resize(needed, version_->height());
+
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("1"));
+    ok_->setDefault(true);
+    platform::PlaceInDialogUnits(ok_, du, 144, 8, 50, 17);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Keep every control inside the dialog when the text pushed the button.
+    const int right = version_->geometry().right() + du.X(2);
+    if (right > ok_->x()) {
+        ok_->move(right, ok_->y());
+        setFixedSize(std::max(width(), ok_->geometry().right() + du.X(15)), height());
+    }
+}
+
+int CAboutDlg::DoModal() {
+    return platform::ExecModal(*this);
+}
+
+void CAboutDlg::OnIconClicked() {
+    if (platform::IsKeyDown(platform::VK_LCONTROL) && platform::IsKeyDown(platform::VK_LMENU)) {
+        platform::MessageBox(this, kAboutSecret, kTitle, platform::MB_OK);
+    }
+}
+
+void ShowAboutBox(QWidget* owner) {
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    {
+        CAboutDlg dialog(owner);
+        dialog.DoModal();
+    }
+    if (focus)
+        focus->setFocus();
+}
+
+}  // namespace korvina::gui

@@ -1,0 +1,38 @@
+// The About box, dialog 100.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace korvina::gui {
+
+// Laid out in dialog units of the dialog font. Controls carry their ids as
+// object names: "1010" the icon, "1" OK.
+class CAboutDlg : public QDialog {
+  public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+    // Runs the dialog through the modal seam.
+    int DoModal();
+
+    // What a click on the icon does: with the left Ctrl and the left Alt key
+    // held down it shows a message box, otherwise nothing.
+    void OnIconClicked();
+
+    QLabel* Icon() const { return icon_; }
+    QLabel* Version() const { return version_; }
+    QPushButton* OkButton() const { return ok_; }
+
+  private:
+    QLabel* icon_;
+    QLabel* version_;
+    QPushButton* ok_;
+};
+
+// Command 57664: remembers the focus, runs the About box over `owner`, and
+// gives the focus back.
+void ShowAboutBox(QWidget* owner);
+
+}  // namespace korvina::gui

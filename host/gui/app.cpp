@@ -1,0 +1,41 @@
+#include "host/gui/app.h"
+
+#include <QApplication>
+
+#include "host/core/settings.h"
+#include "host/gui/app_icon.h"
+#include "host/gui/main_frame.h"
+#include "host/gui/resources.h"
+#include "platform/qt/dialogs.h"
+
+namespace korvina::gui {
+
+CKorvinaApp::CKorvinaApp() = default;
+
+// The frame goes first, while the application object still exists: its
+// destruction unloads the plug-ins, whose windows need the toolkit.
+CKorvinaApp::~CKorvinaApp() {
+    frame_.reset();
+}
+
+bool CKorvinaApp::InitInstance(int argc, const char* const* argv) {
+    InitSettingsPath(argc, argv);
+    // The name the settings of the toolkit would be kept under; the host
+    // itself keeps nothing there.
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvina mail reader"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kTitle));
+    QApplication::setWindowIcon(AppIcon());
+    platform::InstallQtMessageBoxes();
+
+    frame_ = std::make_unique<CMainFrame>();
+    if (!frame_->Create()) {
+        frame_.reset();
+        return false;
+    }
+    frame_->setWindowIcon(AppIcon());
+    frame_->showNormal();
+    frame_->repaint();
+    return true;
+}
+
+}  // namespace korvina::gui

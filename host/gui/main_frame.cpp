@@ -1,0 +1,149 @@
+#include "host/gui/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "host/core/plugin_host.h"
+#include "host/core/services.h"
+#include "host/gui/about_dlg.h"
+#include "host/gui/app_icon.h"
+#include "host/gui/host_globals.h"
+#include "host/gui/plugin_view.h"
+#include "host/gui/resources.h"
+
+namespace korvina::gui {
+
+CMainFrame::CMainFrame() {
+    setObjectName(QStringLiteral("mainframe"));
+    setMinimumSize(300, 200);
+}
+
+CMainFrame::~CMainFrame() {
+    Destroy();
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, const char* text, int id) {
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    return action;
+}
+
+void CMainFrame::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    QMenu* system = bar->addMenu(QStringLiteral("&System"));
+    AddCommand(system, "Plugin &manager", ID_PLUGIN_MANAGER);
+    AddCommand(system, "&Preferences", ID_PREFERENCES);
+    system->addSeparator();
+    AddCommand(system, "E&xit", ID_APP_EXIT);
+    QMenu* plugins = bar->addMenu(QStringLiteral("&Plugins"));
+    AddCommand(plugins, "Empty", ID_PLUGINS_EMPTY);
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    AddCommand(help, "&About Korvina...", ID_APP_ABOUT);
+}
+
+bool CMainFrame::Create() {
+    BuildMenu();
+    setWindowTitle(QString::fromLatin1(kTitle));
+    setWindowIcon(AppIcon());
+
+    // The client window empties the Plugins popup as it is made, so the
+    // menu has to exist first.
+    client_ = new CPluginView(this);
+    setCentralWidget(client_);
+    Globals().client = client_;
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("status"));
+    setStatusBar(status);
+
+    // The rebar receives no bands; a failure here would not matter.
+    rebar_ = new QToolBar(this);
+    rebar_->setObjectName(QStringLiteral("rebar"));
+    rebar_->setMovable(false);
+    rebar_->setFloatable(false);
+    addToolBar(Qt::TopToolBarArea, rebar_);
+
+    Globals().frame = this;
+    Services().hwndMain = this;
+    Services().hwndStatus = status;
+
+    // Panels make their windows inside the client window while they are
+    // initialised, so they exist before the frame is first shown.
+    CreatePluginHost()->Load("plugins");
+    CreateNodelistCompiler();
+    client_->StartTimer();
+
+    setFocusProxy(client_);
+    client_->setFocus();
+    return true;
+}
+
+QAction* CMainFrame::CommandAction(int id) const {
+    for (QAction* popup : menuBar()->actions()) {
+        if (popup->menu() == nullptr)
+            continue;
+        for (QAction* action : popup->menu()->actions()) {
+            if (!action->isSeparator() && action->data().toInt() == id)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+bool CMainFrame::OnCommand(int id) {
+    if (client_ != nullptr && client_->OnCommand(id))
+        return true;
+    switch (id) {
+        case ID_APP_EXIT:
+            close();
+            return true;
+        case ID_APP_ABOUT:
+            // The application's own command; the frame is its only window.
+            ShowAboutBox(this);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMainFrame::RecalcLayout() {
+    if (QLayout* frameLayout = layout())
+        frameLayout->activate();
+}
+
+void CMainFrame::focusInEvent(QFocusEvent* event) {
+    QMainWindow::focusInEvent(event);
+    if (client_ != nullptr)
+        client_->setFocus();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Destroy();
+}
+
+void CMainFrame::Destroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    if (client_ != nullptr)
+        client_->Teardown();
+    DeleteNodelistCompiler();
+    if (Services().hwndMain == this)
+        Services().hwndMain = nullptr;
+    if (Services().hwndStatus == statusBar())
+        Services().hwndStatus = nullptr;
+    if (Globals().frame == this)
+        Globals().frame = nullptr;
+    if (Globals().client == client_)
+        Globals().client = nullptr;
+}
+
+}  // namespace korvina::gui

@@ -1,0 +1,51 @@
+// The main frame: menu 128, an empty tool bar in place of a rebar, a status
+// bar with one text part, and the client window in between.
+#pragma once
+
+#include <QMainWindow>
+
+class QToolBar;
+
+namespace korvina::gui {
+
+class CPluginView;
+
+class CMainFrame : public QMainWindow {
+  public:
+    CMainFrame();
+    // Runs the destruction of the client window (unloading every plug-in)
+    // while the frame is still whole, if closing has not done it already.
+    ~CMainFrame() override;
+
+    // Builds menu 128 and the title, then creates the windows, the
+    // PluginHost with every plug-in, the nodelist compiler and the timer.
+    // False when the client window or the status bar could not be made.
+    bool Create();
+
+    // Command routing: the client window first, then the frame itself,
+    // then the application's commands. True when someone handled `id`.
+    bool OnCommand(int id);
+
+    CPluginView* Client() const { return client_; }
+    QToolBar* Rebar() const { return rebar_; }
+    // The action of a command of menu 128, or null.
+    QAction* CommandAction(int id) const;
+
+    // Lets the frame lay its bars and the client window out again now.
+    void RecalcLayout();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    void BuildMenu();
+    QAction* AddCommand(QMenu* menu, const char* text, int id);
+    void Destroy();
+
+    CPluginView* client_ = nullptr;
+    QToolBar* rebar_ = nullptr;
+    bool destroyed_ = false;
+};
+
+}  // namespace korvina::gui

@@ -1,0 +1,97 @@
+// The korvina program itself, started as a user would, under the offscreen
+// platform, with the settings file given by "/cfg:".
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/host/gui/window_fixture.h"
+
+namespace korvina::guitest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class ProgramTest : public WindowTest {
+  protected:
+    // Runs korvina in dir_ with `arguments`; it closes its window after a
+    // moment. Returns the exit code, -1 when it did not end by itself.
+    int Run(const QStringList& arguments) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KORVINA_QUIT_AFTER_MS", "300");
+        env.insert("GUITEST_LOG_FILE", QString::fromStdString(log_));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(dir_));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(KORVINA_PROGRAM, arguments);
+        if (!program.waitForStarted(10000))
+            return -2;
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -3;
+    }
+
+    void WriteList(const std::vector<std::string>& plugins) {
+        std::ofstream list(dir_ + "/plugins.cfg");
+        for (const std::string& name : plugins)
+            list << name << ".dll\n";
+    }
+
+    std::string log_ = "";
+};
+
+TEST_F(ProgramTest, StartsLoadsThePluginListAndClosesCleanly) {
+    log_ = dir_ + "/events.log";
+    WriteList({"guitest_hook", "guitest_panel_b"});
+    // The user's name comes from the file named by /cfg:, the list from the
+    // current directory.
+    {
+        std::ofstream cfg(dir_ + "/elsewhere.cfg");
+        cfg << "[korvina]\nplugins=plugins.cfg\n";
+    }
+    ASSERT_EQ(Run({QString::fromStdString("/cfg:" + dir_ + "/elsewhere.cfg")}), 0);
+
+    std::vector<std::string> events = ReadLines(log_);
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [](const std::string& e) {
+                                    return e.find(":OnIdle(") != std::string::npos ||
+                                           e.find(":OnSize(") != std::string::npos;
+                                }),
+                 events.end());
+    EXPECT_THAT(events, ElementsAre("guitest_panel_b:Init", "guitest_hook:Init",
+                                    "guitest_hook:OnSetCurrentEcho(null)",
+                                    "guitest_panel_b:OnSetCurrentEcho(null)", "guitest_hook:Done",
+                                    "guitest_panel_b:Done"));
+    // The panel was told the size of the client window once it was shown.
+    EXPECT_THAT(ReadLines(log_), Contains(::testing::StartsWith("guitest_panel_b:OnSize(")));
+    // Nothing is written to the settings file.
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/korvina.cfg"));
+}
+
+TEST_F(ProgramTest, StartsWithNothingToLoad) {
+    log_ = dir_ + "/events.log";
+    ASSERT_EQ(Run({}), 0);
+    EXPECT_THAT(ReadLines(log_), Not(Contains(::testing::HasSubstr("Init"))));
+}
+
+}  // namespace
+}  // namespace korvina::guitest

@@ -1,0 +1,71 @@
+#include "tests/host/gui/window_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "host/core/settings.h"
+#include "platform/dospath.h"
+#include "tests/host/gui/recorder_log.h"
+
+namespace korvina::guitest {
+
+const std::vector<std::string>& AllPlugins() {
+    static const std::vector<std::string> all = {"guitest_areas", "guitest_base", "guitest_panel_a",
+                                                 "guitest_panel_b", "guitest_hook"};
+    return all;
+}
+
+void WindowTest::SetUp() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "guitest-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::create_directory_symlink(GUITEST_PLUGIN_DIR, dir_ + "/plugins");
+    savedDirectory_ = platform::CurrentDirectory();
+    ASSERT_TRUE(platform::SetCurrentDirectory(dir_));
+    const std::string cfg = "/cfg:" + dir_ + "/korvina.cfg";
+    const char* argv[] = {"korvina", cfg.c_str()};
+    InitSettingsPath(2, argv);
+    TakeLog();
+}
+
+void WindowTest::TearDown() {
+    frame_.reset();
+    TakeLog();
+    platform::SetCurrentDirectory(savedDirectory_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+gui::CMainFrame& WindowTest::Start(const std::vector<std::string>& plugins) {
+    {
+        std::ofstream list(dir_ + "/plugins.cfg");
+        for (const std::string& name : plugins)
+            list << name << ".dll\n";
+    }
+    frame_ = std::make_unique<gui::CMainFrame>();
+    EXPECT_TRUE(frame_->Create());
+    TakeLog();
+    return *frame_;
+}
+
+void WindowTest::ShowActive() {
+    frame_->show();
+    frame_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    TakeLog();
+}
+
+std::vector<std::string> WindowTest::Events() {
+    std::vector<std::string> events = TakeLog();
+    events.erase(std::remove_if(
+                     events.begin(), events.end(),
+                     [](const std::string& e) { return e.find(":OnIdle(") != std::string::npos; }),
+                 events.end());
+    return events;
+}
+
+}  // namespace korvina::guitest

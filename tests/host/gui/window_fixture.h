@@ -1,0 +1,37 @@
+// A main window built in this process, on a plug-in directory of recording
+// test plug-ins, with the settings file in a fresh temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/gui/main_frame.h"
+
+namespace korvina::guitest {
+
+// The recording plug-ins in load order: area source, message base, panel
+// A, panel B, hook.
+const std::vector<std::string>& AllPlugins();
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes plugins.cfg naming `plugins` (".dll" is added) and creates the
+    // frame as start-up does, without showing it. The log is emptied.
+    gui::CMainFrame& Start(const std::vector<std::string>& plugins = AllPlugins());
+    // Shows the frame and waits until it is the active window.
+    void ShowActive();
+    // Everything recorded since the last call, idle ticks left out.
+    std::vector<std::string> Events();
+
+    std::string dir_;
+    std::string savedDirectory_;
+    std::unique_ptr<gui::CMainFrame> frame_;
+};
+
+}  // namespace korvina::guitest
