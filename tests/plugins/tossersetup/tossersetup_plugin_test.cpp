@@ -241,7 +241,7 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
              return korvina::fixtures::BuildFastEchoConfig(s);
          },
          3,
-         {{"A", "", ""}, {"", "", ""}, {"", "", ""}}},
+         {{"A", "pa", ""}, {"", "", ""}, {"", "", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
