@@ -29,6 +29,12 @@ StoredHeader DecodeHeader(const std::array<uint8_t, kHeaderSize>& header);
 class NetmailArea {
   public:
     NetmailArea();
+    // The records point into the object's own buffers: moving keeps them,
+    // copying would not.
+    NetmailArea(const NetmailArea&) = delete;
+    NetmailArea& operator=(const NetmailArea&) = delete;
+    NetmailArea(NetmailArea&&) = default;
+    NetmailArea& operator=(NetmailArea&&) = default;
 
     // Accepts the area when its path names a directory holding at least one
     // regular *.msg file, then loads the message the lastread file names.
