@@ -50,12 +50,11 @@ bool CJamBase::Open(const EchoInfo* echo) {
     return true;
 }
 
-void CJamBase::Parse() {
+// Calls visit(header offset, end of its last complete subfield) for every
+// message header in the image, in file order.
+template <typename Visit>
+void CJamBase::Walk(Visit&& visit) const {
     const size_t size = image_.size();
-    baseMessageNumber_ = size >= kBaseMessageNumberOffset + 4
-                             ? platform::LoadU32(&image_[kBaseMessageNumberOffset])
-                             : 0;
-    entries_.clear();
     size_t pos = kFixedHeaderSize;
     while (pos <= size && size - pos >= kMessageHeaderSize) {
         const size_t header = pos;
@@ -76,13 +75,23 @@ void CJamBase::Parse() {
             pos += kSubfieldHeadSize + static_cast<size_t>(dataLength);
             total += kSubfieldHeadSize + dataLength;
         }
-        entries_.push_back({header, pos});
+        visit(header, pos);
         // A subfield running past the end of the file is a torn tail: what
         // follows cannot be trusted to be a header.
         if (torn)
             break;
     }
-    entries_.shrink_to_fit();
+}
+
+void CJamBase::Parse() {
+    baseMessageNumber_ = image_.size() >= kBaseMessageNumberOffset + 4
+                             ? platform::LoadU32(&image_[kBaseMessageNumberOffset])
+                             : 0;
+    // No header is shorter than 76 bytes, so this bounds the count: the list
+    // is allocated once, and only the part filled is ever touched.
+    entries_.clear();
+    entries_.reserve(image_.size() / kMessageHeaderSize);
+    Walk([this](size_t header, size_t end) { entries_.push_back({header, end}); });
 }
 
 void CJamBase::ReadLastRead() {

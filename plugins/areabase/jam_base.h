@@ -60,6 +60,8 @@ class CJamBase {
     std::string_view FindSubfield(const Entry& entry, uint16_t id) const;
     std::string BuildKludges(const Entry& entry) const;
     std::vector<char> ReadText(const Entry& entry, const std::string& kludges);
+    template <typename Visit>
+    void Walk(Visit&& visit) const;
     void Parse();
     void ReadLastRead();
 
