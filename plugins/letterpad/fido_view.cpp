@@ -73,7 +73,11 @@ void CFidoView::Rebuild() {
     display_.clear();
     display_.reserve(lines_.size());
     for (const ViewLine& line : lines_) {
-        display_.push_back(QString::fromUtf8(line.text.data(), qsizetype(line.text.size())));
+        QString shown = QString::fromUtf8(line.text.data(), qsizetype(line.text.size()));
+        // Tabs are not expanded: a tab takes one cell, like any other control
+        // character, instead of jumping to the toolkit's tab stops.
+        shown.replace(u'\t', u' ');
+        display_.push_back(std::move(shown));
     }
     layoutValid_ = false;
     UpdateScrollSizes();
@@ -157,8 +161,8 @@ void CFidoView::paintEvent(QPaintEvent* event) {
 
 QStringList CFidoView::LineTexts() const {
     QStringList texts;
-    for (const QString& text : display_)
-        texts << text;
+    for (const ViewLine& line : lines_)
+        texts << QString::fromStdString(line.text);
     return texts;
 }
 

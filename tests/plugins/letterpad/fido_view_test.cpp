@@ -182,6 +182,24 @@ TEST_F(FidoViewTest, WordWiderThanTheWindowIsCutAtTheEdge) {
     EXPECT_EQ(view_->TotalHeight(), 2 * H());
 }
 
+TEST_F(FidoViewTest, TabsTakeOneCellAndAreNotExpanded) {
+    view_->SetText("a\tb");
+    EXPECT_EQ(view_->LineTexts(), QStringList{"a\tb"});
+    const int charWidth = QFontMetrics(platform::FixedSysFont()).horizontalAdvance(u'x');
+    // The b stands in the third cell, not a tab stop away.
+    const QImage image = view_->viewport()->grab().toImage();
+    int rightmost = -1;
+    const QRgb navy = platform::FromColorRef(kBackgroundColour).rgb();
+    for (int y = 0; y < H(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != navy)
+                rightmost = std::max(rightmost, x);
+        }
+    }
+    EXPECT_GE(rightmost, 2 * charWidth);
+    EXPECT_LT(rightmost, 3 * charWidth + 2);
+}
+
 TEST_F(FidoViewTest, ResizeRewrapsAtTheNewWidth) {
     std::string text;
     for (int i = 0; i < 60; ++i)
