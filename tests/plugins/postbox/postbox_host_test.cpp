@@ -1,0 +1,127 @@
+// postsetup.dll and postbox.dll loaded by the real host loader from a
+// plugins.cfg, and the netmail area read through the host's dispatch, as the
+// panels reach it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/core/plugin_host.h"
+#include "host/core/settings.h"
+#include "platform/dospath.h"
+#include "platform/files.h"
+#include "tests/support/msg_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = korvina::fixtures;
+
+class PostboxHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/postbox_host_test.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        mail_ = root_ + "/drive_d/Fido/Mail/KELMO";
+        fs::create_directories(root_ + "/plugins");
+        fs::create_symlink(POSTSETUP_DLL, root_ + "/plugins/postsetup.dll");
+        fs::create_symlink(POSTBOX_DLL, root_ + "/plugins/postbox.dll");
+        ASSERT_TRUE(fx::WriteBytes(root_ + "/plugins.cfg",
+                                   Text("; netmail only\nPostSetup.dll\n\npostbox.dll\n")));
+        ASSERT_EQ(setenv("KORVINA_DRIVE_D", (root_ + "/drive_d").c_str(), 1), 0);
+        korvina::SetSettingsPathForTesting(root_ + "/korvina.cfg");
+        oldCwd_ = korvina::platform::CurrentDirectory();
+        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(root_));
+    }
+    void TearDown() override {
+        host_.Unload();
+        korvina::platform::SetCurrentDirectory(oldCwd_);
+        unsetenv("KORVINA_DRIVE_D");
+        fs::remove_all(root_);
+    }
+
+    static std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+    static fx::StoredMessage Message(int n) {
+        fx::StoredMessage m;
+        m.from = "Sender " + std::to_string(n);
+        m.to = "Point " + std::to_string(n);
+        m.subject = "Netmail " + std::to_string(n);
+        m.orig = {2, 5020, static_cast<uint16_t>(n), 0};
+        m.dest = {2, 5030, static_cast<uint16_t>(100 + n), 4};
+        m.msgid = "2:5020/" + std::to_string(n) + " 0000000" + std::to_string(n);
+        m.body = "Text " + std::to_string(n) + "\r";
+        return m;
+    }
+
+    std::string root_, mail_, oldCwd_;
+    korvina::PluginHost host_;
+};
+
+TEST_F(PostboxHostTest, ReadsTheNetmailAreaThroughLoaderAndDispatch) {
+    std::vector<fx::StoredMessage> messages = {Message(1), Message(2), Message(3)};
+    ASSERT_TRUE(fx::WriteMsgArea(mail_, messages, 2));
+    const auto before = fx::SnapshotMsgDirectory(mail_);
+
+    host_.Load("plugins");
+    ASSERT_EQ(host_.EchoCount(), 1);
+    EXPECT_STREQ(host_.Echo(0)->name, "NetMail");
+    EXPECT_STREQ(host_.Echo(0)->path, "d:\\fido\\mail\\kelmo");
+    EXPECT_STREQ(host_.Echo(0)->description, "NetMail box");
+
+    // The echo list's numbers, asked by name with no echo current.
+    EXPECT_EQ(host_.TotalMessages("netmail"), 3);
+    EXPECT_EQ(host_.CurrentMessageNumber("NETMAIL"), 2);
+    EXPECT_EQ(host_.CurrentEchoName(), nullptr);
+
+    ASSERT_EQ(host_.SelectEcho("NetMail"), 1);
+    const int current = host_.CurrentMessageNumber(nullptr);
+    ASSERT_EQ(current, 2);
+    ASSERT_EQ(host_.Move(current, 0), 2);
+    MessageRecord* r = host_.GetMessage(0, 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->fromName, "Sender 2");
+    EXPECT_STREQ(r->toName, "Point 2");
+    EXPECT_STREQ(r->subject, "Netmail 2");
+    EXPECT_EQ(r->from.net, 5020);
+    EXPECT_EQ(r->from.node, 2);
+    EXPECT_EQ(r->to.net, 5030);
+    EXPECT_EQ(r->to.node, 102);
+    const std::string text = fx::MessageText(messages[1]);
+    EXPECT_EQ(std::string(r->text), text.substr(0, text.size() - 1));
+
+    EXPECT_EQ(host_.Move(0, 1), 3);
+    EXPECT_STREQ(host_.GetMessage(0, 1)->fromName, "Sender 3");
+    EXPECT_EQ(host_.Move(0, 1), -1);  // no 4.msg
+    EXPECT_EQ(host_.Move(4, 0), -1);  // beyond the total: the host refuses
+    EXPECT_EQ(host_.Move(1, 0), 1);
+    EXPECT_STREQ(host_.GetMessage(0, 1)->fromName, "Sender 1");
+    EXPECT_EQ(host_.Move(0, 2), -1);  // nothing before 1.msg
+    // The base writes nothing and deletes nothing.
+    EXPECT_EQ(host_.DeleteMessage(1), korvina::kSaveBaseFailed);
+
+    EXPECT_EQ(host_.SelectEcho(nullptr), 1);
+    EXPECT_EQ(host_.CurrentMessageNumber("NetMail"), 1);
+    host_.Unload();
+
+    auto after = fx::SnapshotMsgDirectory(mail_);
+    EXPECT_EQ(after["lastread"], (std::vector<uint8_t>{1, 0}));
+    after["lastread"] = before.at("lastread");
+    EXPECT_TRUE(after == before);
+}
+
+TEST_F(PostboxHostTest, AnEmptyOrMissingDirectoryIsListedButNotServed) {
+    fs::create_directories(mail_);
+    ASSERT_TRUE(fx::WriteBytes(mail_ + "/notes.txt", Text("not a message")));
+    host_.Load("plugins");
+    ASSERT_EQ(host_.EchoCount(), 1);
+    EXPECT_EQ(host_.SelectEcho("NetMail"), 0);
+    EXPECT_EQ(host_.TotalMessages("NetMail"), -1);
+    EXPECT_EQ(host_.Move(1, 0), korvina::kMoveNoBase);
+}
+
+}  // namespace
