@@ -28,7 +28,12 @@ function(korvina_add_plugin name)
         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
     target_link_libraries(${name} PRIVATE korvina_contract ${P_LIBS})
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    # Every symbol a plug-in uses must resolve at link time, so a missing one
+    # fails the build instead of the load. Under the sanitizers the runtime
+    # lives in the executable, and the module's references to it stay open.
+    if(NOT KORVINA_SANITIZE)
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
 endfunction()
 
 # korvina_add_test(<name> SOURCES ... [LIBS ...] [ENVIRONMENT ...] [LABELS ...])
