@@ -1,0 +1,69 @@
+// What the nodelist tests share: a scratch directory that drive F points at,
+// file helpers, and a message-box seam that records instead of showing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/messagebox.h"
+
+namespace korvina::testing {
+
+struct ShownMessage {
+    std::string text;
+    std::string caption;
+    unsigned type;
+};
+
+class NodelistTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nodelist-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        ::setenv("KORVINA_DRIVE_F", dir_.c_str(), 1);
+        platform::SetMessageBoxHandler(
+            [this](void*, const std::string& text, const std::string& caption, unsigned type) {
+                messages_.push_back({text, caption, type});
+                return platform::IDOK;
+            });
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHandler({});
+        ::unsetenv("KORVINA_DRIVE_F");
+        std::error_code ignored;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // A host path inside the scratch directory.
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const std::string path = Path(name);
+        std::ofstream(path, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The listing the compiler writes by default, "f:\nodelist.ndl".
+    std::string Listing() const { return Read(Path("nodelist.ndl")); }
+    bool ListingExists() const { return std::filesystem::exists(Path("nodelist.ndl")); }
+
+    std::string dir_;
+    std::vector<ShownMessage> messages_;
+};
+
+}  // namespace korvina::testing
