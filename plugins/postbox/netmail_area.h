@@ -2,6 +2,13 @@
 //
 // Widget-free and independent of the plug-in exports, so that tests, the
 // fuzzer and the benchmark drive the same code the plug-in runs.
+//
+// Message n is the file named exactly "<n>.msg", n in decimal without
+// leading zeros (matched without regard to case). Every regular *.msg file
+// counts towards the total, so "007.msg" or "readme.msg" are counted but are
+// no message number: 007.msg is not message 7. Negative numbers are never
+// loaded, so "-1.msg" is counted and never read. A directory called "5.msg"
+// is neither counted nor read.
 #pragma once
 
 #include <korvina/plugin.h>
