@@ -1,0 +1,81 @@
+#include "host/prefs/property_sheet.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "platform/qt/dialogs.h"
+
+namespace korvina::prefs {
+
+CPropertyPage::CPropertyPage(int templateId, const QString& caption) : caption_(caption) {
+    setObjectName(QString::number(templateId));
+}
+
+CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(caption);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName("tabs");
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { Activate(index); });
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+    pages_.push_back(page);
+    tabs_->addTab(page, page->Caption());
+}
+
+int CPropertySheet::PageCount() const {
+    return static_cast<int>(pages_.size());
+}
+
+CPropertyPage* CPropertySheet::Page(int index) const {
+    return index >= 0 && index < PageCount() ? pages_[static_cast<size_t>(index)] : nullptr;
+}
+
+CPropertyPage* CPropertySheet::ActivePage() const {
+    return Page(tabs_->currentIndex());
+}
+
+void CPropertySheet::Activate(int index) {
+    CPropertyPage* page = Page(index);
+    if (!page || page->initialised_)
+        return;
+    page->initialised_ = true;
+    page->OnInitDialog();
+}
+
+int CPropertySheet::DoModal() {
+    if (PageCount() > 0) {
+        tabs_->setCurrentIndex(0);
+        Activate(0);
+    }
+    return platform::ExecModal(*this);
+}
+
+void CPropertySheet::accept() {
+    for (CPropertyPage* page : pages_) {
+        if (page->initialised_)
+            page->OnOK();
+    }
+    QDialog::accept();
+}
+
+void CPropertySheet::reject() {
+    for (CPropertyPage* page : pages_) {
+        if (page->initialised_)
+            page->OnCancel();
+    }
+    QDialog::reject();
+}
+
+}  // namespace korvina::prefs

@@ -1,0 +1,30 @@
+// The texts of the preferences and the Plugin Manager, and the conversions
+// between the host's 8-bit strings and the toolkit's.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace korvina::prefs {
+
+// The caption of the host's own message boxes.
+inline constexpr char kHostTitle[] = "Korvina";
+
+// String table of the dialogs.
+inline constexpr char kTextSelectPlugin[] = "Select some plugin to have description";  // 61204
+inline constexpr char kTextNoDescription[] =
+    "This DLL have no description and probably it isn't our plugin";  // 61205
+inline constexpr char kTextAkaLimit[] =
+    "You can have only 16 aka in this version. \n"
+    "If you want more just write to the author and tell:  why? :)";  // 61207
+
+// Settings values, AKAs and plug-in descriptions are in the ANSI code page.
+QString FromAnsi(std::string_view text);
+std::string ToAnsi(const QString& text);
+
+// File names and paths keep the bytes the file system gave them.
+QString FromFileName(std::string_view name);
+std::string ToFileName(const QString& name);
+
+}  // namespace korvina::prefs

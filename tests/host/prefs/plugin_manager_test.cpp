@@ -1,0 +1,336 @@
+#include "host/prefs/plugin_manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "host/core/plugin_host.h"
+#include "host/core/settings.h"
+#include "host/prefs/texts.h"
+#include "prefs_fixture.h"
+
+namespace korvina::prefs::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class PluginManagerTest : public ScratchTree {
+  protected:
+    void SetUp() override {
+        ScratchTree::SetUp();
+        for (const char* name : {"alpha", "beta", "delta", "gamma"})
+            InstallPlugin(name);
+        // Not a library, and not even a file: both must be harmless.
+        WriteFile("plugins/x.dll", "this is not a shared library\n");
+        std::filesystem::create_directories(Path("plugins/y.dll"));
+    }
+
+    void TearDown() override {
+        host_.Unload();
+        ScratchTree::TearDown();
+    }
+
+    void LoadWithList(const std::string& list) {
+        WriteFile("plugins.cfg", list);
+        host_.Load("plugins");
+        TakeLog();
+    }
+
+    // Runs the command with steps that note themselves in the call log, so
+    // that their order shows among the plug-ins' own calls.
+    void RunCommand(std::function<void(QDialog&)> user) {
+        ModalScript script(std::move(user));
+        PluginReloadSteps steps;
+        steps.resetPluginMenu = [this] { AppendLog("step resetPluginMenu"); };
+        steps.resetStatusBar = [this] { AppendLog("step resetStatusBar"); };
+        steps.relayoutFrame = [this] { AppendLog("step relayoutFrame"); };
+        steps.clientSize = [this] {
+            AppendLog("step clientSize");
+            return QSize(300, 200);
+        };
+        RunPluginManagerCommand(nullptr, host_, steps);
+        EXPECT_EQ(script.Runs(), 1);
+    }
+
+    static QListWidget& Available(QDialog& d) { return *Control<QListWidget>(d, "1001"); }
+    static QListWidget& Active(QDialog& d) { return *Control<QListWidget>(d, "1002"); }
+    static std::string Description(QDialog& d) {
+        return ToAnsi(Control<QLabel>(d, "1007")->text());
+    }
+    static bool ConfigEnabled(QDialog& d) { return Control<QPushButton>(d, "1008")->isEnabled(); }
+
+    PluginHost host_;
+};
+
+TEST_F(PluginManagerTest, OkWithoutChangeEndsCancelledAndTouchesNothing) {
+    LoadWithList("beta.dll\nalpha.dll\n");
+    const auto before = Snapshot();
+    RunCommand([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Plugin Manager");
+        // Both lists sorted; the list file's order does not matter.
+        EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll", "beta.dll"));
+        // x.dll is a file and offered; the directory y.dll is not.
+        EXPECT_THAT(Items(Available(d)), ElementsAre("delta.dll", "gamma.dll", "x.dll"));
+        EXPECT_EQ(Description(d), kTextSelectPlugin);
+        EXPECT_FALSE(ConfigEnabled(d));
+        Click(d, "1");
+    });
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_THAT(Log(), IsEmpty()) << "nothing may be unloaded, loaded or initialised";
+    // The offered libraries were loaded for their descriptions and stay.
+    EXPECT_TRUE(host_.InTable("gamma.dll"));
+    EXPECT_TRUE(host_.InTable("x.dll"));
+}
+
+TEST_F(PluginManagerTest, MovingOutAndBackRewritesTheListSortedAndReloads) {
+    LoadWithList("beta.dll\nalpha.dll\n");
+    RunCommand([](QDialog& d) {
+        SelectItem(Active(d), "alpha.dll");
+        Click(d, "1005");
+        EXPECT_THAT(Items(Active(d)), ElementsAre("beta.dll"));
+        SelectItem(Available(d), "alpha.dll");
+        Click(d, "1004");
+        EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll", "beta.dll"));
+        Click(d, "1");
+    });
+    EXPECT_EQ(ReadFile("plugins.cfg"), "alpha.dll\nbeta.dll\n");
+    // Done in the old load order, Init in the new one, the window's steps in
+    // between and the new panels sized last.
+    EXPECT_THAT(TakeLog(),
+                ElementsAre("beta Done", "alpha Done", "step resetPluginMenu",
+                            "step resetStatusBar", "alpha Init", "beta Init", "step relayoutFrame",
+                            "step clientSize", "alpha OnSize 300 200", "beta OnSize 300 200"));
+    // The libraries loaded only for the dialog are gone with the old table.
+    ASSERT_EQ(host_.RecordCount(), 2);
+    EXPECT_EQ(host_.RecordName(0), "alpha.dll");
+    EXPECT_EQ(host_.RecordName(1), "beta.dll");
+}
+
+TEST_F(PluginManagerTest, MoveAllButtonsMoveEverythingAndTheListFileFollows) {
+    LoadWithList("alpha.dll\n");
+    RunCommand([](QDialog& d) {
+        Click(d, "1006");  // "<<"
+        EXPECT_THAT(Items(Active(d)), IsEmpty());
+        EXPECT_THAT(Items(Available(d)),
+                    ElementsAre("alpha.dll", "beta.dll", "delta.dll", "gamma.dll", "x.dll"));
+        Click(d, "1003");  // ">>"
+        EXPECT_THAT(Items(Available(d)), IsEmpty());
+        Click(d, "1");
+    });
+    // A library that failed to load or has no description is kept too.
+    EXPECT_EQ(ReadFile("plugins.cfg"), "alpha.dll\nbeta.dll\ndelta.dll\ngamma.dll\nx.dll\n");
+    EXPECT_EQ(host_.RecordCount(), 5);
+    EXPECT_EQ(host_.FindRecord("x.dll"), 4);
+    EXPECT_FALSE(host_.Record(4).module.IsLoaded());
+}
+
+TEST_F(PluginManagerTest, OfferedLibrariesAreLoadedWithoutInitAndDescribed) {
+    LoadWithList("alpha.dll\n");
+    RunCommand([](QDialog& d) {
+        struct Case {
+            const char* list;
+            const char* name;
+            std::string description;
+            bool config;
+        };
+        const Case cases[] = {
+            {"1001", "beta.dll", "beta test plug-in", false},
+            {"1001", "gamma.dll", kTextNoDescription, false},  // no GetDescription
+            {"1001", "x.dll", kTextNoDescription, false},      // not a library
+            {"1002", "alpha.dll", "alpha test plug-in", true},
+        };
+        for (const Case& c : cases) {
+            SelectItem(*Control<QListWidget>(d, c.list), c.name);
+            EXPECT_EQ(Description(d), c.description) << c.name;
+            EXPECT_EQ(ConfigEnabled(d), c.config) << c.name;
+        }
+        // Made active, a library without Config disables the button.
+        SelectItem(Available(d), "beta.dll");
+        Click(d, "1004");
+        SelectItem(Active(d), "beta.dll");
+        EXPECT_FALSE(ConfigEnabled(d));
+        Active(d).clearSelection();
+        EXPECT_EQ(Description(d), kTextSelectPlugin);
+        Click(d, "2");
+    });
+    EXPECT_THAT(Log(), IsEmpty()) << "offered libraries must not be initialised";
+    EXPECT_TRUE(host_.InTable("beta.dll"));
+    EXPECT_EQ(ReadFile("plugins.cfg"), "alpha.dll\n");
+}
+
+TEST_F(PluginManagerTest, ConfigAfterTheSelectionWasLostCallsNothing) {
+    LoadWithList("alpha.dll\nbeta.dll\n");
+    RunCommand([](QDialog& d) {
+        auto* config = Control<QPushButton>(d, "1008");
+        SelectItem(Active(d), "alpha.dll");
+        ASSERT_TRUE(config->isEnabled());
+        Click(d, "1005");
+        EXPECT_FALSE(config->isEnabled());
+        // Even a click that reaches the handler finds nothing selected.
+        emit config->clicked();
+        SelectItem(Active(d), "beta.dll");
+        Click(d, "1006");
+        EXPECT_FALSE(config->isEnabled());
+        emit config->clicked();
+        Click(d, "2");
+    });
+    EXPECT_THAT(Log(), IsEmpty());
+}
+
+TEST_F(PluginManagerTest, ConfigWithoutChangeRefreshesAndDoesNotReload) {
+    LoadWithList("alpha.dll\ndelta.dll\n");
+    const auto before = Snapshot();
+    RunCommand([](QDialog& d) {
+        SelectItem(Active(d), "alpha.dll");
+        Click(d, "1008");
+        Click(d, "1");
+    });
+    // Refresh(15) reaches hooks (delta) before panels (alpha); no Done, no
+    // Init, no window step, no list file.
+    EXPECT_THAT(TakeLog(), ElementsAre("alpha Config", "delta OnRefresh", "alpha OnRefresh"));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PluginManagerTest, CancelDiscardsMovesAndGivesTheFocusBack) {
+    LoadWithList("alpha.dll\n");
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    const auto before = Snapshot();
+    RunCommand([other](QDialog& d) {
+        Click(d, "1006");
+        other->setFocus();
+        Click(d, "2");
+    });
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_THAT(Log(), IsEmpty());
+}
+
+// A plug-in directory ("pluginspath") that offers nothing usable, or only
+// files that are no libraries: the dialog shows what there is, and a reload
+// after a change still runs.
+TEST_F(PluginManagerTest, UnusablePluginDirectories) {
+    struct Case {
+        const char* name;
+        std::function<void(ScratchTree&)> make;
+        std::vector<std::string> offered;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](ScratchTree&) {}, {}},
+        {"no dll", [](ScratchTree& t) { t.WriteFile("offer/readme.txt", "x"); }, {}},
+        {"a directory named x.dll",
+         [](ScratchTree& t) { std::filesystem::create_directories(t.Path("offer/x.dll")); },
+         {}},
+        {"files that are no libraries",
+         [](ScratchTree& t) {
+             t.WriteFile("offer/B.dll", "");
+             t.WriteFile("offer/a.DLL", std::string(3, '\0'));
+         },
+         {"a.DLL", "B.dll"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Path("offer"));
+        c.make(*this);
+        WriteSetting("pluginspath", "offer");  // the backslash is added
+        LoadWithList("alpha.dll\n");
+        RunCommand([&](QDialog& d) {
+            EXPECT_EQ(Items(Available(d)), c.offered);
+            for (const std::string& name : c.offered) {
+                SelectItem(Available(d), name);
+                EXPECT_EQ(Description(d), kTextNoDescription);
+            }
+            Click(d, "1003");
+            SelectItem(Active(d), "alpha.dll");
+            Click(d, "1005");
+            Click(d, "1");
+        });
+        std::string expected;
+        for (const std::string& name : c.offered)
+            expected += name + "\n";
+        EXPECT_EQ(ReadFile("plugins.cfg"), expected);
+        EXPECT_THAT(TakeLog(),
+                    ElementsAre("alpha Done", "step resetPluginMenu", "step resetStatusBar",
+                                "step relayoutFrame", "step clientSize"));
+        host_.Unload();
+    }
+}
+
+// The list file cannot be replaced: nothing is written anywhere, and the
+// reload runs on what is there.
+TEST_F(PluginManagerTest, UnwritableListFile) {
+    struct Case {
+        const char* name;
+        const char* listFile;
+        std::function<bool(ScratchTree&)> make;  // false: cannot be set up here
+        bool oldListReadable;
+    };
+    const std::vector<Case> cases = {
+        {"read-only directory", "locked/plugins.cfg",
+         [](ScratchTree& t) {
+             t.WriteFile("locked/plugins.cfg", "alpha.dll\n");
+             ::chmod(t.Path("locked").c_str(), 0555);
+             // Permissions do not hold back the superuser.
+             return ::access(t.Path("locked").c_str(), W_OK) != 0;
+         },
+         true},
+        {"directory in the way", "listdir",
+         [](ScratchTree& t) {
+             std::filesystem::create_directories(t.Path("listdir"));
+             return true;
+         },
+         false},
+        {"parent is a file", "flat/plugins.cfg",
+         [](ScratchTree& t) {
+             t.WriteFile("flat", "a file, not a directory\n");
+             return true;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.make(*this)) {
+            std::cout << "skipping '" << c.name << "': permissions are not enforced here\n";
+            continue;
+        }
+        WriteSetting("plugins", c.listFile);
+        host_.Load("plugins");
+        TakeLog();
+        const auto before = Snapshot();
+        RunCommand([](QDialog& d) {
+            Click(d, "1003");
+            Click(d, "1");
+        });
+        EXPECT_EQ(Snapshot(), before);
+        std::vector<std::string> expected;
+        if (c.oldListReadable)
+            expected.push_back("alpha Done");
+        expected.insert(expected.end(), {"step resetPluginMenu", "step resetStatusBar"});
+        if (c.oldListReadable)
+            expected.push_back("alpha Init");
+        expected.insert(expected.end(), {"step relayoutFrame", "step clientSize"});
+        if (c.oldListReadable)
+            expected.push_back("alpha OnSize 300 200");
+        EXPECT_EQ(TakeLog(), expected);
+        host_.Unload();
+    }
+}
+
+}  // namespace
+}  // namespace korvina::prefs::testing
