@@ -1,0 +1,396 @@
+// Bases that no code of ours wrote: Debian's crashmail tosser tosses packets
+// made by its crashwrite into JAM echo areas and a *.msg netmail directory.
+// The reader's plug-ins, loaded by the real host loader with a FastEcho
+// configuration that lists those areas, must list, count, move through and
+// read every message as the tosser stored it.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host/core/plugin_host.h"
+#include "host/core/settings.h"
+#include "platform/dospath.h"
+#include "tests/plugins/areabase/test_dir.h"
+#include "tests/support/fastecho_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = korvina::fixtures;
+
+// The first executable of that name on PATH, or empty.
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs a program with exactly these arguments (no shell), its output going
+// to `log`; the exit status, or -1.
+int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Escape(const std::string& literal) {
+    static const std::string special = R"(\^$.|?*+()[]{}/-)";
+    std::string out;
+    for (char c : literal) {
+        if (special.find(c) != std::string::npos)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string Printable(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// One message handed to crashwrite.
+struct Posting {
+    std::string area;  // empty: netmail
+    std::string fromName, fromAddr, toName, toAddr, subject;
+    std::string text;  // LF line ends, as a text file
+    bool msgid = true;
+    std::string origin;
+};
+
+// What the reader must show for an echomail message: the body as stored
+// (CR line ends, crashwrite's tearline and origin), then the kludge lines
+// rebuilt from the subfields.
+struct EchoExpectation {
+    std::string from, to, subject;
+    std::string textPattern;  // a regular expression
+};
+
+const char* const kSerial = "[0-9a-f]{8}";
+
+class CrashmailTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        crashmail_ = FindProgram("crashmail");
+        crashwrite_ = FindProgram("crashwrite");
+        if (crashmail_.empty() || crashwrite_.empty()) {
+            GTEST_SKIP() << "crashmail is not installed (Debian package crashmail)";
+        }
+        d_ = dir_ / "drive_d";
+        for (const char* sub : {"fido/fe", "fido/mail/kelmo", "fido/jam", "fido/in", "fido/out",
+                                "fido/tmp", "fido/pkt", "fido/run/plugins"}) {
+            fs::create_directories(d_ + "/" + sub);
+        }
+        WritePrefs();
+    }
+
+    void WritePrefs() {
+        std::ofstream p(d_ + "/fido/crashmail.prefs");
+        p << "SYSOP \"Test Sysop\"\n"
+          << "LOGFILE \"" << d_ << "/fido/crashmail.log\"\n"
+          << "LOGLEVEL 3\n"
+          << "DUPEFILE \"" << d_ << "/fido/dupes\" 200\n"
+          << "DUPEMODE IGNORE\n"
+          << "DEFAULTZONE 2\n"
+          << "INBOUND \"" << d_ << "/fido/in\"\n"
+          << "OUTBOUND \"" << d_ << "/fido/out\"\n"
+          << "TEMPDIR \"" << d_ << "/fido/tmp\"\n"
+          << "CREATEPKTDIR \"" << d_ << "/fido/tmp\"\n"
+          << "PACKETDIR \"" << d_ << "/fido/out\"\n"
+          << "STATSFILE \"" << d_ << "/fido/stats\"\n"
+          << "IMPORTSEENBY\n"
+          << "AKA 2:5020/1.0\n"
+          << "DOMAIN \"FidoNet\"\n"
+          << "NODE 2:5020/2.0 \"\" \"\" AUTOADD\n"
+          << "NODE 2:5020/3.0 \"\" \"\" AUTOADD\n"
+          << "NETMAIL \"NETMAIL\" 2:5020/1.0 MSG \"" << d_ << "/fido/mail/kelmo\"\n"
+          << "AREA \"BAD\" 2:5020/1.0 JAM \"" << d_ << "/fido/jam/bad\"\n"
+          << "AREA \"RU.TEST\" 2:5020/1.0 JAM \"" << d_ << "/fido/jam/rutest\"\n"
+          << "EXPORT 2:5020/2.0 2:5020/3.0\n"
+          // Upper-case file names, as a tosser may write them.
+          << "AREA \"SU.GENERAL\" 2:5020/1.0 JAM \"" << d_ << "/fido/jam/SUGEN\"\n"
+          << "EXPORT 2:5020/2.0 2:5020/3.0\n";
+    }
+
+    // Writes one packet with crashwrite and tosses it at once, so that the
+    // messages land in the order given.
+    void Post(const Posting& m) {
+        static int n = 0;
+        const std::string textFile = d_ + "/fido/tmp/text" + std::to_string(++n) + ".txt";
+        std::ofstream(textFile, std::ios::binary) << m.text;
+        std::vector<std::string> args = {crashwrite_, "DIR",      d_ + "/fido/pkt", "FROMNAME",
+                                         m.fromName,  "FROMADDR", m.fromAddr,       "TONAME",
+                                         m.toName,    "TOADDR",   m.toAddr,         "SUBJECT",
+                                         m.subject,   "TEXT",     textFile};
+        if (!m.area.empty()) {
+            args.insert(args.end(), {"AREA", m.area, "ORIGIN", m.origin});
+        }
+        if (!m.msgid)
+            args.push_back("NOMSGID");
+        const std::string log = d_ + "/fido/run.log";
+        ASSERT_EQ(RunProgram(args, log), 0) << "crashwrite failed, see its output";
+        ASSERT_EQ(RunProgram({crashmail_, "SETTINGS", d_ + "/fido/crashmail.prefs", "TOSSDIR",
+                              d_ + "/fido/pkt", "NOSECURITY"},
+                             log),
+                  0)
+            << "crashmail failed";
+    }
+
+    void LoadHost() {
+        ::setenv("KORVINA_DRIVE_D", d_.c_str(), 1);
+        const std::string run = d_ + "/fido/run";
+        std::string list;
+        for (const auto& [name, path] :
+             std::vector<std::pair<std::string, std::string>>{{"tossersetup.dll", TOSSERSETUP_DLL},
+                                                              {"postsetup.dll", POSTSETUP_DLL},
+                                                              {"areabase.dll", AREABASE_DLL},
+                                                              {"postbox.dll", POSTBOX_DLL}}) {
+            if (path.empty() || !fs::exists(path))
+                continue;
+            fs::create_symlink(path, run + "/plugins/" + name);
+            list += name + "\n";
+        }
+        std::ofstream(run + "/plugins.cfg") << list;
+        korvina::SetSettingsPathForTesting(run + "/korvina.cfg");
+        oldCwd_ = korvina::platform::CurrentDirectory();
+        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(run));
+        host_ = std::make_unique<korvina::PluginHost>();
+        host_->Load("plugins");
+    }
+
+    void TearDown() override {
+        if (host_)
+            host_->Unload();
+        host_.reset();
+        if (!oldCwd_.empty())
+            korvina::platform::SetCurrentDirectory(oldCwd_);
+        ::unsetenv("KORVINA_DRIVE_D");
+    }
+
+    // Reads the area through the host from the first message to the last
+    // and back, checking each message against what was posted.
+    void CheckEchoArea(const char* name, const std::vector<EchoExpectation>& want) {
+        SCOPED_TRACE(name);
+        const int count = static_cast<int>(want.size());
+        EXPECT_EQ(host_->TotalMessages(name), count) << "asked by name";
+        ASSERT_EQ(host_->SelectEcho(name), 1);
+        EXPECT_EQ(host_->TotalMessages(nullptr), count);
+        EXPECT_EQ(host_->CurrentMessageNumber(nullptr), 1) << "the tosser's .jlr is empty";
+        ASSERT_EQ(host_->Move(1, 0), 1);
+        for (int n = 1; n <= count; ++n) {
+            SCOPED_TRACE(n);
+            if (n > 1)
+                ASSERT_EQ(host_->Move(0, 1), n);
+            EXPECT_EQ(host_->CurrentMessageNumber(nullptr), n);
+            const MessageRecord* m = host_->GetMessage(0, 1);
+            ASSERT_NE(m, nullptr);
+            const EchoExpectation& w = want[static_cast<size_t>(n - 1)];
+            EXPECT_EQ(std::string(m->fromName), w.from);
+            EXPECT_EQ(std::string(m->toName), w.to);
+            EXPECT_EQ(std::string(m->subject), w.subject);
+            ASSERT_NE(m->text, nullptr);
+            const std::string text = m->text;
+            EXPECT_TRUE(std::regex_match(text, std::regex(w.textPattern)))
+                << "text:    " << Printable(text) << "\npattern: " << Printable(w.textPattern);
+            const FtnAddress zero{};
+            EXPECT_EQ(std::memcmp(&m->from, &zero, sizeof zero), 0);
+            EXPECT_EQ(std::memcmp(&m->to, &zero, sizeof zero), 0);
+            // By number, without moving, the same message.
+            const MessageRecord* again = host_->GetMessage(n, 0);
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(std::string(again->subject), w.subject);
+            EXPECT_EQ(again->text, nullptr);
+        }
+        EXPECT_EQ(host_->Move(0, 1), -1) << "no wrap at the end";
+        EXPECT_EQ(host_->Move(count + 1, 0), -1);
+        for (int n = count - 1; n >= 1; --n)
+            ASSERT_EQ(host_->Move(0, 2), n);
+        EXPECT_EQ(host_->Move(0, 2), -1) << "no wrap at the start";
+    }
+
+    korvina::testing::TestDir dir_;
+    std::string d_, crashmail_, crashwrite_, oldCwd_;
+    std::unique_ptr<korvina::PluginHost> host_;
+};
+
+// The body as crashwrite stores it: CR line ends, its tearline, the origin.
+std::string Body(const std::string& lines, const std::string& origin, const std::string& addr) {
+    return Escape(lines) + "--- CrashWrite[^\\r]*\\r" +
+           Escape(" * Origin: " + origin + " (" + addr + ")\r");
+}
+
+std::string Kludge(const std::string& line) {
+    return Escape("\x01" + line + "\r");
+}
+
+TEST_F(CrashmailTest, ReadsWhatTheTosserWrote) {
+    // CP866: "Привет" and a capital EN (0x8D), which must not end a line.
+    const std::string privet = "\x8F\xE0\xA8\xA2\xA5\xE2";
+    const std::vector<Posting> postings = {
+        {"RU.TEST", "Ivan Petrov", "2:5020/2", "All", "2:5020/1", "First test",
+         "\x01"
+         "CHRS: CP866 2\nHello all,\nthis is a test.\n",
+         true, "Test station"},
+        {"RU.TEST", "Petr", "2:5020/2", "Ivan Petrov", "2:5020/1", "Re: First test",
+         "Line \x8D end\n\n> quoted\n", false, "Second station"},
+        {"RU.TEST", "Nobody", "2:5020/3", "All", "2:5020/1", "Empty", "", true, "Empty station"},
+        {"SU.GENERAL", privet + " Sender", "2:5020/3", "All", "2:5020/1", privet, privet + "!\n",
+         true, "General"},
+        {"", "Olga Sidorova", "2:5020/2.7", "Test Sysop", "2:5020/1", "Netmail one",
+         "Hello, sysop.\nSecond line.\n", true, ""},
+        {"", "Boris", "2:5020/3", "Test Sysop", "2:5020/1", "Netmail two", "Short.\n", true, ""},
+        {"", "Boris", "2:5020/3", "Test Sysop", "2:5020/1", "Netmail three", "Third.\n", false, ""},
+    };
+    for (const auto& p : postings) {
+        ASSERT_NO_FATAL_FAILURE(Post(p));
+    }
+    ASSERT_TRUE(fs::exists(d_ + "/fido/jam/rutest.jhr"));
+    ASSERT_TRUE(fs::exists(d_ + "/fido/jam/SUGEN.jhr"));
+
+    // The tosser's areas as FastEcho lists them: a DOS path, a host path in
+    // another case than the files, and an area whose base does not exist.
+    fx::FastEchoSpec cfg;
+    cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"},
+                 {"SU.GENERAL", d_ + "/FIDO/JAM/sugen", "General talk"},
+                 {"NO.SUCH.ECHO", "d:\\fido\\jam\\nothere", "Never tossed"}};
+    cfg.nodeCount = 2;
+    cfg.nodeRecordSize = 400;
+    cfg.extensionSize = 128;
+    ASSERT_TRUE(fx::WriteFastEchoConfig(d_ + "/fido/fe/fastecho.cfg", cfg));
+
+    const auto before = dir_.Snapshot();
+    ASSERT_NO_FATAL_FAILURE(LoadHost());
+
+    ASSERT_EQ(host_->EchoCount(), 4);
+    EXPECT_STREQ(host_->Echo(0)->name, "RU.TEST");
+    EXPECT_STREQ(host_->Echo(1)->name, "SU.GENERAL");
+    EXPECT_STREQ(host_->Echo(1)->description, "General talk");
+    EXPECT_STREQ(host_->Echo(2)->name, "NO.SUCH.ECHO");
+    EXPECT_STREQ(host_->Echo(3)->name, "NetMail");
+
+    const std::string msgid = "\\x01MSGID: 2:5020/2\\.0 " + std::string(kSerial) + "\\r";
+    const std::string msgid3 = "\\x01MSGID: 2:5020/3\\.0 " + std::string(kSerial) + "\\r";
+    const std::string tail = Kludge("PATH: 5020/1") + Kludge("SEEN-BY: 5020/1 2 3");
+    CheckEchoArea(
+        "RU.TEST",
+        {{"Ivan Petrov", "All", "First test",
+          Body("Hello all,\rthis is a test.\r", "Test station", "2:5020/2.0") + msgid + tail +
+              Kludge("CHRS: CP866 2")},
+         {"Petr", "Ivan Petrov", "Re: First test",
+          Body("Line \x8D end\r\r> quoted\r", "Second station", "2:5020/2.0") + tail},
+         {"Nobody", "All", "Empty", Body("", "Empty station", "2:5020/3.0") + msgid3 + tail}});
+    CheckEchoArea("su.general", {{privet + " Sender", "All", privet,
+                                  Body(privet + "!\r", "General", "2:5020/3.0") + msgid3 + tail}});
+
+    EXPECT_EQ(host_->SelectEcho("NO.SUCH.ECHO"), 0);
+    EXPECT_EQ(host_->TotalMessages("NO.SUCH.ECHO"), -1);
+
+    if (!fs::exists(POSTBOX_DLL)) {
+        GTEST_SKIP() << "postbox.dll is not built; the netmail part is left out";
+    }
+    // crashmail keeps 1.msg free for its high-water mark: the netmails are
+    // 2.msg to 4.msg, so the count is 3 and moving starts at 2.
+    SCOPED_TRACE("NetMail");
+    ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
+    EXPECT_EQ(host_->TotalMessages(nullptr), 3);
+    struct Netmail {
+        const char* from;
+        const char* subject;
+        FtnAddress orig, dest;
+        std::string pattern;
+    } netmails[] = {
+        {"Olga Sidorova",
+         "Netmail one",
+         {0, 5020, 2, 0},
+         {0, 5020, 1, 0},
+         Kludge("FMPT 7") + Kludge("INTL 2:5020/1 2:5020/2") + "\\x01MSGID: 2:5020/2\\.7 " +
+             kSerial + "\\r" + Escape("Hello, sysop.\rSecond line.\r")},
+        {"Boris",
+         "Netmail two",
+         {0, 5020, 3, 0},
+         {0, 5020, 1, 0},
+         Kludge("INTL 2:5020/1 2:5020/3") + msgid3 + Escape("Short.\r")},
+        {"Boris",
+         "Netmail three",
+         {0, 5020, 3, 0},
+         {0, 5020, 1, 0},
+         Kludge("INTL 2:5020/1 2:5020/3") + Escape("Third.\r")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(i == 0 ? host_->Move(2, 0) : host_->Move(0, 1), i + 2);
+        const MessageRecord* m = host_->GetMessage(0, 1);
+        ASSERT_NE(m, nullptr);
+        EXPECT_STREQ(m->fromName, netmails[i].from);
+        EXPECT_STREQ(m->toName, "Test Sysop");
+        EXPECT_STREQ(m->subject, netmails[i].subject);
+        EXPECT_EQ(std::memcmp(&m->from, &netmails[i].orig, sizeof(FtnAddress)), 0)
+            << m->from.zone << ":" << m->from.net << "/" << m->from.node << "." << m->from.point;
+        EXPECT_EQ(std::memcmp(&m->to, &netmails[i].dest, sizeof(FtnAddress)), 0)
+            << m->to.zone << ":" << m->to.net << "/" << m->to.node << "." << m->to.point;
+        ASSERT_NE(m->text, nullptr);
+        EXPECT_TRUE(std::regex_match(std::string(m->text), std::regex(netmails[i].pattern)))
+            << "text:    " << Printable(m->text) << "\npattern: " << Printable(netmails[i].pattern);
+    }
+    EXPECT_EQ(host_->Move(0, 1), -1);
+
+    // Reading wrote nothing: not the bases, not the netmail directory.
+    host_->Unload();
+    host_.reset();
+    auto after = dir_.Snapshot();
+    for (auto it = after.begin(); it != after.end();) {
+        it = it->first.find("/fido/run/") != std::string::npos ? after.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(after, before);
+}
+
+}  // namespace

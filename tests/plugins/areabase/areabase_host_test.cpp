@@ -1,0 +1,116 @@
+// tossersetup.dll and areabase.dll loaded by the real host loader from a
+// plugins.cfg, and JAM areas read through the host's dispatch as the panels
+// reach them.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "host/core/plugin_host.h"
+#include "host/core/settings.h"
+#include "platform/dospath.h"
+#include "tests/plugins/areabase/test_dir.h"
+#include "tests/support/fastecho_writer.h"
+#include "tests/support/jam_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = korvina::fixtures;
+
+class AreabaseHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        d_ = dir_ / "d";
+        fs::create_directories(d_ + "/Fido/FE");
+        fs::create_directories(d_ + "/Fido/Jam");
+        fs::create_directories(dir_ / "run/plugins");
+        fs::create_symlink(TOSSERSETUP_DLL, dir_ / "run/plugins/tossersetup.dll");
+        fs::create_symlink(AREABASE_DLL, dir_ / "run/plugins/areabase.dll");
+        std::ofstream(dir_ / "run/plugins.cfg") << "TosserSetup.dll\nareabase.dll\n";
+        ::setenv("KORVINA_DRIVE_D", d_.c_str(), 1);
+        korvina::SetSettingsPathForTesting(dir_ / "run/korvina.cfg");
+        oldCwd_ = korvina::platform::CurrentDirectory();
+        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(dir_ / "run"));
+    }
+    void TearDown() override {
+        host_.Unload();
+        korvina::platform::SetCurrentDirectory(oldCwd_);
+        ::unsetenv("KORVINA_DRIVE_D");
+    }
+
+    static fx::JamBaseSpec Base(const std::string& tag, int count, uint32_t lastRead) {
+        fx::JamBaseSpec spec;
+        for (int i = 1; i <= count; ++i) {
+            spec.messages.push_back(fx::JamEchoMessage("From " + tag, "All",
+                                                       tag + " " + std::to_string(i),
+                                                       "Body " + std::to_string(i) + "\r"));
+        }
+        spec.lastRead = lastRead;
+        return spec;
+    }
+
+    korvina::testing::TestDir dir_;
+    std::string d_, oldCwd_;
+    korvina::PluginHost host_;
+};
+
+TEST_F(AreabaseHostTest, ReadsJamAreasThroughLoaderAndDispatch) {
+    ASSERT_TRUE(fx::WriteJamBase(d_ + "/Fido/Jam/RUTEST", Base("ru", 3, 2)));
+    ASSERT_TRUE(fx::WriteJamBase(d_ + "/Fido/Jam/general", Base("su", 5, 0)));
+    fx::FastEchoSpec cfg;
+    cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"},
+                 {"SU.GENERAL", d_ + "/Fido/Jam/general", "General"},
+                 {"NO.BASE", "d:\\fido\\jam\\nobase", "Never tossed"}};
+    cfg.nodeCount = 3;
+    cfg.nodeRecordSize = 200;
+    ASSERT_TRUE(fx::WriteFastEchoConfig(d_ + "/Fido/FE/FASTECHO.CFG", cfg));
+    const auto before = dir_.Snapshot();
+
+    host_.Load("plugins");
+    ASSERT_EQ(host_.EchoCount(), 3);
+    EXPECT_STREQ(host_.Echo(0)->path, "d:\\fido\\jam\\rutest");
+    EXPECT_STREQ(host_.Echo(2)->description, "Never tossed");
+
+    // The echo list's numbers, with no echo current.
+    EXPECT_EQ(host_.TotalMessages("ru.test"), 3);
+    EXPECT_EQ(host_.CurrentMessageNumber("RU.TEST"), 2);
+    EXPECT_EQ(host_.TotalMessages("SU.GENERAL"), 5);
+    EXPECT_EQ(host_.TotalMessages("NO.BASE"), -1);
+    EXPECT_EQ(host_.CurrentEchoName(), nullptr);
+
+    ASSERT_EQ(host_.SelectEcho("RU.TEST"), 1);
+    ASSERT_EQ(host_.Move(host_.CurrentMessageNumber(nullptr), 0), 2);
+    MessageRecord* m = host_.GetMessage(0, 1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->fromName, "From ru");
+    EXPECT_STREQ(m->subject, "ru 2");
+    EXPECT_STREQ(m->text, "Body 2\r\x01PATH: 5020/1\r\x01SEEN-BY: 5020/1 2\r");
+    EXPECT_EQ(host_.Move(0, 1), 3);
+    EXPECT_EQ(host_.Move(0, 1), -1);
+    EXPECT_EQ(host_.Move(4, 0), -1);
+
+    // Counting another area leaves this one current, where it was.
+    EXPECT_EQ(host_.TotalMessages("SU.GENERAL"), 5);
+    EXPECT_STREQ(host_.CurrentEchoName(), "RU.TEST");
+    EXPECT_EQ(host_.CurrentMessageNumber(nullptr), 3);
+    EXPECT_STREQ(host_.GetMessage(0, 0)->subject, "ru 3");
+
+    // The base refuses to change anything.
+    EXPECT_EQ(host_.DeleteMessage(1), 3);
+    EXPECT_EQ(host_.SelectEcho("NO.BASE"), 0);
+    EXPECT_STREQ(host_.CurrentEchoName(), "RU.TEST");
+
+    ASSERT_EQ(host_.SelectEcho("su.general"), 1);
+    EXPECT_EQ(host_.CurrentMessageNumber(nullptr), 1);
+    EXPECT_EQ(host_.GetMessage(5, 1)->subject, std::string("su 5"));
+
+    host_.Unload();
+    EXPECT_EQ(dir_.Snapshot(), before);
+}
+
+}  // namespace
