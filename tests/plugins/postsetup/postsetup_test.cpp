@@ -226,6 +226,25 @@ TEST_F(PostsetupTest, CancelOrCloseKeepsEverything) {
     }
 }
 
+// The Plugin Manager may configure a plug-in that was never initialised.
+TEST(PostsetupWithoutInit, ConfigShowsTheDefaults) {
+    Postsetup plugin;
+    plugin.Load();
+    ASSERT_TRUE(plugin.library.IsLoaded());
+    QString shown;
+    korvina::platform::SetModalHandler([&](QDialog& d) {
+        auto* path = d.findChild<QLineEdit*>("path");
+        if (path)
+            shown = path->text();
+        d.reject();
+        return d.result();
+    });
+    plugin.Config();
+    korvina::platform::SetModalHandler(nullptr);
+    EXPECT_EQ(shown, "d:\\fido\\mail\\kelmo");
+    plugin.Done();
+}
+
 // The settings are 8-bit texts in the ANSI code page; the edits show them
 // decoded and give them back encoded.
 TEST_F(PostsetupTest, TextsCrossTheDialogInTheAnsiCodePage) {
