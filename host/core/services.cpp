@@ -117,17 +117,6 @@ const char* KORVINA_CALL HostGetAka(int index) {
     return akas[static_cast<size_t>(index)].c_str();
 }
 
-// The identifier packs the time into the upper 25 bits and the low seven
-// bits of the milliseconds below. The month does not take part, so the same
-// day and time of two months give the same value; unsigned arithmetic wraps.
-unsigned int MessageIdAt(const platform::SystemTime& t) {
-    const uint32_t seconds =
-        33264000u * static_cast<uint32_t>(t.year) + 86400u * static_cast<uint32_t>(t.day) +
-        3600u * static_cast<uint32_t>(t.hour) + 60u * static_cast<uint32_t>(t.minute) +
-        static_cast<uint32_t>(t.second) + 4730112u;
-    return (seconds << 7) | (static_cast<uint32_t>(t.milliseconds) & 0x7Fu);
-}
-
 }  // namespace
 
 HostServices& Services() {
@@ -169,6 +158,17 @@ PluginHost* CurrentHost() {
 
 void SetMenuItemAdder(MenuItemAdder adder) {
     Adder() = std::move(adder);
+}
+
+// The identifier packs the time into the upper 25 bits and the low seven
+// bits of the milliseconds below. The month does not take part, so the same
+// day and time of two months give the same value; unsigned arithmetic wraps.
+unsigned int MessageIdAt(const platform::SystemTime& t) {
+    const uint32_t seconds =
+        33264000u * static_cast<uint32_t>(t.year) + 86400u * static_cast<uint32_t>(t.day) +
+        3600u * static_cast<uint32_t>(t.hour) + 60u * static_cast<uint32_t>(t.minute) +
+        static_cast<uint32_t>(t.second) + 4730112u;
+    return (seconds << 7) | (static_cast<uint32_t>(t.milliseconds) & 0x7Fu);
 }
 
 unsigned int NewMessageId() {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "korvina/plugin.h"
+#include "platform/clock.h"
 
 namespace korvina {
 
@@ -26,7 +27,10 @@ using MenuItemAdder =
     std::function<void(const char* popup, const char* item, int position, MenuHandlerProc handler)>;
 void SetMenuItemAdder(MenuItemAdder adder);
 
-// The message id generator behind HostNewMessageId, exposed for tests.
+// HostNewMessageId: a time-based identifier, never the same as the one
+// before (the clock is read again until it differs).
 unsigned int NewMessageId();
+// The identifier for one reading of the clock.
+unsigned int MessageIdAt(const platform::SystemTime& time);
 
 }  // namespace korvina

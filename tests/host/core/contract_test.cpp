@@ -1,0 +1,91 @@
+// The contract header compiled as C (contract_layout.c) agrees with the same
+// header compiled as C++.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "korvina/plugin.h"
+
+extern "C" {
+const size_t* ContractLayoutInC(size_t* count);
+const char* const* ContractExportNamesInC(size_t* count);
+int CallThroughCTypedef(void);
+}
+
+namespace {
+
+TEST(Contract, CAndCppSeeTheSameLayout) {
+    const std::vector<size_t> cpp = {
+        sizeof(EchoInfo),
+        offsetof(EchoInfo, path),
+        offsetof(EchoInfo, description),
+        offsetof(EchoInfo, reserved),
+        sizeof(FtnAddress),
+        sizeof(MessageRecord),
+        offsetof(MessageRecord, fromName),
+        offsetof(MessageRecord, to),
+        offsetof(MessageRecord, toName),
+        offsetof(MessageRecord, subject),
+        offsetof(MessageRecord, text),
+        sizeof(HostServices),
+        offsetof(HostServices, hwndStatus),
+        offsetof(HostServices, HostMove),
+        offsetof(HostServices, HostAddMenuItem),
+        offsetof(HostServices, HostGetAka),
+        sizeof(PluginKind),
+        KORVINA_EXPORT_COUNT,
+    };
+    size_t count = 0;
+    const size_t* c = ContractLayoutInC(&count);
+    EXPECT_EQ(std::vector<size_t>(c, c + count), cpp);
+
+    // The values themselves, for this 64-bit build.
+    static_assert(sizeof(void*) == 8);
+    EXPECT_EQ(cpp[0], 3112u);
+    EXPECT_EQ(cpp[5], 488u);
+    EXPECT_EQ(cpp[10], 480u);
+    EXPECT_EQ(cpp[11], 184u);
+    EXPECT_EQ(cpp[15], 176u);
+}
+
+TEST(Contract, TheExportListHasTheLoaderOrder) {
+    size_t count = 0;
+    const char* const* names = ContractExportNamesInC(&count);
+    ASSERT_EQ(count, 28u);
+    const std::vector<std::string> expected = {"GetDescription",
+                                               "Init",
+                                               "Done",
+                                               "OnSize",
+                                               "OnMove",
+                                               "Config",
+                                               "OnSetCurrentEcho",
+                                               "OnGetMessage",
+                                               "OnBeginCreateMessage",
+                                               "OnSaveMessage",
+                                               "OnDeleteMessage",
+                                               "OnIdle",
+                                               "OnRefresh",
+                                               "OnError",
+                                               "OnKeyPressed",
+                                               "CfgGetEchoesNumber",
+                                               "CfgGetEchoInfo",
+                                               "MsgBaseSetCurrentEcho",
+                                               "MsgBaseGetTotalMessageNumber",
+                                               "MsgBaseGetCurrentMessageNumber",
+                                               "MsgBaseGetMessage",
+                                               "MsgBaseMove",
+                                               "MsgBaseMovePrev",
+                                               "MsgBaseMoveNext",
+                                               "MsgBaseDeleteMessage",
+                                               "MsgBaseSaveMessage",
+                                               "MsgBaseGetAttr",
+                                               "MsgBaseSetAttr"};
+    EXPECT_EQ(std::vector<std::string>(names, names + count), expected);
+    EXPECT_EQ(CallThroughCTypedef(), 1);
+    EXPECT_EQ(KORVINA_HOST_VERSION, 0x01010001);
+    EXPECT_EQ(AreaConfig | MessageBase | Hook | Panel, 15);
+}
+
+}  // namespace
