@@ -136,7 +136,8 @@ std::string_view CJamBase::FindSubfield(const Entry& entry, uint16_t id) const {
             return AsText(&image_[pos + kSubfieldHeadSize], length);
         pos += kSubfieldHeadSize + length;
     }
-    return {};
+    // Not {}: a null data() must not reach memcpy, even for 0 bytes.
+    return std::string_view("");
 }
 
 std::string CJamBase::BuildKludges(const Entry& entry) const {

@@ -85,7 +85,8 @@ bool FastEchoConfig::Fill(int index, EchoInfo* out) const {
     auto field = [&](size_t begin, size_t end) -> std::string_view {
         const uint64_t from = start + begin;
         if (from >= table_.size())
-            return {};
+            // Not {}: a null data() must not reach memcpy, even for 0 bytes.
+            return std::string_view("");
         const size_t width =
             static_cast<size_t>(std::min<uint64_t>(end - begin, table_.size() - from));
         return platform::FieldText(reinterpret_cast<const char*>(&table_[from]), width);

@@ -85,6 +85,12 @@ const std::vector<FastEchoArea> kAreas = {
     {"NOPATH", "", "An area without a path"},
 };
 
+FastEchoSpec WithAreas(std::vector<FastEchoArea> areas) {
+    FastEchoSpec spec;
+    spec.areas = std::move(areas);
+    return spec;
+}
+
 std::vector<Area> Expected(const std::vector<FastEchoArea>& areas) {
     std::vector<Area> out;
     for (const auto& a : areas)
@@ -129,7 +135,7 @@ TEST_F(TossersetupPlugin, ReadsEveryAreaBehindNodesAndExtension) {
 }
 
 TEST_F(TossersetupPlugin, FillsOnlyTheThreeTextsAndRefusesOtherIndexes) {
-    Load(FastEchoSpec{kAreas});
+    Load(WithAreas(kAreas));
     ASSERT_EQ(Count(), 4);
     EchoInfo e;
     std::memset(&e, 0xAB, sizeof e);
@@ -153,7 +159,7 @@ TEST_F(TossersetupPlugin, FillsOnlyTheThreeTextsAndRefusesOtherIndexes) {
 
 TEST_F(TossersetupPlugin, FieldsWithoutNulEndAtTheNextField) {
     const FastEchoArea full{std::string(82, 'N'), std::string(56, 'P'), std::string(52, 'D')};
-    Load(FastEchoSpec{{full, kAreas[0]}});
+    Load(WithAreas({full, kAreas[0]}));
     EXPECT_EQ(Areas(), (std::vector<Area>{{full.name, full.path, full.description},
                                           {"RU.TEST", "d:\\fido\\mail\\rutest", "Testing area"}}));
 }
@@ -163,7 +169,7 @@ TEST_F(TossersetupPlugin, NoAreasWithoutAFullHeader) {
     EXPECT_EQ(Init(&services), 1) << "missing file";
     EXPECT_EQ(Count(), 0);
 
-    const auto bytes = korvina::fixtures::BuildFastEchoConfig(FastEchoSpec{kAreas});
+    const auto bytes = korvina::fixtures::BuildFastEchoConfig(WithAreas(kAreas));
     for (size_t size : {size_t{0}, size_t{9}, size_t{4643}}) {
         Load(edit::Cut(bytes, size));
         EXPECT_EQ(Count(), 0) << size;
@@ -187,7 +193,6 @@ TEST_F(TossersetupPlugin, AConfigurationDirectoryIsNotAFile) {
 // beyond the file is read or allocated (65535 records of 65535 bytes would
 // be 4 GiB).
 TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
-    const size_t table = korvina::fixtures::kFastEchoHeaderSize;
     struct Case {
         const char* name;
         std::function<std::vector<uint8_t>()> bytes;
@@ -196,21 +201,21 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
     } cases[] = {
         {"HugeAreaCount",
          [] {
-             FastEchoSpec s{kAreas};
+             FastEchoSpec s = WithAreas(kAreas);
              s.areaCountOverride = 65535;
              return korvina::fixtures::BuildFastEchoConfig(s);
          },
          65535, Expected(kAreas)},
         {"HugeAreaRecordSize",
          [] {
-             auto b = korvina::fixtures::BuildFastEchoConfig(FastEchoSpec{kAreas});
+             auto b = korvina::fixtures::BuildFastEchoConfig(WithAreas(kAreas));
              b = edit::SetU16(b, korvina::fixtures::kFastEchoAreaCountOffset, 65535);
              return edit::SetU16(b, korvina::fixtures::kFastEchoAreaRecordSizeOffset, 65535);
          },
          65535, Expected(kAreas)},
         {"NodesReachingPastTheEnd",
          [] {
-             FastEchoSpec s{kAreas};
+             FastEchoSpec s = WithAreas(kAreas);
              s.nodeCountOverride = 65535;
              s.nodeRecordSize = 1;  // one byte of nodes written, 65535 promised
              s.nodeCount = 1;
@@ -220,7 +225,7 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
          {{"", "", ""}, {"", "", ""}}},
         {"ExtensionAndNodesOverflow32Bits",
          [] {
-             auto b = korvina::fixtures::BuildFastEchoConfig(FastEchoSpec{kAreas});
+             auto b = korvina::fixtures::BuildFastEchoConfig(WithAreas(kAreas));
              b = edit::SetU32(b, korvina::fixtures::kFastEchoExtensionSizeOffset, 0xFFFFFFFFu);
              b = edit::SetU16(b, korvina::fixtures::kFastEchoNodeCountOffset, 65535);
              return edit::SetU16(b, korvina::fixtures::kFastEchoNodeRecordSizeOffset, 65535);
@@ -228,15 +233,15 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
          4,
          {{"", "", ""}}},
         {"TableCutInsideTheSecondPath",
-         [table] {
-             auto b = korvina::fixtures::BuildFastEchoConfig(FastEchoSpec{kAreas});
-             return edit::Cut(b, table + 190 + 82 + 4);
+         [] {
+             auto b = korvina::fixtures::BuildFastEchoConfig(WithAreas(kAreas));
+             return edit::Cut(b, korvina::fixtures::kFastEchoHeaderSize + 190 + 82 + 4);
          },
          4,
          {Expected(kAreas)[0], {"SU.GENERAL", "/srv", ""}, {"", "", ""}}},
         {"SmallerRecordSizeStillTakenAt190",
          [] {
-             FastEchoSpec s{{{"A", "pa", "da"}, {"B", "pb", "db"}, {"C", "pc", "dc"}}};
+             FastEchoSpec s = WithAreas({{"A", "pa", "da"}, {"B", "pb", "db"}, {"C", "pc", "dc"}});
              s.areaRecordSize = 100;  // table of 300 bytes; record 1 at 190 is partly there
              return korvina::fixtures::BuildFastEchoConfig(s);
          },
@@ -260,7 +265,7 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
 }
 
 TEST_F(TossersetupPlugin, NeverWritesTheConfiguration) {
-    FastEchoSpec spec{kAreas};
+    FastEchoSpec spec = WithAreas(kAreas);
     spec.nodeCount = 2;
     spec.nodeRecordSize = 40;
     Load(spec);
