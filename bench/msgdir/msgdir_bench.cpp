@@ -17,12 +17,15 @@ namespace {
 
 constexpr int kMessages = 10000;
 
-// Written once per run into a temporary directory, removed at exit.
+// Written once per run into a temporary directory, removed at exit. The
+// name is a plain buffer so that it outlives the exit handler.
+char g_directory[] = "/tmp/msgdir_bench.XXXXXX";
+
 const std::string& Directory() {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/msgdir_bench.XXXXXX";
-        if (!mkdtemp(tmpl))
+        if (!mkdtemp(g_directory))
             std::abort();
+        std::atexit([] { std::filesystem::remove_all(g_directory); });
         std::vector<korvina::fixtures::StoredMessage> messages(kMessages);
         for (int i = 0; i < kMessages; ++i) {
             auto& m = messages[i];
@@ -34,10 +37,9 @@ const std::string& Directory() {
                 m.body += "A line of netmail text, about as long as a real one is.\r";
             }
         }
-        if (!korvina::fixtures::WriteMsgArea(tmpl, messages, 1))
+        if (!korvina::fixtures::WriteMsgArea(g_directory, messages, 1))
             std::abort();
-        std::atexit([] { std::filesystem::remove_all(Directory()); });
-        return std::string(tmpl);
+        return std::string(g_directory);
     }();
     return dir;
 }
