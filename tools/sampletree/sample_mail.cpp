@@ -221,7 +221,7 @@ std::vector<Area> SampleAreas() {
              "--- Кнут и пряник 0.9\n * Origin: Модераторская (2:5020/1234)\n",
              "6a200405", "6a200304", "2:5020/1300", ""},
         },
-        5,
+        4,
     });
 
     Area linux{"RU.LINUX", "ru.linux", "Всё о Linux", {}, std::nullopt};
