@@ -1,0 +1,130 @@
+// DOS paths on the host file system.
+#include "platform/dospath.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "tests/platform/temp_dir.h"
+
+namespace korvina::platform {
+namespace {
+
+TEST(DosPath, DriveLettersNameTheirVariables) {
+    TempDir dir;
+    ScopedEnv d("KORVINA_DRIVE_D", (dir.path() + "//").c_str());
+    ScopedEnv f("KORVINA_DRIVE_F", "/");
+    EXPECT_EQ(DriveDirectory('d'), dir.path());
+    EXPECT_EQ(DriveDirectory('D'), dir.path());
+    EXPECT_EQ(HostPath("d:\\fido\\fe\\fastecho.cfg"), dir.path() + "/fido/fe/fastecho.cfg");
+    EXPECT_EQ(HostPath("D:/fido"), dir.path() + "/fido");
+    EXPECT_EQ(HostPath("d:fido"), dir.path() + "/fido");
+    EXPECT_EQ(HostPath("d:\\"), dir.path());
+    EXPECT_EQ(HostPath("f:\\nodelist.ndl"), "/nodelist.ndl");
+}
+
+TEST(DosPath, AnUnsetDriveIsAFolderOfTheHomeDirectory) {
+    TempDir home;
+    ScopedEnv h("HOME", home.path().c_str());
+    ScopedEnv f("KORVINA_DRIVE_F", nullptr);
+    ScopedEnv g("KORVINA_DRIVE_G", "");  // empty counts as unset
+    EXPECT_EQ(DriveDirectory('F'), home.path() + "/.korvina/drives/f");
+    EXPECT_EQ(HostPath("F:\\nodelist.ndl"), home.path() + "/.korvina/drives/f/nodelist.ndl");
+    EXPECT_EQ(HostPath("g:\\x"), home.path() + "/.korvina/drives/g/x");
+}
+
+TEST(DosPath, HostPathsPassThrough) {
+    TempDir dir;
+    dir.Write("Mixed/File.txt", "x");
+    EXPECT_EQ(HostPath(dir.path() + "/Mixed/File.txt"), dir.path() + "/Mixed/File.txt");
+    EXPECT_EQ(HostPath("/no-such-korvina-dir/Some/File"), "/no-such-korvina-dir/Some/File");
+    EXPECT_EQ(HostPath("/"), "/");
+}
+
+TEST(DosPath, EveryComponentMatchesWithoutRegardToCase) {
+    TempDir dir;
+    dir.Write("Fido/Echo/ECHO.JHR", "jam");
+    ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
+    const std::string real = dir.path() + "/Fido/Echo/ECHO.JHR";
+    for (const char* spelled : {"d:\\fido\\echo\\echo.jhr", "D:\\FIDO\\ECHO\\Echo.Jhr",
+                                "d:/Fido/Echo/ECHO.JHR", "d:\\fido\\.\\echo\\\\echo.jhr"})
+        EXPECT_EQ(HostPath(spelled), real) << spelled;
+    auto file = File::Open("d:\\FIDO\\echo\\ECHO.jhr", File::Mode::Read);
+    ASSERT_TRUE(file.has_value());
+    char buf[3];
+    EXPECT_EQ(file->Read(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "jam");
+    // An exact spelling wins over another entry that differs only in case.
+    dir.Write("Fido/Echo/echo.jhr", "other");
+    EXPECT_EQ(HostPath("d:\\fido\\echo\\echo.jhr"), dir.path() + "/Fido/Echo/echo.jhr");
+    // Below a missing component everything keeps its spelling.
+    EXPECT_EQ(HostPath("d:\\FIDO\\New\\Sub\\File.Txt"), dir.path() + "/Fido/New/Sub/File.Txt");
+}
+
+TEST(DosPath, ACreatedFileKeepsItsSpelling) {
+    TempDir dir;
+    dir.MakeDir("Fido");
+    ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
+    {
+        auto file = File::Open("d:\\FIDO\\NewFile.Txt", File::Mode::Create);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_TRUE(file->Write("abc", 3));
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Fido/NewFile.Txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/FIDO"));
+    // And is found again under any spelling, without a second file appearing.
+    auto data = ReadWholeFile("d:\\fido\\newfile.txt");
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(data->size(), 3u);
+    {
+        auto again = File::Open("d:\\fido\\NEWFILE.TXT", File::Mode::Create);
+        ASSERT_TRUE(again.has_value());
+    }
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path() + "/Fido"))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(DosPath, RelativePathsStartAtTheCurrentDirectory) {
+    TempDir dir;
+    dir.Write("Plugins/AreaBase.DLL", "x");
+    dir.Write("top.cfg", "y");
+    ScopedCurrentDirectory cwd(dir.path());
+    EXPECT_EQ(HostPath("plugins\\areabase.dll"), "Plugins/AreaBase.DLL");
+    EXPECT_EQ(HostPath("TOP.CFG"), "top.cfg");
+    EXPECT_EQ(HostPath("plugins\\..\\Top.cfg"), "Plugins/../top.cfg");
+    EXPECT_EQ(HostPath(""), ".");
+    EXPECT_TRUE(IsRegularFile("PLUGINS\\AREABASE.DLL"));
+    EXPECT_TRUE(IsDirectory("plugins\\"));
+
+    EXPECT_TRUE(SetCurrentDirectory("PLUGINS"));
+    EXPECT_EQ(CurrentDirectory(), std::filesystem::canonical(dir.path() + "/Plugins").string());
+    EXPECT_FALSE(SetCurrentDirectory("no such dir"));
+}
+
+TEST(DosPath, DirectoryAndFileParts) {
+    struct Case {
+        const char* path;
+        const char* dir;
+        const char* file;
+    };
+    for (const Case& c :
+         {Case{"d:\\fido\\fe\\fastecho.cfg", "d:\\fido\\fe", "fastecho.cfg"},
+          Case{"/usr/bin/korvina", "/usr/bin", "korvina"}, Case{"plugins\\", "plugins", ""},
+          Case{"name.dll", "", "name.dll"}, Case{"a/b\\c", "a/b", "c"}}) {
+        EXPECT_EQ(DirectoryPart(c.path), c.dir) << c.path;
+        EXPECT_EQ(FileNamePart(c.path), c.file) << c.path;
+    }
+}
+
+TEST(DosPath, TheExecutablePathIsAbsolute) {
+    const std::string exe = ExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe[0], '/');
+    EXPECT_EQ(std::filesystem::path(exe).filename(), "platform_test");
+}
+
+}  // namespace
+}  // namespace korvina::platform

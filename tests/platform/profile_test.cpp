@@ -1,0 +1,75 @@
+// INI files: reading what people and programs leave in them, and writing
+// without disturbing anything else.
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/platform/temp_dir.h"
+
+namespace korvina::platform {
+namespace {
+
+TEST(Profile, ReadsKeysOfTheNamedSection) {
+    TempDir dir;
+    dir.Write("k.cfg",
+              "stray line\r\n=novalue\r\nkey before any section=1\r\n"
+              "[Other]\r\nname=wrong\r\n"
+              "  [ KORVINA ]  \r\n ; name=commented\r\n\tName\t=  Ivan Petrov  \r\n"
+              "name=second of the same key\r\nquoted=\"  spaced  \"\r\nempty=\r\n"
+              "\x01\xff binary junk\r\n"
+              "[korvina]\r\nlate=from the repeated section\r\nname=third\r\n"
+              "[unclosed\nhidden=1\n");
+    const std::string file = dir / "k.cfg";
+    EXPECT_EQ(ReadProfileString(file, "korvina", "name", "x"), "Ivan Petrov");
+    EXPECT_EQ(ReadProfileString(file, "KorVina", "NAME", "x"), "Ivan Petrov");
+    EXPECT_EQ(ReadProfileString(file, "korvina", "quoted", "x"), "  spaced  ");
+    EXPECT_EQ(ReadProfileString(file, "korvina", "empty", "x"), "");
+    EXPECT_EQ(ReadProfileString(file, "korvina", "late", "x"), "from the repeated section");
+    EXPECT_EQ(ReadProfileString(file, "korvina", "hidden", "x"), "x");
+    EXPECT_EQ(ReadProfileString(file, "korvina", "key before any section", "x"), "x");
+    EXPECT_EQ(ReadProfileString(file, "other", "name", "x"), "wrong");
+    EXPECT_EQ(ReadProfileString(file, "none", "name", "fallback"), "fallback");
+    EXPECT_EQ(ReadProfileString(dir / "missing.cfg", "korvina", "name", "fb"), "fb");
+}
+
+TEST(Profile, LongValuesAreReadWhole) {
+    TempDir dir;
+    const std::string value(2000, 'v');
+    dir.Write("k.cfg", "[korvina]\nname=" + value + "\n");
+    EXPECT_EQ(ReadProfileString(dir / "k.cfg", "korvina", "name", ""), value);
+}
+
+TEST(Profile, WritingKeepsEveryOtherLineByteForByte) {
+    TempDir dir;
+    const std::string head = "; written by hand\r\n[tosser]\r\npath = c:\\fe \r\n\r\n\x01junk\r\n";
+    const std::string tail = "[unknown]\r\nx=1\r\n";
+    dir.Write("k.cfg", head + "[Korvina]\r\nName=Old\r\naka1=2:5020/1\r\n\r\n" + tail);
+    const std::string file = dir / "k.cfg";
+
+    EXPECT_TRUE(WriteProfileString(file, "korvina", "name", "New"));
+    EXPECT_TRUE(WriteProfileString(file, "KORVINA", "aka2", "2:5020/2"));
+    EXPECT_EQ(dir.Read("k.cfg"), head +
+                                     "[Korvina]\r\nname=New\r\naka1=2:5020/1\r\naka2=2:5020/2\r\n"
+                                     "\r\n" +
+                                     tail);
+    // A value cannot add lines of its own.
+    EXPECT_TRUE(WriteProfileString(file, "korvina", "name", "a\r\n[evil]\nb"));
+    EXPECT_EQ(ReadProfileString(file, "korvina", "name", ""), "a  [evil] b");
+    EXPECT_EQ(ReadProfileString(file, "evil", "b", "none"), "none");
+}
+
+TEST(Profile, WritingCreatesFileAndSection) {
+    TempDir dir;
+    const std::string file = dir / "new.cfg";
+    EXPECT_TRUE(WriteProfileString(file, "korvina", "name", std::string(2000, 'n')));
+    EXPECT_EQ(ReadProfileString(file, "korvina", "name", ""), std::string(2000, 'n'));
+    dir.Write("other.cfg", "[tosser]\npath=x");  // no line end at the end
+    EXPECT_TRUE(WriteProfileString(dir / "other.cfg", "korvina", "name", "Ivan"));
+    EXPECT_EQ(dir.Read("other.cfg"), "[tosser]\npath=x\n[korvina]\nname=Ivan\n");
+    EXPECT_FALSE(WriteProfileString(dir / "no/dir/k.cfg", "korvina", "name", "x"));
+}
+
+}  // namespace
+}  // namespace korvina::platform
