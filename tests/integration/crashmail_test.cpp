@@ -228,8 +228,9 @@ class CrashmailTest : public ::testing::Test {
         ASSERT_EQ(host_->Move(1, 0), 1);
         for (int n = 1; n <= count; ++n) {
             SCOPED_TRACE(n);
-            if (n > 1)
+            if (n > 1) {
                 ASSERT_EQ(host_->Move(0, 1), n);
+            }
             EXPECT_EQ(host_->CurrentMessageNumber(nullptr), n);
             const MessageRecord* m = host_->GetMessage(0, 1);
             ASSERT_NE(m, nullptr);
