@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -21,6 +23,13 @@ namespace korvina::gui {
 CMainFrame::CMainFrame() {
     setObjectName(QStringLiteral("mainframe"));
     setMinimumSize(300, 200);
+    // The client window asks for no size of its own; start at a size a
+    // reader can work with, as the platform's default window size would.
+    QSize initial(800, 600);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        initial = initial.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    }
+    resize(initial.expandedTo(minimumSize()));
 }
 
 CMainFrame::~CMainFrame() {

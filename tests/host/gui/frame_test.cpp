@@ -117,6 +117,7 @@ TEST_F(FrameTest, ClosingUnloadsEveryPluginOnceAndLetsGoOfTheHost) {
     frame.show();
     QPointer<QWidget> panel = frame.Client()->findChild<QWidget*>("panelA");
     ASSERT_FALSE(panel.isNull());
+    Events();
     frame.close();
 
     EXPECT_THAT(Events(),

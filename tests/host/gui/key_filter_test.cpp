@@ -96,6 +96,13 @@ const Target kTargets[] = {
     {"PanelEditDirect", "panelA.edit", Route::ToWidget},
 };
 
+void PrintTo(const KeyCase& keyCase, std::ostream* os) {
+    *os << keyCase.name;
+}
+void PrintTo(const Target& target, std::ostream* os) {
+    *os << target.name;
+}
+
 class KeyFilterTest : public WindowTest,
                       public ::testing::WithParamInterface<std::tuple<KeyCase, Target>> {};
 

@@ -27,7 +27,7 @@ void Log(const std::string& event) {
     korvina::guitest::Record(std::string(GUITEST_NAME) + ":" + event);
 }
 
-std::string Text(const char* text) {
+[[maybe_unused]] std::string Text(const char* text) {
     return text ? "\"" + std::string(text) + "\"" : "null";
 }
 
