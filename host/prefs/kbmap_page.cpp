@@ -1,8 +1,8 @@
 #include "host/prefs/kbmap_page.h"
 
-#include <QKeySequenceEdit>
 #include <QLabel>
 
+#include "host/prefs/hotkey_ctrl.h"
 #include "platform/qt/ui.h"
 
 namespace korvina::prefs {
@@ -31,15 +31,9 @@ CKbMapPage::CKbMapPage() : CPropertyPage(141, "Keyboard mapping") {
         const int y = 7 + field.row * 16;
         auto* label = new QLabel(field.label, this);
         platform::PlaceInDialogUnits(label, du, x, y + 2, 40, 8);
-        auto* edit = new QKeySequenceEdit(this);
+        auto* edit = new CHotKeyCtrl(this);
         edit->setObjectName(field.id);
         platform::PlaceInDialogUnits(edit, du, x + 42, y, 50, 12);
-        // A hot-key field holds one key combination, not a sequence of them.
-        connect(edit, &QKeySequenceEdit::keySequenceChanged, edit,
-                [edit](const QKeySequence& keys) {
-                    if (keys.count() > 1)
-                        edit->setKeySequence(QKeySequence(keys[0]));
-                });
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace korvina::prefs {
 
-// Template 141. Hot-key fields "1017" to "1022".
+// Template 141. Hot-key fields (CHotKeyCtrl) "1017" to "1022".
 class CKbMapPage : public CPropertyPage {
   public:
     CKbMapPage();

@@ -11,7 +11,11 @@ QString FromAnsi(std::string_view text) {
 }
 
 std::string ToAnsi(const QString& text) {
-    return platform::ConvertCodePage(text.toStdString(), "UTF-8", platform::AnsiCodePage());
+    std::string utf8 = text.toStdString();
+    const std::string ansi = platform::AnsiCodePage();
+    if (ansi == "UTF-8" || ansi == "utf-8" || ansi == "UTF8")
+        return utf8;
+    return platform::ConvertCodePage(utf8, "UTF-8", ansi);
 }
 
 QString FromFileName(std::string_view name) {

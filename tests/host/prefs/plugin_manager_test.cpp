@@ -92,6 +92,20 @@ TEST_F(PluginManagerTest, OkWithoutChangeEndsCancelledAndTouchesNothing) {
     EXPECT_TRUE(host_.InTable("x.dll"));
 }
 
+TEST_F(PluginManagerTest, AnActiveLibraryIsNotOfferedWhateverItsCaseOnDisk) {
+    std::filesystem::rename(Path("plugins/alpha.dll"), Path("plugins/Alpha.DLL"));
+    LoadWithList("ALPHA.dll\n");
+    ASSERT_TRUE(host_.Record(0).module.IsLoaded());
+    RunCommand([](QDialog& d) {
+        EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll"));
+        EXPECT_THAT(Items(Available(d)),
+                    ElementsAre("beta.dll", "delta.dll", "gamma.dll", "x.dll"));
+        Click(d, "2");
+    });
+    // Offered ones were loaded for the dialog; alpha was not loaded again.
+    EXPECT_EQ(host_.RecordCount(), 5);
+}
+
 TEST_F(PluginManagerTest, MovingOutAndBackRewritesTheListSortedAndReloads) {
     LoadWithList("beta.dll\nalpha.dll\n");
     RunCommand([](QDialog& d) {

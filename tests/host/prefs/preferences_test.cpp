@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -15,6 +14,7 @@
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
 #include "host/nodelist/nodelist_compiler.h"
+#include "host/prefs/hotkey_ctrl.h"
 #include "host/prefs/property_sheet.h"
 #include "host/prefs/sorted_list.h"
 #include "host/prefs/texts.h"
@@ -126,15 +126,20 @@ TEST_F(PreferencesTest, KeyboardMappingKeepsAndStoresNothing) {
         Tabs(d).setCurrentIndex(1);
         QWidget& page = Page(d, "141");
         for (const char* id : {"1017", "1018", "1019", "1020", "1021", "1022"}) {
-            EXPECT_TRUE(Control<QKeySequenceEdit>(page, id)->keySequence().isEmpty()) << id;
+            EXPECT_TRUE(Control<CHotKeyCtrl>(page, id)->HotKey().isEmpty()) << id;
         }
-        auto* prev = Control<QKeySequenceEdit>(page, "1017");
-        prev->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_P));
+        auto* prev = Control<CHotKeyCtrl>(page, "1017");
+        QTest::keyClick(prev, Qt::Key_Control);  // a modifier alone is no hot key
+        EXPECT_TRUE(prev->HotKey().isEmpty());
+        QTest::keyClick(prev, Qt::Key_P, Qt::ControlModifier);
+        QTest::keyClick(prev, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(prev->HotKey(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q))
+            << "a field holds one combination";
         Click(d, "1");
     });
     RunSheet([](QDialog& d) {
         Tabs(d).setCurrentIndex(1);
-        EXPECT_TRUE(Control<QKeySequenceEdit>(Page(d, "141"), "1017")->keySequence().isEmpty());
+        EXPECT_TRUE(Control<CHotKeyCtrl>(Page(d, "141"), "1017")->HotKey().isEmpty());
         Click(d, "1");
     });
     // OK on the personal info page rewrote the settings with the same data;
@@ -168,15 +173,17 @@ TEST_F(PreferencesTest, PersonalInfoShowsTheHostsDataAndOkSavesItSorted) {
 
 TEST_F(PreferencesTest, AddIgnoresDuplicatesAndStopsAtSixteen) {
     std::string settings = "[korvina]\n";
-    for (int i = 1; i <= 15; ++i) {
+    for (int i = 1; i <= 14; ++i) {
         settings += "aka" + std::to_string(i) + "=2:5020/" + std::to_string(100 + i) + "\n";
     }
     LoadUser(settings);
     MessageBoxLog boxes;
     RunSheet([&](QDialog& d) {
-        TypeAka(d, "2:5020/101");
+        TypeAka(d, "2:5020/101@FidoNet");
         ClickPage(d, "142", "1018");
-        EXPECT_EQ(Akas(d).count(), 15) << "already listed";
+        TypeAka(d, "2:5020/101@fidonet");
+        ClickPage(d, "142", "1018");
+        EXPECT_EQ(Akas(d).count(), 15) << "listed already, in another case";
         TypeAka(d, "2:5020/99.1");
         ClickPage(d, "142", "1018");
         ASSERT_EQ(Akas(d).count(), 16);
@@ -200,17 +207,17 @@ TEST_F(PreferencesTest, AddIgnoresDuplicatesAndStopsAtSixteen) {
 }
 
 TEST_F(PreferencesTest, DelRemovesTheTypedAkaAndKeepsOrClearsTheText) {
-    LoadUser("[korvina]\naka1=2:5020/1\naka2=2:5020/2\n");
+    LoadUser("[korvina]\naka1=2:5020/1@fidonet\naka2=2:5020/2\n");
     RunSheet([](QDialog& d) {
         TypeAka(d, "9:9/9");
         ClickPage(d, "142", "1019");
-        EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/1", "2:5020/2"));
+        EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/1@fidonet", "2:5020/2"));
         EXPECT_EQ(AkaEdit(d), "9:9/9");
 
-        TypeAka(d, "2:5020/1");
+        TypeAka(d, "2:5020/1@FidoNet");
         ClickPage(d, "142", "1019");
         EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/2"));
-        EXPECT_EQ(AkaEdit(d), "2:5020/1") << "so that Add can put it back";
+        EXPECT_EQ(AkaEdit(d), "2:5020/1@FidoNet") << "so that Add can put it back";
 
         TypeAka(d, "2:5020/2");
         ClickPage(d, "142", "1019");

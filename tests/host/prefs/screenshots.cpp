@@ -29,7 +29,8 @@ using namespace korvina;
 namespace {
 
 void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
