@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "korvina/plugin.h"
@@ -19,6 +20,12 @@ const std::string& ConfigPath() {
         char dir[] = "/tmp/fastecho-fuzz-XXXXXX";
         if (!::mkdtemp(dir))
             ::abort();
+        static std::string made;
+        made = dir;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
         return std::string(dir) + "/fastecho.cfg";
     }();
     return path;

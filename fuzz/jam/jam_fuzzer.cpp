@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "korvina/plugin.h"
@@ -25,6 +26,12 @@ const std::string& BasePath() {
         char dir[] = "/tmp/jam-fuzz-XXXXXX";
         if (!::mkdtemp(dir))
             ::abort();
+        static std::string made;
+        made = dir;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
         return std::string(dir) + "/base";
     }();
     return path;
