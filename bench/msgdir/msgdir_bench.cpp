@@ -19,12 +19,14 @@ constexpr int kMessages = 10000;
 
 // Written once per run into a temporary directory, removed at exit. The
 // name is a plain buffer so that it outlives the exit handler.
-char g_directory[] = "/tmp/msgdir_bench.XXXXXX";
+char g_directory[4096];
 
 const std::string& Directory() {
     static const std::string dir = [] {
-        if (!mkdtemp(g_directory))
+        const std::string made = korvina::fixtures::MakeTempMsgDirectory("msgdir_bench.");
+        if (made.empty() || made.size() >= sizeof g_directory)
             std::abort();
+        std::memcpy(g_directory, made.c_str(), made.size() + 1);
         std::atexit([] { std::filesystem::remove_all(g_directory); });
         std::vector<korvina::fixtures::StoredMessage> messages(kMessages);
         for (int i = 0; i < kMessages; ++i) {

@@ -16,17 +16,20 @@
 
 #include "platform/files.h"
 #include "plugins/postbox/netmail_area.h"
+#include "tests/support/msg_writer.h"
 
 namespace {
 
 // A plain buffer, not a std::string, so that it outlives the exit handler
 // that removes the directory.
-char g_directory[] = "/tmp/msg_fuzzer.XXXXXX";
+char g_directory[4096];
 
 const std::string& Directory() {
     static const std::string dir = [] {
-        if (!mkdtemp(g_directory))
+        const std::string made = korvina::fixtures::MakeTempMsgDirectory("msg_fuzzer.");
+        if (made.empty() || made.size() >= sizeof g_directory)
             abort();
+        std::memcpy(g_directory, made.c_str(), made.size() + 1);
         std::atexit([] {
             const std::string d = g_directory;
             unlink((d + "/1.msg").c_str());

@@ -1,6 +1,8 @@
 #include "tests/support/msg_writer.h"
 
+#include <stdlib.h>
 #include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -159,6 +161,14 @@ bool WriteLastRead(const std::string& directory, uint16_t number,
     bytes[1] = static_cast<uint8_t>(number >> 8);
     std::copy(extra.begin(), extra.end(), bytes.begin() + 2);
     return WriteLastReadBytes(directory, bytes);
+}
+
+std::string MakeTempMsgDirectory(const std::string& prefix) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
+    if (ec || !::mkdtemp(pattern.data()))
+        return {};
+    return pattern;
 }
 
 std::map<std::string, std::vector<uint8_t>> SnapshotMsgDirectory(const std::string& directory) {

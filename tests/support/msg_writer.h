@@ -85,6 +85,10 @@ bool WriteLastReadBytes(const std::string& directory, const std::vector<uint8_t>
 // Any file of exactly these bytes, creating its directory when missing.
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// A new, empty directory "<prefix>XXXXXX" in the system's temporary
+// directory ($TMPDIR or the platform default); empty on failure.
+std::string MakeTempMsgDirectory(const std::string& prefix);
+
 // Every regular file below `directory` (relative name -> content), for
 // checking that a reader changed nothing.
 std::map<std::string, std::vector<uint8_t>> SnapshotMsgDirectory(const std::string& directory);

@@ -23,9 +23,8 @@ namespace fx = korvina::fixtures;
 class PostboxHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/postbox_host_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = fx::MakeTempMsgDirectory("postbox_host_test.");
+        ASSERT_FALSE(root_.empty());
         mail_ = root_ + "/drive_d/Fido/Mail/KELMO";
         fs::create_directories(root_ + "/plugins");
         fs::create_symlink(POSTSETUP_DLL, root_ + "/plugins/postsetup.dll");

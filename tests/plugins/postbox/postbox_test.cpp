@@ -72,9 +72,8 @@ class PostboxTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(Plugin().library.IsLoaded()) << korvina::platform::LastLibraryError();
-        char tmpl[] = "/tmp/postbox_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = fx::MakeTempMsgDirectory("postbox_test.");
+        ASSERT_FALSE(root_.empty());
         dir_ = root_ + "/mail";
         fs::create_directories(dir_);
         HostServices services{};
