@@ -6,6 +6,10 @@
 //    memory (best of several tries each; the aim is at most 3);
 //  - how much opening raises the peak memory of the process, over the size
 //    of the header file (the aim is at most 1.5).
+//
+// Build and run it from a release tree (the base lives in a temporary
+// directory while it runs):
+//     cmake --build build --target jam_bench && build/bench/jam/jam_bench
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
