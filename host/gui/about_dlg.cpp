@@ -12,22 +12,23 @@
 #include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/ui.h"
-#include "platform/vkeys.h"
 
 namespace korvina::gui {
 
 namespace {
 
-// A static picture that reports left clicks, as a notifying static control does.
+// A static picture that reports left clicks, as a notifying static control
+// does, with the modifier keys held during the click: the key state as of
+// that click, not as of whenever the handler runs.
 class ClickableLabel : public QLabel {
   public:
-    ClickableLabel(QWidget* parent, std::function<void()> onClick)
+    ClickableLabel(QWidget* parent, std::function<void(Qt::KeyboardModifiers)> onClick)
         : QLabel(parent), onClick_(std::move(onClick)) {}
 
   protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {
-            onClick_();
+            onClick_(event->modifiers());
             event->accept();
             return;
         }
@@ -35,7 +36,7 @@ class ClickableLabel : public QLabel {
     }
 
   private:
-    std::function<void()> onClick_;
+    std::function<void(Qt::KeyboardModifiers)> onClick_;
 };
 
 }  // namespace
@@ -47,7 +48,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     const platform::DialogUnits du(font());
     setFixedSize(du.Size(209, 33));
 
-    icon_ = new ClickableLabel(this, [this] { OnIconClicked(); });
+    icon_ = new ClickableLabel(this, [this](Qt::KeyboardModifiers held) { OnIconClicked(held); });
     icon_->setObjectName(QString::number(IDC_ABOUT_ICON));
     platform::PlaceInDialogUnits(icon_, du, 15, 8, 20, 20);
     icon_->setPixmap(AppIcon().pixmap(icon_->size()));
@@ -80,8 +81,8 @@ int CAboutDlg::DoModal() {
     return platform::ExecModal(*this);
 }
 
-void CAboutDlg::OnIconClicked() {
-    if (platform::IsKeyDown(platform::VK_LCONTROL) && platform::IsKeyDown(platform::VK_LMENU)) {
+void CAboutDlg::OnIconClicked(Qt::KeyboardModifiers held) {
+    if ((held & Qt::ControlModifier) && (held & Qt::AltModifier)) {
         platform::MessageBox(this, kAboutSecret, kTitle, platform::MB_OK);
     }
 }

@@ -17,9 +17,10 @@ class CAboutDlg : public QDialog {
     // Runs the dialog through the modal seam.
     int DoModal();
 
-    // What a click on the icon does: with the left Ctrl and the left Alt key
-    // held down it shows a message box, otherwise nothing.
-    void OnIconClicked();
+    // What a click on the icon does: with Ctrl and Alt held down during the
+    // click it shows a message box, otherwise nothing. The keyboard cannot
+    // tell the left keys from the right ones here, so either hand counts.
+    void OnIconClicked(Qt::KeyboardModifiers held);
 
     QLabel* Icon() const { return icon_; }
     QLabel* Version() const { return version_; }

@@ -21,7 +21,7 @@ HostServices services;
 QPointer<QWidget> container;
 int current = 0;  // the base's current message, 0 when no echo is open
 
-constexpr int kTotal = 5;
+[[maybe_unused]] constexpr int kTotal = 5;
 
 void Log(const std::string& event) {
     korvina::guitest::Record(std::string(GUITEST_NAME) + ":" + event);
