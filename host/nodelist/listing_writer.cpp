@@ -1,66 +1,147 @@
 #include "host/nodelist/listing_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/dospath.h"
+
 namespace korvina::nodelist {
 
 namespace {
-constexpr size_t kBufferSize = 64 * 1024;
+
 constexpr std::string_view kOpen[kTextFields] = {"   bbs(", ") place(", ") name(", ") phone(",
                                                  ") other("};
 constexpr std::string_view kLineEnd = ")\r\n";
-}  // namespace
 
-ListingWriter::ListingWriter(platform::File& file) : file_(file) {
-    buffer_.reserve(kBufferSize);
-}
-
-void ListingWriter::Append(std::string_view text) {
-    if (buffer_.size() + text.size() <= kBufferSize) {
-        buffer_.append(text);
-        return;
-    }
-    Flush();
-    if (text.size() >= kBufferSize) {
-        // A field longer than the buffer goes straight to the file.
-        if (!failed_ && !file_.Write(text.data(), text.size()))
-            failed_ = true;
-        return;
-    }
-    buffer_.append(text);
-}
-
-void ListingWriter::AppendNumber(unsigned value) {
-    char digits[16];
-    char* end = digits + sizeof digits;
-    char* at = end;
+char* PutNumber(char* out, unsigned value) {
+    char digits[8];
+    size_t n = 0;
     do {
-        *--at = static_cast<char>('0' + value % 10);
+        digits[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    Append(std::string_view(at, static_cast<size_t>(end - at)));
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
 }
 
-void ListingWriter::WriteLine(const FtnAddress& address,
-                              const std::string_view (&texts)[kTextFields]) {
-    AppendNumber(address.zone);
-    Append(":");
-    AppendNumber(address.net);
-    Append("/");
-    AppendNumber(address.node);
-    Append(".");
-    AppendNumber(address.point);
+// Copies a short text without a call: most fields are a few bytes long, and
+// a library call for each of them costs more than the copy.
+inline char* Put(char* out, const char* in, size_t n) {
+    if (n >= 8 && n <= 16) {
+        // Two copies of eight that overlap in the middle.
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        out[0] = in[0];
+        out[n / 2] = in[n / 2];
+        out[n - 1] = in[n - 1];
+    } else if (n > 16) {
+        std::memcpy(out, in, n);
+    }
+    return out + n;
+}
+
+inline char* Put(char* out, std::string_view text) {
+    return Put(out, text.data(), text.size());
+}
+
+}  // namespace
+
+size_t FormatListingLine(char* out, const FtnAddress& address, std::string_view texts,
+                         const TextEnds& end, size_t (&textEnd)[kTextFields]) {
+    char* const start = out;
+    out = PutNumber(out, address.zone);
+    *out++ = ':';
+    out = PutNumber(out, address.net);
+    *out++ = '/';
+    out = PutNumber(out, address.node);
+    *out++ = '.';
+    out = PutNumber(out, address.point);
+    size_t from = 0;  // where text i begins in `texts`: behind the comma that ended text i - 1
+    char* const spacedBegin = out + kOpen[0].size();
     for (size_t i = 0; i < kTextFields; ++i) {
-        Append(kOpen[i]);
-        Append(texts[i]);
+        out = Put(out, kOpen[i]);
+        out = Put(out, texts.data() + from, end[i] - from);
+        textEnd[i] = static_cast<size_t>(out - start);
+        from = end[i] < texts.size() ? end[i] + 1 : end[i];
     }
-    Append(kLineEnd);
+    out = Put(out, kLineEnd);
+    // Only the fixed words between the spaced texts lie in this stretch.
+    UnderscoresToSpaces(spacedBegin,
+                        static_cast<size_t>(start + textEnd[kSpacedFields - 1] - spacedBegin));
+    return static_cast<size_t>(out - start);
 }
 
-bool ListingWriter::Flush() {
-    if (!buffer_.empty()) {
-        if (!failed_ && !file_.Write(buffer_.data(), buffer_.size()))
-            failed_ = true;
-        buffer_.clear();
+size_t ListingTextBegin(const FtnAddress& address, const size_t (&textEnd)[kTextFields], size_t i) {
+    if (i > 0)
+        return textEnd[i - 1] + kOpen[i].size();
+    char digits[kListingLineOverhead];
+    char* out = PutNumber(digits, address.zone);
+    out = PutNumber(out + 1, address.net);
+    out = PutNumber(out + 1, address.node);
+    out = PutNumber(out + 1, address.point);
+    return static_cast<size_t>(out - digits) + kOpen[0].size();
+}
+
+ListingFile::~ListingFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool ListingFile::Open(std::string_view path) {
+    // An existing listing is overwritten in place and cut to length at the
+    // end, rather than truncated first: last week's listing is about as long
+    // as this week's, and freeing its blocks only to allocate them again
+    // costs as much time as writing the new one. The outcome on disk is the
+    // same.
+    const std::string host = platform::HostPath(path);
+    do {
+        fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
+void ListingFile::Write(const char* data, size_t size) {
+    while (fd_ >= 0 && !failed_ && size > 0) {
+        const ssize_t w = ::write(fd_, data, size);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            failed_ = true;
+            return;
+        }
+        data += w;
+        size -= static_cast<size_t>(w);
+        written_ += static_cast<uint64_t>(w);
+    }
+}
+
+bool ListingFile::Finish() {
+    if (fd_ < 0)
+        return false;
+    if (!failed_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0)
+        failed_ = true;
+    if (::close(fd_) != 0)
+        failed_ = true;
+    fd_ = -1;
     return !failed_;
 }
 

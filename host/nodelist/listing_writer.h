@@ -1,32 +1,51 @@
-// Writes listing lines to a file through one buffer:
+// The listing: one line per entry,
 //   zone:net/node.point   bbs(...) place(...) name(...) phone(...) other(...)
 // with the address parts as unsigned decimals and CR LF at the end of every
 // line. Texts are written byte for byte, whatever they hold.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "host/nodelist/nodelist_fields.h"
 #include "korvina/plugin.h"
-#include "platform/files.h"
 
 namespace korvina::nodelist {
 
-class ListingWriter {
-  public:
-    explicit ListingWriter(platform::File& file);
+// The most bytes a listing line takes besides its texts.
+inline constexpr size_t kListingLineOverhead = 4 * 5 + 3 + 41;
 
-    void WriteLine(const FtnAddress& address, const std::string_view (&texts)[kTextFields]);
-    // Writes what is buffered. False when any write so far has failed.
-    bool Flush();
+// Writes the listing line for `address` and the texts of a split line
+// (nodelist_fields.h) to `out`, which has room for kListingLineOverhead +
+// texts.size() bytes, turning underscores in bbs, place and name into
+// spaces. Stores where each text ends in the line in `textEnd`; returns the
+// line's length.
+size_t FormatListingLine(char* out, const FtnAddress& address, std::string_view texts,
+                         const TextEnds& end, size_t (&textEnd)[kTextFields]);
+
+// Where text i begins in a line made by FormatListingLine.
+size_t ListingTextBegin(const FtnAddress& address, const size_t (&textEnd)[kTextFields], size_t i);
+
+// The listing file being written.
+class ListingFile {
+  public:
+    ListingFile() = default;
+    ~ListingFile();
+    ListingFile(const ListingFile&) = delete;
+    ListingFile& operator=(const ListingFile&) = delete;
+
+    // Opens `path` (as the system spells it) for a new listing. False when it
+    // cannot be created, or is not a regular file.
+    bool Open(std::string_view path);
+    void Write(const char* data, size_t size);
+    // Cuts the file to what was written and closes it. False when any step
+    // since Open failed.
+    bool Finish();
 
   private:
-    void Append(std::string_view text);
-    void AppendNumber(unsigned value);
-
-    platform::File& file_;
-    std::string buffer_;
+    int fd_ = -1;
+    uint64_t written_ = 0;
     bool failed_ = false;
 };
 

@@ -1,8 +1,14 @@
 #include "host/nodelist/nodelist_compiler.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
 #include <utility>
 
+#include "host/nodelist/block_arena.h"
 #include "host/nodelist/line_reader.h"
 #include "host/nodelist/listing_writer.h"
 #include "host/nodelist/nodelist_fields.h"
@@ -25,16 +31,6 @@ uint16_t Low16(int32_t value) {
     return static_cast<uint16_t>(static_cast<uint32_t>(value));
 }
 
-void UnderscoresToSpaces(char* text, size_t size) {
-    char* end = text + size;
-    while (text != end) {
-        text = static_cast<char*>(std::memchr(text, '_', static_cast<size_t>(end - text)));
-        if (text == nullptr)
-            break;
-        *text++ = ' ';
-    }
-}
-
 }  // namespace
 
 bool NodelistEntry::operator==(const NodelistEntry& o) const {
@@ -52,86 +48,73 @@ NodelistEntry SplitNodelistLine(std::string_view line) {
     std::string* texts[nodelist::kTextFields] = {&entry.bbs, &entry.place, &entry.name,
                                                  &entry.phone, &entry.other};
     for (size_t i = 0; i < nodelist::kTextFields; ++i) {
-        texts[i]->assign(fields.text[i]);
-        if (i < nodelist::kSpacedFields)
-            UnderscoresToSpaces(texts[i]->data(), texts[i]->size());
+        texts[i]->assign(nodelist::TextField(fields.texts, fields.end, i));
+        if (i < nodelist::kSpacedFields) {
+            nodelist::UnderscoresToSpaces(texts[i]->data(), texts[i]->size());
+        }
     }
     return entry;
 }
 
-// All entries of a run. Their texts lie back to back in large blocks, so that
-// a listed system costs its bytes and one small record, not five strings and
-// their allocations; a nodelist has hundreds of thousands of lines.
+// All entries of a run. Each is kept as the listing line it will become,
+// the lines back to back in large blocks, so that writing the listing is
+// writing those blocks, and a listed system costs its line and one small
+// record instead of five strings and their allocations; a weekly nodelist
+// has hundreds of thousands of lines.
 class NodelistCompiler::Store {
   public:
     struct Record {
-        const char* text;  // the five texts back to back
-        size_t length[nodelist::kTextFields];
+        const char* line;                       // the listing line
+        size_t textEnd[nodelist::kTextFields];  // where each text ends in it
         NodelistEntryKind kind;
         int32_t number;
         FtnAddress address;
     };
 
     void Add(const nodelist::LineFields& fields, FtnAddress address) {
-        size_t total = 0;
-        for (std::string_view t : fields.text)
-            total += t.size();
-        Record record{Allocate(total), {}, fields.kind, fields.number, address};
-        char* out = const_cast<char*>(record.text);
-        for (size_t i = 0; i < nodelist::kTextFields; ++i) {
-            const std::string_view t = fields.text[i];
-            record.length[i] = t.size();
-            if (t.empty())
-                continue;
-            std::memcpy(out, t.data(), t.size());
-            if (i < nodelist::kSpacedFields)
-                UnderscoresToSpaces(out, t.size());
-            out += t.size();
+        const size_t most = nodelist::kListingLineOverhead + fields.texts.size();
+        char* line = static_cast<char*>(lines_.Allocate(most, 1));
+        Record record{line, {}, fields.kind, fields.number, address};
+        const size_t length =
+            nodelist::FormatListingLine(line, address, fields.texts, fields.end, record.textEnd);
+        lines_.Trim(most - length);
+        if (count_ % kPerBlock == 0) {
+            blocks_.push_back(static_cast<Record*>(
+                records_.Allocate(kPerBlock * sizeof(Record), alignof(Record))));
         }
-        records_.push_back(record);
+        new (blocks_.back() + count_ % kPerBlock) Record(record);
+        ++count_;
     }
 
     void Clear() {
-        std::vector<Record>().swap(records_);
-        std::vector<std::unique_ptr<char[]>>().swap(blocks_);
-        free_ = nullptr;
-        left_ = 0;
+        std::vector<Record*>().swap(blocks_);
+        count_ = 0;
+        records_.Clear();
+        lines_.Clear();
     }
 
-    const std::vector<Record>& Records() const { return records_; }
+    size_t Count() const { return count_; }
+    const Record& At(size_t i) const { return blocks_[i / kPerBlock][i % kPerBlock]; }
 
-    static void Texts(const Record& r, std::string_view (&texts)[nodelist::kTextFields]) {
-        const char* at = r.text;
-        for (size_t i = 0; i < nodelist::kTextFields; ++i) {
-            texts[i] = std::string_view(at, r.length[i]);
-            if (at != nullptr)
-                at += r.length[i];
-        }
+    static std::string_view Text(const Record& r, size_t i) {
+        const size_t begin = nodelist::ListingTextBegin(r.address, r.textEnd, i);
+        return std::string_view(r.line + begin, r.textEnd[i] - begin);
+    }
+
+    void WriteTo(nodelist::ListingFile& file) const {
+        lines_.ForEachBlock([&file](const char* data, size_t size) { file.Write(data, size); });
     }
 
   private:
-    static constexpr size_t kBlock = 1 << 20;
+    // Records come in blocks of their own, so that they never move and the
+    // array never copies itself as it grows.
+    static constexpr size_t kPerBlock = nodelist::BlockArena::kBlockSize / sizeof(Record);
+    static_assert(std::is_trivially_destructible_v<Record>);
 
-    char* Allocate(size_t size) {
-        if (size == 0)
-            return nullptr;
-        if (size > left_) {
-            // A line longer than a block gets a block of its own.
-            const size_t block = size > kBlock ? size : kBlock;
-            blocks_.emplace_back(new char[block]);
-            free_ = blocks_.back().get();
-            left_ = block;
-        }
-        char* at = free_;
-        free_ += size;
-        left_ -= size;
-        return at;
-    }
-
-    std::vector<Record> records_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* free_ = nullptr;
-    size_t left_ = 0;
+    nodelist::BlockArena records_;
+    nodelist::BlockArena lines_;
+    std::vector<Record*> blocks_;
+    size_t count_ = 0;
 };
 
 NodelistCompiler::NodelistCompiler() : NodelistCompiler(kDefaultListingPath) {}
@@ -156,22 +139,21 @@ void NodelistCompiler::EndCompile() {
 }
 
 size_t NodelistCompiler::EntryCount() const {
-    return store_->Records().size();
+    return store_->Count();
 }
 
 NodelistEntry NodelistCompiler::EntryAt(size_t index) const {
-    const Store::Record& r = store_->Records().at(index);
-    std::string_view texts[nodelist::kTextFields];
-    Store::Texts(r, texts);
+    if (index >= store_->Count())
+        throw std::out_of_range("NodelistCompiler::EntryAt");
+    const Store::Record& r = store_->At(index);
     NodelistEntry entry;
     entry.kind = r.kind;
     entry.number = r.number;
     entry.address = r.address;
-    entry.bbs.assign(texts[0]);
-    entry.place.assign(texts[1]);
-    entry.name.assign(texts[2]);
-    entry.phone.assign(texts[3]);
-    entry.other.assign(texts[4]);
+    std::string* texts[nodelist::kTextFields] = {&entry.bbs, &entry.place, &entry.name,
+                                                 &entry.phone, &entry.other};
+    for (size_t i = 0; i < nodelist::kTextFields; ++i)
+        texts[i]->assign(Store::Text(r, i));
     return entry;
 }
 
@@ -208,7 +190,7 @@ void NodelistCompiler::AddLine(std::string_view line) {
                        Low16(counters_.currentNode), Low16(number)};
             break;
         case NodelistEntryKind::Boss:
-            nodelist::ScanBossAddress(fields.text[0], counters_.currentZone, counters_.currentNet,
+            nodelist::ScanBossAddress(fields.texts, counters_.currentZone, counters_.currentNet,
                                       counters_.currentNode);
             return;
     }
@@ -246,22 +228,17 @@ int NodelistCompiler::CompileFile(std::string_view path) {
 int NodelistCompiler::WriteListing() {
     if (open_ == 0)
         return -1;
-    auto file = platform::File::Open(listingPath_, platform::File::Mode::Create);
-    if (!file) {
+    nodelist::ListingFile file;
+    if (!file.Open(listingPath_)) {
         ShowError("Unable to open ", listingPath_);
         return 0;
     }
-    nodelist::ListingWriter writer(*file);
-    std::string_view texts[nodelist::kTextFields];
-    for (const Store::Record& r : store_->Records()) {
-        Store::Texts(r, texts);
-        writer.WriteLine(r.address, texts);
-    }
-    if (!writer.Flush()) {
+    store_->WriteTo(file);
+    if (!file.Finish()) {
         ShowError("Unable to write ", listingPath_);
         return 0;
     }
-    const size_t count = store_->Records().size();
+    const size_t count = store_->Count();
     return count > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(count);
 }
 

@@ -1,6 +1,10 @@
 #include "host/nodelist/nodelist_fields.h"
 
-#include "platform/strings.h"
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvina::nodelist {
 
@@ -41,39 +45,36 @@ bool ReadDecimal(std::string_view& text, int32_t& value) {
     return true;
 }
 
-// The text up to the next comma; `rest` moves behind that comma, or becomes
-// empty when there is none.
-std::string_view NextField(std::string_view& rest) {
-    const size_t length = rest.find(',');
-    if (length == std::string_view::npos) {
-        const std::string_view field = rest;
-        rest = std::string_view();
-        return field;
-    }
-    const std::string_view field = rest.substr(0, length);
-    rest.remove_prefix(length + 1);
-    return field;
-}
-
 }  // namespace
 
 NodelistEntryKind KindOfKeyword(std::string_view keyword) {
-    struct Keyword {
-        std::string_view text;
-        NodelistEntryKind kind;
-    };
-    static constexpr Keyword kKeywords[] = {
-        {"zone", NodelistEntryKind::Zone}, {"region", NodelistEntryKind::Region},
-        {"host", NodelistEntryKind::Host}, {"hub", NodelistEntryKind::Hub},
-        {"hold", NodelistEntryKind::Hold}, {"pvt", NodelistEntryKind::Pvt},
-        {"boss", NodelistEntryKind::Boss}, {"point", NodelistEntryKind::Point},
-    };
     if (keyword.empty())
         return NodelistEntryKind::Node;
-    for (const Keyword& k : kKeywords) {
-        if (platform::EqualsNoCase(keyword, k.text))
-            return k.kind;
+    // The longest keyword has six letters; anything longer is none of them.
+    char lower[6];
+    if (keyword.size() > sizeof lower)
+        return NodelistEntryKind::Other;
+    for (size_t i = 0; i < keyword.size(); ++i) {
+        const char c = keyword[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
+    const std::string_view k(lower, keyword.size());
+    if (k == "zone")
+        return NodelistEntryKind::Zone;
+    if (k == "region")
+        return NodelistEntryKind::Region;
+    if (k == "host")
+        return NodelistEntryKind::Host;
+    if (k == "hub")
+        return NodelistEntryKind::Hub;
+    if (k == "hold")
+        return NodelistEntryKind::Hold;
+    if (k == "pvt")
+        return NodelistEntryKind::Pvt;
+    if (k == "boss")
+        return NodelistEntryKind::Boss;
+    if (k == "point")
+        return NodelistEntryKind::Point;
     return NodelistEntryKind::Other;
 }
 
@@ -82,21 +83,63 @@ int32_t ParseNumber(std::string_view field) {
     return ReadDecimal(field, value) ? value : 0;
 }
 
+namespace {
+
+// Where the first `kMax` commas of the line are; their count.
+constexpr size_t kMaxCommas = 6;
+size_t FindCommas(std::string_view line, size_t (&at)[kMaxCommas]) {
+    size_t n = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a weekly nodelist has hundreds of thousands of
+    // lines, and this is most of the work of reading one.
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; i + 16 <= line.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+        while (mask != 0) {
+            at[n++] = i + static_cast<size_t>(std::countr_zero(mask));
+            if (n == kMaxCommas)
+                return n;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < line.size(); ++i) {
+        if (line[i] == ',') {
+            at[n++] = i;
+            if (n == kMaxCommas)
+                return n;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
 LineFields SplitFields(std::string_view line) {
     LineFields fields;
-    std::string_view rest = line;
-    const bool hasComma = line.find(',') != std::string_view::npos;
-    fields.kind = KindOfKeyword(NextField(rest));
-    if (!hasComma)
+    size_t comma[kMaxCommas];
+    const size_t commas = FindCommas(line, comma);
+    const size_t size = line.size();
+    fields.kind = KindOfKeyword(line.substr(0, commas > 0 ? comma[0] : size));
+    if (commas == 0)
         return fields;
     if (fields.kind == NodelistEntryKind::Boss) {
-        fields.text[0] = rest;
+        fields.texts = line.substr(comma[0] + 1);
+        for (size_t& e : fields.end)
+            e = fields.texts.size();
         return fields;
     }
-    fields.number = ParseNumber(NextField(rest));
-    for (size_t i = 0; i + 1 < kTextFields; ++i)
-        fields.text[i] = NextField(rest);
-    fields.text[kTextFields - 1] = rest;
+    const size_t numberEnd = commas > 1 ? comma[1] : size;
+    fields.number = ParseNumber(line.substr(comma[0] + 1, numberEnd - comma[0] - 1));
+    const size_t textBegin = commas > 1 ? comma[1] + 1 : size;
+    fields.texts = line.substr(textBegin);
+    // Texts without a comma of their own end where the line ends; the last
+    // one is everything behind the sixth comma, commas and all.
+    for (size_t i = 0; i < kTextFields; ++i) {
+        fields.end[i] = (i + 2 < commas ? comma[i + 2] : size) - textBegin;
+    }
     return fields;
 }
 
@@ -112,6 +155,24 @@ void ScanBossAddress(std::string_view text, int32_t& zone, int32_t& net, int32_t
         return;
     text.remove_prefix(1);
     ReadDecimal(text, node);
+}
+
+void UnderscoresToSpaces(char* text, size_t size) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i underscore = _mm_set1_epi8('_');
+    const __m128i flip = _mm_set1_epi8('_' ^ ' ');
+    for (; i + 16 <= size; i += 16) {
+        auto* at = reinterpret_cast<__m128i*>(text + i);
+        const __m128i bytes = _mm_loadu_si128(at);
+        const __m128i hit = _mm_cmpeq_epi8(bytes, underscore);
+        _mm_storeu_si128(at, _mm_xor_si128(bytes, _mm_and_si128(hit, flip)));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (text[i] == '_')
+            text[i] = ' ';
+    }
 }
 
 }  // namespace korvina::nodelist

@@ -182,14 +182,21 @@ TEST_F(Compiler, EntriesKeepKindAndNumberAndBossesAreNotEntries) {
     EXPECT_EQ(compiler.Counters().currentNode, 77);
 }
 
-TEST_F(Compiler, EmptyRunReplacesTheListingWithAnEmptyOne) {
-    Write("nodelist.ndl", "an old listing\r\n");
-    NodelistCompiler compiler;
-    compiler.BeginCompile();
-    EXPECT_EQ(compiler.WriteListing(), 0);
-    compiler.EndCompile();
-    EXPECT_TRUE(ListingExists());
-    EXPECT_EQ(Listing(), "");
+TEST_F(Compiler, ListingReplacesAnOlderLongerOne) {
+    const std::string input = Write("a", ",1,B,P,N,-,300\n");
+    const std::string old(100000, 'x');
+    for (const bool empty : {true, false}) {
+        Write("nodelist.ndl", old);
+        NodelistCompiler compiler;
+        compiler.BeginCompile();
+        if (!empty) {
+            EXPECT_EQ(compiler.CompileFile(input), 1);
+        }
+        EXPECT_EQ(compiler.WriteListing(), empty ? 0 : 1);
+        compiler.EndCompile();
+        EXPECT_TRUE(ListingExists());
+        EXPECT_EQ(Listing(), empty ? "" : L("0:0/1.0", "B"));
+    }
     EXPECT_TRUE(messages_.empty());
 }
 

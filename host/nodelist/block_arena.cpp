@@ -1,0 +1,44 @@
+#include "host/nodelist/block_arena.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace korvina::nodelist {
+
+void* BlockArena::Allocate(size_t size, size_t align) {
+    if (!blocks_.empty()) {
+        Block& b = blocks_.back();
+        const size_t at = (b.used + align - 1) & ~(align - 1);
+        if (at <= b.size && size <= b.size - at) {
+            b.used = at + size;
+            return static_cast<char*>(b.memory) + at;
+        }
+    }
+    size_t block = kBlockSize;
+    if (size > block) {
+        if (size > SIZE_MAX - kBlockSize)
+            throw std::bad_alloc();
+        block = (size + kBlockSize - 1) / kBlockSize * kBlockSize;
+    }
+    // Room first, so that no block can be lost between its allocation and
+    // its record.
+    if (blocks_.size() == blocks_.capacity())
+        blocks_.reserve(blocks_.size() * 2 + 8);
+    void* memory = std::aligned_alloc(kBlockSize, block);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    ::madvise(memory, block, MADV_HUGEPAGE);  // a hint; without it, small pages
+    blocks_.push_back({memory, block, size});
+    return memory;
+}
+
+void BlockArena::Clear() {
+    for (const Block& b : blocks_)
+        std::free(b.memory);
+    std::vector<Block>().swap(blocks_);
+}
+
+}  // namespace korvina::nodelist
