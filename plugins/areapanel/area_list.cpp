@@ -77,7 +77,19 @@ CAreaListCtrl::CAreaListCtrl(const HostServices& services, QWidget* parent)
     head->resizeSection(kTotalColumn, 100);
     head->resizeSection(kUnreadColumn, 100);
 
+    // The host hands the keyboard to its client window, when it starts and
+    // whenever its window is activated; while the list shows, Enter and the
+    // arrow keys belong to the list.
+    if (parent)
+        parent->installEventFilter(this);
+
     Fill();
+}
+
+bool CAreaListCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::FocusIn && isVisible())
+        setFocus();
+    return QTreeWidget::eventFilter(watched, event);
 }
 
 QByteArray CAreaListCtrl::EchoName(const QTreeWidgetItem& item) {

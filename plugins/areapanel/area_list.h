@@ -24,6 +24,7 @@ class CAreaListCtrl : public QTreeWidget {
     static QByteArray EchoName(const QTreeWidgetItem& item);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;

@@ -400,6 +400,21 @@ TEST_F(AreaPanelTest, LeavingAnEchoRefreshesOnlyItsRowAndRefreshRefillsAll) {
     EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
 }
 
+TEST_F(AreaPanelTest, TheVisibleListTakesTheKeyboardWhenTheClientGetsIt) {
+    Load();
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    QTreeWidget* list = List();
+    client_->setFocusPolicy(Qt::StrongFocus);
+    client_->setFocus();
+    EXPECT_TRUE(list->hasFocus());
+
+    // With an echo open the message panel owns the keys, not the hidden list.
+    HostSetCurrentEcho("RU.FIDO");
+    client_->setFocus();
+    EXPECT_TRUE(client_->hasFocus());
+}
+
 TEST_F(AreaPanelTest, InitRefusesWithoutClientAndDoneRemovesTheList) {
     EXPECT_EQ(Export<InitProc>("Init")(nullptr), 0);
     HostServices noClient = services_;

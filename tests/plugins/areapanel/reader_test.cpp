@@ -1,0 +1,179 @@
+// The echo list and the navigation bar inside the real reader: the main
+// window with all seven plug-ins of the build, on the sample tree, driven
+// with keys and clicks as a user would.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/core/plugin_host.h"
+#include "host/core/settings.h"
+#include "host/gui/host_globals.h"
+#include "host/gui/main_frame.h"
+#include "platform/dospath.h"
+#include "tools/sampletree/sample_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<QString>>;
+
+class PanelsInReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"tossersetup", "postsetup", "areabase", "postbox", "areapanel",
+                                 "letterpad", "stepper"}) {
+            if (!fs::exists(fs::path(PLUGIN_DIR) / (std::string(name) + ".dll"))) {
+                GTEST_SKIP() << name << ".dll is not built";
+            }
+        }
+        std::string pattern = (fs::temp_directory_path() / "korvina-reader-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::string error;
+        ASSERT_TRUE(korvina::sampletree::WriteSampleTree(dir_ + "/tree", error)) << error;
+        setenv("KORVINA_DRIVE_D", (dir_ + "/tree/d").c_str(), 1);
+        setenv("KORVINA_DRIVE_F", (dir_ + "/tree/f").c_str(), 1);
+
+        // The reader's own directory: the plug-ins, their list and the settings.
+        fs::create_directory_symlink(PLUGIN_DIR, dir_ + "/plugins");
+        std::ofstream(dir_ + "/plugins.cfg") << "tossersetup.dll\npostsetup.dll\nareabase.dll\n"
+                                                "postbox.dll\nareapanel.dll\nletterpad.dll\n"
+                                                "stepper.dll\n";
+        std::ofstream(dir_ + "/korvina.cfg") << "[korvina]\nname=Pavel Kelmo\n";
+        savedDirectory_ = korvina::platform::CurrentDirectory();
+        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(dir_));
+        const std::string cfg = "/cfg:" + dir_ + "/korvina.cfg";
+        const char* argv[] = {"korvina", cfg.c_str()};
+        korvina::InitSettingsPath(2, argv);
+
+        frame_ = std::make_unique<korvina::gui::CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(800, 500);
+        frame_->show();
+        frame_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+        list_ = frame_->findChild<QTreeWidget*>(QStringLiteral("areaList"));
+        bar_ = frame_->findChild<QDialog*>(QStringLiteral("navigationWindow"));
+        ASSERT_NE(list_, nullptr);
+        ASSERT_NE(bar_, nullptr);
+    }
+
+    void TearDown() override {
+        frame_.reset();
+        if (!savedDirectory_.empty())
+            korvina::platform::SetCurrentDirectory(savedDirectory_);
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(dir_, ignored);
+        }
+    }
+
+    korvina::PluginHost& Host() const { return *korvina::gui::Globals().host; }
+    std::string CurrentEcho() const {
+        const char* echo = Host().CurrentEchoName();
+        return echo ? echo : "";
+    }
+    int CurrentMessage() const { return Host().CurrentMessageNumber(nullptr); }
+
+    Rows ListRows() const {
+        Rows rows;
+        for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list_->topLevelItem(i);
+            rows.push_back({item->text(0), item->text(1), item->text(2)});
+        }
+        return rows;
+    }
+    QPoint RowCentre(int row) const {
+        return list_->visualItemRect(list_->topLevelItem(row)).center();
+    }
+    void Click(const char* text) {
+        for (QPushButton* button : bar_->findChildren<QPushButton*>()) {
+            if (button->text() == QLatin1String(text)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text;
+    }
+    // A key as the user types it: to whatever has the keyboard in the frame.
+    void Type(Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : frame_.get(), key);
+    }
+
+    std::string dir_, savedDirectory_;
+    std::unique_ptr<korvina::gui::CMainFrame> frame_;
+    QTreeWidget* list_ = nullptr;
+    QDialog* bar_ = nullptr;
+};
+
+TEST_F(PanelsInReaderTest, ReadingTheSampleTreeWithListAndBar) {
+    // Totals from the bases; unread counts from where each reader stands.
+    EXPECT_EQ(ListRows(), (Rows{{"RU.FIDO", "6", "3"},
+                                {"SU.GENERAL", "5", "1"},
+                                {"RU.LINUX", "4", "3"},
+                                {"N5020.SYSOP", "3", "2"},
+                                {"FIDOTEST", "2", "1"},
+                                {"NetMail", "5", "3"}}));
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_FALSE(bar_->isVisible());
+    EXPECT_EQ(list_->header()->sectionSize(0), list_->viewport()->width() - 200);
+
+    // Enter on the selected first row opens RU.FIDO at its last-read letter.
+    ASSERT_EQ(QApplication::focusWidget(), list_);
+    Type(Qt::Key_Return);
+    EXPECT_EQ(CurrentEcho(), "RU.FIDO");
+    EXPECT_EQ(CurrentMessage(), 3);
+    EXPECT_FALSE(list_->isVisible());
+    EXPECT_TRUE(bar_->isVisible());
+    // The bar floats beside the reader without taking its keyboard.
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+
+    struct Step {
+        const char* button;
+        int message;
+    };
+    for (const Step& step :
+         {Step{">", 4}, Step{"<<", 1}, Step{">>", 6}, Step{"<", 5}, Step{">", 6}, Step{">", 6}}) {
+        SCOPED_TRACE(step.button);
+        Click(step.button);
+        EXPECT_EQ(CurrentMessage(), step.message);
+    }
+    // The arrow keys still reach the reader after clicks on the bar.
+    Type(Qt::Key_Left);
+    EXPECT_EQ(CurrentMessage(), 5);
+
+    // "^" leaves the echo: the list comes back with that row read anew.
+    Click("^");
+    EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_FALSE(bar_->isVisible());
+    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.FIDO", "6", "1"}));
+    EXPECT_EQ(QApplication::focusWidget(), list_);
+
+    // A double click enters another echo; Escape leaves it.
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, RowCentre(5));
+    EXPECT_EQ(CurrentEcho(), "NetMail");
+    EXPECT_TRUE(bar_->isVisible());
+    Click(">");
+    EXPECT_EQ(CurrentMessage(), 3);
+    Type(Qt::Key_Escape);
+    EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_FALSE(bar_->isVisible());
+    EXPECT_EQ(ListRows()[5], (std::vector<QString>{"NetMail", "5", "2"}));
+    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.FIDO", "6", "1"}));
+}
+
+}  // namespace
