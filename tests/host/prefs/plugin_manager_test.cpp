@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <iostream>
 
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
