@@ -227,6 +227,10 @@ struct CodeCase {
     bool refreshed = false;          // hooks and panels got OnRefresh afterwards
 };
 
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 MessageRecord SampleRecord(char* text) {
     MessageRecord record;
     std::memset(&record, 0, sizeof record);

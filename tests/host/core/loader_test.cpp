@@ -240,8 +240,31 @@ TEST_P(BadListTest, LoadsWhatCanBeLoadedAndWritesNothing) {
     EXPECT_EQ(Snapshot(), before);
 }
 
+void PrintTo(const BadList& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string Repeat(char c, size_t n) {
     return std::string(n, c);
+}
+
+TEST_F(LoaderTest, ADamagedSettingsFileStillLoads) {
+    std::string longName;
+    for (int i = 0; i < 2000; ++i)
+        longName += static_cast<char>('A' + i % 26);
+    WriteFile("korvina.cfg", std::string("\xff\x01junk\r\n[korvina\r\n[KORVINA]\r\n==\r\n") +
+                                 "name=" + longName + "\r\nname=Other\r\naka1=1:1/1\r\n" +
+                                 "[korvina]\r\naka1=2:2/2\r\naka2=none\r\naka3=3:3/3\r\n" +
+                                 "plugins=" + Repeat('p', 3000) + "\r\n");
+    WriteList("core_panel1.dll\n");
+    const std::vector<std::string> before = Snapshot();
+    ASSERT_EQ(host_.Load("plugins"), 1);
+    EXPECT_EQ(host_.UserName(), longName.substr(0, 1023));
+    EXPECT_THAT(host_.Akas(), ElementsAre("1:1/1", "3:3/3"));
+    // The list file named by the (cut) setting does not exist: nothing loads.
+    EXPECT_THAT(host_.ListNames(), IsEmpty());
+    host_.Unload();
+    EXPECT_EQ(Snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
