@@ -37,8 +37,8 @@ std::string g_base;
 EchoInfo g_echo{};
 
 void MakeBase() {
-    char dir[] = "/tmp/jam-bench-XXXXXX";
-    if (!::mkdtemp(dir))
+    std::string dir = (std::filesystem::temp_directory_path() / "jam-bench-XXXXXX").string();
+    if (!::mkdtemp(dir.data()))
         std::abort();
     g_dir = dir;
     g_base = g_dir + "/bigecho";

@@ -17,8 +17,9 @@ namespace {
 
 const std::string& ConfigPath() {
     static const std::string path = [] {
-        char dir[] = "/tmp/fastecho-fuzz-XXXXXX";
-        if (!::mkdtemp(dir))
+        std::string dir =
+            (std::filesystem::temp_directory_path() / "fastecho-fuzz-XXXXXX").string();
+        if (!::mkdtemp(dir.data()))
             ::abort();
         static std::string made;
         made = dir;
@@ -26,7 +27,7 @@ const std::string& ConfigPath() {
             std::error_code ignored;
             std::filesystem::remove_all(made, ignored);
         });
-        return std::string(dir) + "/fastecho.cfg";
+        return dir + "/fastecho.cfg";
     }();
     return path;
 }

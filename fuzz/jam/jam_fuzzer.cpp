@@ -23,8 +23,8 @@ namespace {
 
 const std::string& BasePath() {
     static const std::string path = [] {
-        char dir[] = "/tmp/jam-fuzz-XXXXXX";
-        if (!::mkdtemp(dir))
+        std::string dir = (std::filesystem::temp_directory_path() / "jam-fuzz-XXXXXX").string();
+        if (!::mkdtemp(dir.data()))
             ::abort();
         static std::string made;
         made = dir;
@@ -32,7 +32,7 @@ const std::string& BasePath() {
             std::error_code ignored;
             std::filesystem::remove_all(made, ignored);
         });
-        return std::string(dir) + "/base";
+        return dir + "/base";
     }();
     return path;
 }
