@@ -135,8 +135,8 @@ QMenu* CPluginView::FindPluginsMenu() const {
 void CPluginView::ResetPluginMenu() {
     pluginsMenu_ = FindPluginsMenu();
     if (pluginsMenu_ != nullptr) {
-        // A plug-in's menu handler may be what asked for the reset; the
-        // action being triggered must outlive the signal that runs it.
+        // A plug-in's menu handler may be what asked for the reset, with its
+        // action still on the call stack: the objects go once that is over.
         for (QAction* action : pluginsMenu_->actions()) {
             pluginsMenu_->removeAction(action);
             if (QMenu* popup = action->menu()) {

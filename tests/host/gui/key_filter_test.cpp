@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>
@@ -194,6 +195,22 @@ TEST_F(KeyFilterScopeTest, TheFilterNeverSwallowsAKey) {
     QTest::keyClick(edit, Qt::Key_Left);
     QTest::keyClick(edit, Qt::Key_Delete);
     EXPECT_EQ(edit->text(), "a");
+}
+
+TEST_F(KeyFilterScopeTest, APanelMayDestroyTheWidgetThatHasTheKey) {
+    gui::CMainFrame& frame = Start({"guitest_panel_b"});
+    ShowActive();
+    QPointer<QLineEdit> doomed = new QLineEdit(frame.Client());
+    doomed->setObjectName("doomed");
+    doomed->show();
+    doomed->setFocus();
+    QTest::keyClick(frame.windowHandle(), Qt::Key_K);
+    EXPECT_TRUE(doomed.isNull());
+    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b:OnKeyPressed(75)"));
+    // Keys go on to whatever has the focus now.
+    frame.Client()->setFocus();
+    QTest::keyClick(frame.windowHandle(), Qt::Key_A);
+    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b:OnKeyPressed(65)"));
 }
 
 TEST_F(KeyFilterScopeTest, NothingIsSeenAfterTheWindowClosed) {

@@ -159,6 +159,14 @@ KORVINA_EXPORT void KORVINA_CALL OnSize(int cx, int cy) {
 }
 KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
     Log("OnKeyPressed(" + std::to_string(key) + ")");
+#if defined(GUITEST_ROLE_PANEL_B)
+    // K destroys the widget called "doomed", as a panel may destroy the
+    // window that has the focus while it handles a key.
+    if (key == 'K') {
+        auto* client = static_cast<QWidget*>(services.hwndClient);
+        delete client->findChild<QWidget*>("doomed");
+    }
+#endif
 }
 #endif
 
