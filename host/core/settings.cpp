@@ -25,10 +25,12 @@ const std::string& SettingsPath() {
 
 std::string ComputeSettingsPath(const std::string& executablePath, int argc,
                                 const char* const* argv) {
-    // The executable's directory without its trailing separator. The host
-    // path uses "/", but a DOS-spelled path may come in as well.
-    const std::string_view dir = platform::DirectoryPart(executablePath);
-    std::string path = std::string(dir) + "/korvina.cfg";
+    // The executable's directory without its trailing separator. When the
+    // executable cannot be found, the current directory stands in for it
+    // rather than the file system's root.
+    std::string path = "korvina.cfg";
+    if (!executablePath.empty())
+        path = std::string(platform::DirectoryPart(executablePath)) + "/korvina.cfg";
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg != nullptr && std::strncmp(arg, "/cfg:", 5) == 0)

@@ -50,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"empty_rest", {"/cfg:"}, ""}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
+TEST(SettingsPath, WithoutAKnownExecutableItIsInTheCurrentDirectory) {
+    const char* argv[] = {"korvina"};
+    EXPECT_EQ(korvina::ComputeSettingsPath("", 1, argv), "korvina.cfg");
+    EXPECT_EQ(korvina::ComputeSettingsPath("/korvina", 1, argv), "/korvina.cfg");
+}
+
 TEST(SettingsPath, IsNextToTheExecutableWhateverTheCurrentDirectory) {
     const std::string cwd = fs::current_path().string();
     fs::current_path("/");
