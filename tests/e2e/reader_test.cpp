@@ -1,0 +1,320 @@
+// The reader from end to end, as a user drives it: the echo list, entering
+// an echo with Enter or a double click, reading with the arrow keys, the
+// Ctrl keys, V and the navigation bar, a refused deletion, and leaving with
+// Escape or "^". After each step the test looks at what the widgets show.
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <set>
+
+#include "host/core/plugin_host.h"
+#include "host/gui/host_globals.h"
+#include "tests/e2e/reader_fixture.h"
+
+namespace korvina::e2e {
+
+namespace {
+
+using Files = std::map<std::string, std::vector<uint8_t>>;
+using Rows = std::vector<std::vector<QString>>;
+
+constexpr uint32_t kNormal = 0xFFFF00;  // cyan
+constexpr uint32_t kQuote = 0x00FFFF;   // yellow
+constexpr uint32_t kKludge = 0xB0B0B0;  // grey
+constexpr uint32_t kOrigin = 0x00FF00;  // green: tearline and origin
+
+const QStringList kListOnly = {QStringLiteral("Korvina")};
+const QStringList kReading = {QStringLiteral("Korvina"), QStringLiteral("Navigation")};
+
+// Names of the files added, removed or changed between two snapshots.
+std::vector<std::string> Changed(const Files& before, const Files& after) {
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : before) {
+        auto it = after.find(name);
+        if (it == after.end() || it->second != bytes)
+            names.insert(name);
+    }
+    for (const auto& [name, bytes] : after) {
+        if (!before.count(name))
+            names.insert(name);
+    }
+    return {names.begin(), names.end()};
+}
+
+QVariantList Colours(std::initializer_list<uint32_t> colours) {
+    QVariantList list;
+    for (uint32_t c : colours)
+        list << QVariant::fromValue(uint(c));
+    return list;
+}
+
+const Rows kFreshRows = {
+    {"RU.KORVINA", "4", "2"},  // last read 2 of 4
+    {"SU.EMPTY", "0", "-1"},   // an empty base still stands at position 1
+    {"MISSING.AREA", "-1", "0"},
+    {"NetMail", "3", "2"},  // lastread 1 of 3
+};
+
+}  // namespace
+
+TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
+    Start();
+    const Files before = TreeFiles();
+
+    // The echo list, with the first row chosen and the keyboard on it.
+    EXPECT_EQ(ListRows(), kFreshRows);
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_FALSE(PanelVisible());
+    EXPECT_EQ(VisibleWindows(), kListOnly);
+    ASSERT_EQ(QApplication::focusWidget(), list_);
+
+    // Outside an echo the reader's keys do nothing: no move, no deletion.
+    // (Home and End belong to the list here: they move its selection.)
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Left);
+    Press(Qt::Key_Delete);
+    Press(Qt::Key_V);
+    EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(ListRows(), kFreshRows);
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_TRUE(list_->isVisible());
+
+    // Enter opens the echo at its last-read message.
+    Press(Qt::Key_Return);
+    EXPECT_EQ(CurrentEcho(), kEcho);
+    EXPECT_FALSE(list_->isVisible());
+    EXPECT_TRUE(PanelVisible());
+    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(captions_[0]->text(), "From:");
+    EXPECT_EQ(captions_[1]->text(), "To:");
+    EXPECT_EQ(captions_[2]->text(), "Subj:");
+    EXPECT_EQ(CurrentNumber(), 2);
+    EXPECT_EQ(Shown(), EchoMessages()[1]);
+    EXPECT_EQ(ViewColours(), Colours({kQuote, kNormal, kNormal, kOrigin, kOrigin}));
+    EXPECT_FALSE(KludgesShown());
+    EXPECT_EQ(QApplication::focusWidget(), view_);
+    // The floating bar never takes the keyboard from the reader.
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+
+    struct KeyStep {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int number;  // the message shown afterwards
+    };
+    const KeyStep keys[] = {
+        {"Right", Qt::Key_Right, Qt::NoModifier, 3},
+        {"Left", Qt::Key_Left, Qt::NoModifier, 2},
+        {"Left", Qt::Key_Left, Qt::NoModifier, 1},
+        {"Left on the first message", Qt::Key_Left, Qt::NoModifier, 1},
+        {"End alone", Qt::Key_End, Qt::NoModifier, 1},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 4},
+        {"Right on the last message", Qt::Key_Right, Qt::NoModifier, 4},
+        {"Home alone", Qt::Key_Home, Qt::NoModifier, 4},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 1},
+        {"Ctrl+End again", Qt::Key_End, Qt::ControlModifier, 4},
+    };
+    for (const KeyStep& step : keys) {
+        SCOPED_TRACE(step.what);
+        Press(step.key, step.modifiers);
+        EXPECT_EQ(CurrentNumber(), step.number);
+        EXPECT_EQ(Shown(), EchoMessages()[step.number - 1]);
+        EXPECT_EQ(QApplication::focusWidget(), view_);
+    }
+    EXPECT_EQ(CurrentEcho(), kEcho);
+
+    // The long message scrolls; V shows the kludge lines and back at the
+    // top, V again hides them, back at the top again.
+    Press(Qt::Key_PageDown);
+    const int afterPage = ScrollPosition();
+    EXPECT_GT(afterPage, 0);
+    Press(Qt::Key_Down);
+    EXPECT_GT(ScrollPosition(), afterPage);
+    Press(Qt::Key_V);
+    EXPECT_TRUE(KludgesShown());
+    EXPECT_EQ(ScrollPosition(), 0);
+    {
+        const QStringList lines = ViewLines();
+        const QVariantList colours = ViewColours();
+        ASSERT_EQ(lines.size(), colours.size());
+        QStringList text, kludges;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            (colours[i].toUInt() == kKludge ? kludges : text) << lines[i];
+        EXPECT_EQ(text, EchoMessages()[3].lines);
+        for (const char* kludge : {"MSGID: 2:5020/1 1a2b3c43", "PID: TestEd 1.0", "CHRS: CP866 2",
+                                   "SEEN-BY: 5020/1 2", "PATH: 5020/1"}) {
+            EXPECT_EQ(kludges.filter(QString::fromLatin1(kludge)).size(), 1) << kludge;
+        }
+        EXPECT_EQ(kludges.size(), 5) << kludges.join('|').toStdString();
+    }
+    Press(Qt::Key_PageDown);
+    EXPECT_GT(ScrollPosition(), 0);
+    Press(Qt::Key_V);
+    EXPECT_FALSE(KludgesShown());
+    EXPECT_EQ(ScrollPosition(), 0);
+    EXPECT_EQ(Shown(), EchoMessages()[3]);
+
+    // Each button of the navigation bar, clicked.
+    struct ButtonStep {
+        const char* button;
+        int number;
+    };
+    for (const ButtonStep& step : {ButtonStep{"firstButton", 1}, ButtonStep{"nextButton", 2},
+                                   ButtonStep{"lastButton", 4}, ButtonStep{"previousButton", 3}}) {
+        SCOPED_TRACE(step.button);
+        ClickBar(step.button);
+        EXPECT_EQ(CurrentNumber(), step.number);
+        EXPECT_EQ(Shown(), EchoMessages()[step.number - 1]);
+        EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    }
+    // The keys still reach the reader after the clicks.
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Left);
+    EXPECT_EQ(CurrentNumber(), 3);
+
+    // Delete asks first; No keeps the message, and the host reports the
+    // panel's veto.
+    Press(Qt::Key_Delete);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Are you sure?");
+    EXPECT_EQ(boxes_[0].caption, "Delete Message");
+    EXPECT_EQ(boxes_[0].type, unsigned(platform::MB_YESNO));
+    EXPECT_EQ(CurrentNumber(), 3);
+    EXPECT_EQ(Shown(), EchoMessages()[2]);
+    EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 4);
+    EXPECT_EQ(gui::Globals().host->DeleteMessage(3), 2);
+    // Yes still deletes nothing: the JAM driver only reads, and the host
+    // says the base failed.
+    answer_ = platform::IDYES;
+    EXPECT_EQ(gui::Globals().host->DeleteMessage(3), 3);
+    EXPECT_EQ(boxes_.size(), 3u);
+    EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 4);
+    EXPECT_EQ(Shown(), EchoMessages()[2]);
+
+    // Escape leaves the echo: the list comes back with that row read anew.
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_FALSE(PanelVisible());
+    EXPECT_EQ(VisibleWindows(), kListOnly);
+    EXPECT_EQ(QApplication::focusWidget(), list_);
+    Rows rows = kFreshRows;
+    rows[0] = {"RU.KORVINA", "4", "1"};
+    EXPECT_EQ(ListRows(), rows);
+    EXPECT_EQ(SelectedRow(), 0);
+
+    // Back in, the echo is where it was left; "^" leaves it as Escape does.
+    Press(Qt::Key_Return);
+    EXPECT_EQ(CurrentEcho(), kEcho);
+    EXPECT_EQ(Shown(), EchoMessages()[2]);
+    EXPECT_EQ(VisibleWindows(), kReading);
+    ClickBar("leaveButton");
+    EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_FALSE(PanelVisible());
+    EXPECT_EQ(VisibleWindows(), kListOnly);
+    EXPECT_EQ(ListRows(), rows);
+
+    EXPECT_TRUE(dialogs_.empty()) << dialogs_.join(", ").toStdString();
+    EXPECT_EQ(Changed(before, TreeFiles()), std::vector<std::string>{});
+}
+
+TEST_F(ReaderTest, AnEmptyEchoKeepsTheLastMessageAndAMissingBaseCannotBeEntered) {
+    Start();
+    const Files before = TreeFiles();
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Shown(), EchoMessages()[1]);
+    Press(Qt::Key_Escape);
+
+    // Down chooses the empty echo; inside it nothing moves, and the panel
+    // keeps what it showed last.
+    Press(Qt::Key_Down);
+    EXPECT_EQ(SelectedRow(), 1);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(CurrentEcho(), kEmptyEcho);
+    EXPECT_TRUE(PanelVisible());
+    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(Shown(), EchoMessages()[1]);
+    ClickBar("lastButton");
+    ClickBar("nextButton");
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(Shown(), EchoMessages()[1]);
+    EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 0);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(ListRows(), kFreshRows);
+    EXPECT_EQ(SelectedRow(), 1);
+
+    // An area without a base: neither Enter nor a double click enters it.
+    Press(Qt::Key_Down);
+    EXPECT_EQ(SelectedRow(), 2);
+    Press(Qt::Key_Return);
+    DoubleClickRow(2);
+    EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_FALSE(PanelVisible());
+    EXPECT_EQ(VisibleWindows(), kListOnly);
+    EXPECT_EQ(ListRows(), kFreshRows);
+
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(dialogs_.empty()) << dialogs_.join(", ").toStdString();
+    EXPECT_EQ(Changed(before, TreeFiles()), std::vector<std::string>{});
+}
+
+TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
+    Start();
+    const Files before = TreeFiles();
+
+    // A single click only chooses the row.
+    ClickRow(3);
+    EXPECT_EQ(SelectedRow(), 3);
+    EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_TRUE(list_->isVisible());
+
+    DoubleClickRow(3);
+    EXPECT_EQ(CurrentEcho(), kNetmail);
+    EXPECT_FALSE(list_->isVisible());
+    EXPECT_TRUE(PanelVisible());
+    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(Shown(), NetmailMessages()[0]);
+
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Shown(), NetmailMessages()[1]);
+    EXPECT_EQ(ViewColours(), Colours({kQuote, kNormal}));
+    ClickBar("nextButton");
+    EXPECT_EQ(Shown(), NetmailMessages()[2]);
+    Press(Qt::Key_Right);  // there is no 4.msg
+    EXPECT_EQ(CurrentNumber(), 3);
+    EXPECT_EQ(Shown(), NetmailMessages()[2]);
+    Press(Qt::Key_Delete);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Are you sure?");
+    EXPECT_EQ(Shown(), NetmailMessages()[2]);
+
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_EQ(VisibleWindows(), kListOnly);
+    Rows rows = kFreshRows;
+    rows[3] = {"NetMail", "3", "0"};
+    EXPECT_EQ(ListRows(), rows);
+
+    // Of the whole tree, only the netmail lastread changed, and only its
+    // first two bytes: the number of the message read last.
+    const Files after = TreeFiles();
+    ASSERT_EQ(Changed(before, after), std::vector<std::string>{"fido/mail/kelmo/lastread"});
+    const std::vector<uint8_t> lastread = {3, 0, kLastReadTail[0], kLastReadTail[1]};
+    EXPECT_EQ(after.at("fido/mail/kelmo/lastread"), lastread);
+
+    // The next start of the reader opens the netmail where it was left.
+    frame_.reset();
+    Start();
+    EXPECT_EQ(ListRows(), rows);
+    DoubleClickRow(3);
+    EXPECT_EQ(CurrentEcho(), kNetmail);
+    EXPECT_EQ(Shown(), NetmailMessages()[2]);
+    EXPECT_TRUE(dialogs_.empty()) << dialogs_.join(", ").toStdString();
+}
+
+}  // namespace korvina::e2e
