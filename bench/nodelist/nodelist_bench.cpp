@@ -1,15 +1,17 @@
 // How the nodelist compiler compares with the cheapest thing that could be
 // done with the same file: copying it with a plain read and write loop.
 //
-// Prints two ratios and their limits:
+// Prints the ratios and their limits:
 //  - time: compiling (read, split, store, write the listing) / copying;
 //  - memory: the compiler's peak resident memory above what the process had
-//    before it began / the input's size.
+//    before it began / the input's size, for the nodelist and for a file
+//    that is one line of 50 MB.
 // Exits with 1 when a ratio is over its limit.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,7 +64,9 @@ void BM_PlainCopy(benchmark::State& state) {
         CopyFile(g_input, g_dir + "/copy.lst");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_inputBytes));
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+// Both are repeated and compared by their medians: the time a copy takes
+// swings with what the file system is doing meanwhile.
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Compile(benchmark::State& state) {
     int written = 0;
@@ -71,21 +75,21 @@ void BM_Compile(benchmark::State& state) {
     state.counters["entries"] = written;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_inputBytes));
 }
-BENCHMARK(BM_Compile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps the mean real time of every run beside the usual console output.
+// Keeps the median real time of every benchmark beside the usual output.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (median || single)
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> seconds;  // in each run's time unit: ms here
 };
 
 long StatusKilobytes(const char* field) {
@@ -137,6 +141,26 @@ long long PeakCompileMemory(const std::string& input) {
     return result;
 }
 
+// A Zone line, one node line whose system name is `size` bytes long, and a
+// last ordinary line. The file's size, or 0 when it cannot be written.
+size_t WriteBigLineFile(const std::string& path, size_t size) {
+    using korvina::platform::File;
+    auto out = File::Open(path, File::Mode::Create);
+    if (!out)
+        return 0;
+    const std::string head = "Zone,2,Z,P,N,-,300\r\n,5,";
+    const std::string tail = ",Place,Name,7-1,300,XA\r\n,6,Small,P,N,-,300\r\n";
+    std::string chunk(1 << 20, 'A');
+    for (size_t i = 1; i < chunk.size(); i += 7)
+        chunk[i] = '_';
+    bool ok = out->Write(head.data(), head.size());
+    for (size_t done = 0; ok && done < size; done += chunk.size()) {
+        ok = out->Write(chunk.data(), std::min(chunk.size(), size - done));
+    }
+    ok = ok && out->Write(tail.data(), tail.size());
+    return ok ? head.size() + size + tail.size() : 0;
+}
+
 bool Report(const char* what, double ratio, double limit) {
     const bool ok = ratio >= 0 && ratio <= limit;
     std::printf("%-44s %6.2f  (limit %.1f)  %s\n", what, ratio, limit, ok ? "ok" : "OVER LIMIT");
@@ -177,6 +201,18 @@ int main(int argc, char** argv) {
         std::printf("peak memory of the compile: %lld bytes\n", peak);
         ok = Report("memory, compile peak / input size:",
                     static_cast<double>(peak) / static_cast<double>(g_inputBytes), kMemoryLimit) &&
+             ok;
+    }
+
+    // One line of 50 MB: the line itself must be gathered whole, and still
+    // the compile may not need much more than the input.
+    const std::string big = g_dir + "/bigline.lst";
+    const size_t bigBytes = WriteBigLineFile(big, size_t{50} << 20);
+    const long long bigPeak = bigBytes > 0 ? PeakCompileMemory(big) : -1;
+    if (bigPeak >= 0) {
+        std::printf("peak memory of a 50 MB line: %lld bytes\n", bigPeak);
+        ok = Report("memory, 50 MB line peak / input size:",
+                    static_cast<double>(bigPeak) / static_cast<double>(bigBytes), kMemoryLimit) &&
              ok;
     }
     benchmark::Shutdown();

@@ -19,6 +19,16 @@ constexpr std::string_view kOpen[kTextFields] = {"   bbs(", ") place(", ") name(
 constexpr std::string_view kLineEnd = ")\r\n";
 
 char* PutNumber(char* out, unsigned value) {
+    // Most address parts have one to four digits.
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return out + 2;
+    }
     char digits[8];
     size_t n = 0;
     do {
@@ -66,18 +76,32 @@ size_t FormatListingLine(char* out, const FtnAddress& address, std::string_view 
     out = PutNumber(out, address.node);
     *out++ = '.';
     out = PutNumber(out, address.point);
-    size_t from = 0;  // where text i begins in `texts`: behind the comma that ended text i - 1
-    char* const spacedBegin = out + kOpen[0].size();
-    for (size_t i = 0; i < kTextFields; ++i) {
-        out = Put(out, kOpen[i]);
-        out = Put(out, texts.data() + from, end[i] - from);
-        textEnd[i] = static_cast<size_t>(out - start);
-        from = end[i] < texts.size() ? end[i] + 1 : end[i];
-    }
+    // Text i begins behind the comma that ended text i - 1.
+    const auto next = [&texts, &end](size_t i) {
+        const size_t from = i == 0 ? 0 : (end[i - 1] < texts.size() ? end[i - 1] + 1 : end[i - 1]);
+        return std::string_view(texts.data() + from, end[i] - from);
+    };
+    out = Put(out, kOpen[0]);
+    char* const spacedBegin = out;
+    out = Put(out, next(0));
+    textEnd[0] = static_cast<size_t>(out - start);
+    out = Put(out, kOpen[1]);
+    out = Put(out, next(1));
+    textEnd[1] = static_cast<size_t>(out - start);
+    out = Put(out, kOpen[2]);
+    out = Put(out, next(2));
+    textEnd[2] = static_cast<size_t>(out - start);
+    static_assert(kSpacedFields == 3);
+    // Only the fixed words between the spaced texts lie in this stretch, and
+    // at least 19 more bytes of the line follow, written below.
+    UnderscoresToSpacesPadded(spacedBegin, static_cast<size_t>(out - spacedBegin));
+    out = Put(out, kOpen[3]);
+    out = Put(out, next(3));
+    textEnd[3] = static_cast<size_t>(out - start);
+    out = Put(out, kOpen[4]);
+    out = Put(out, next(4));
+    textEnd[4] = static_cast<size_t>(out - start);
     out = Put(out, kLineEnd);
-    // Only the fixed words between the spaced texts lie in this stretch.
-    UnderscoresToSpaces(spacedBegin,
-                        static_cast<size_t>(start + textEnd[kSpacedFields - 1] - spacedBegin));
     return static_cast<size_t>(out - start);
 }
 

@@ -47,35 +47,52 @@ bool ReadDecimal(std::string_view& text, int32_t& value) {
 
 }  // namespace
 
+namespace {
+// A keyword of up to eight letters as one number, its first letter lowest.
+constexpr uint64_t Packed(std::string_view word) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < word.size(); ++i)
+        key |= uint64_t{static_cast<uint8_t>(word[i])} << (8 * i);
+    return key;
+}
+}  // namespace
+
 NodelistEntryKind KindOfKeyword(std::string_view keyword) {
     if (keyword.empty())
         return NodelistEntryKind::Node;
     // The longest keyword has six letters; anything longer is none of them.
-    char lower[6];
-    if (keyword.size() > sizeof lower)
+    if (keyword.size() > 6)
         return NodelistEntryKind::Other;
+    uint64_t key = 0;
     for (size_t i = 0; i < keyword.size(); ++i) {
-        const char c = keyword[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        uint8_t c = static_cast<uint8_t>(keyword[i]);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<uint8_t>(c - 'A' + 'a');
+        // A NUL would make "zo" and "zo\0" the same number.
+        if (c == 0)
+            return NodelistEntryKind::Other;
+        key |= uint64_t{c} << (8 * i);
     }
-    const std::string_view k(lower, keyword.size());
-    if (k == "zone")
-        return NodelistEntryKind::Zone;
-    if (k == "region")
-        return NodelistEntryKind::Region;
-    if (k == "host")
-        return NodelistEntryKind::Host;
-    if (k == "hub")
-        return NodelistEntryKind::Hub;
-    if (k == "hold")
-        return NodelistEntryKind::Hold;
-    if (k == "pvt")
-        return NodelistEntryKind::Pvt;
-    if (k == "boss")
-        return NodelistEntryKind::Boss;
-    if (k == "point")
-        return NodelistEntryKind::Point;
-    return NodelistEntryKind::Other;
+    switch (key) {
+        case Packed("zone"):
+            return NodelistEntryKind::Zone;
+        case Packed("region"):
+            return NodelistEntryKind::Region;
+        case Packed("host"):
+            return NodelistEntryKind::Host;
+        case Packed("hub"):
+            return NodelistEntryKind::Hub;
+        case Packed("hold"):
+            return NodelistEntryKind::Hold;
+        case Packed("pvt"):
+            return NodelistEntryKind::Pvt;
+        case Packed("boss"):
+            return NodelistEntryKind::Boss;
+        case Packed("point"):
+            return NodelistEntryKind::Point;
+        default:
+            return NodelistEntryKind::Other;
+    }
 }
 
 int32_t ParseNumber(std::string_view field) {
@@ -155,6 +172,21 @@ void ScanBossAddress(std::string_view text, int32_t& zone, int32_t& net, int32_t
         return;
     text.remove_prefix(1);
     ReadDecimal(text, node);
+}
+
+void UnderscoresToSpacesPadded(char* text, size_t size) {
+#if defined(__SSE2__)
+    const __m128i underscore = _mm_set1_epi8('_');
+    const __m128i flip = _mm_set1_epi8('_' ^ ' ');
+    for (size_t i = 0; i < size; i += 16) {
+        auto* at = reinterpret_cast<__m128i*>(text + i);
+        const __m128i bytes = _mm_loadu_si128(at);
+        const __m128i hit = _mm_cmpeq_epi8(bytes, underscore);
+        _mm_storeu_si128(at, _mm_xor_si128(bytes, _mm_and_si128(hit, flip)));
+    }
+#else
+    UnderscoresToSpaces(text, size);
+#endif
 }
 
 void UnderscoresToSpaces(char* text, size_t size) {

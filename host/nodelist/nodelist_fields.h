@@ -49,5 +49,8 @@ void ScanBossAddress(std::string_view text, int32_t& zone, int32_t& net, int32_t
 
 // Turns every underscore of the first `size` bytes into a space.
 void UnderscoresToSpaces(char* text, size_t size);
+// The same, faster, for a text with at least 15 writable bytes behind it
+// that the caller fills afterwards: they may be rewritten too.
+void UnderscoresToSpacesPadded(char* text, size_t size);
 
 }  // namespace korvina::nodelist
