@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include "host/core/plugin_host.h"
 #include "host/gui/host_globals.h"
@@ -158,9 +160,16 @@ TEST_F(MenuTest, ReloadAsThePluginManagerDoesItRebuildsTheMenu) {
     PluginHost* host = gui::Globals().host;
     ASSERT_NE(host, nullptr);
 
+    // Something a plug-in left in the status bar.
+    auto* leftover = new QLabel("part", frame.statusBar());
+    frame.statusBar()->addWidget(leftover);
+    frame.statusBar()->showMessage("text");
+
     host->Unload();
     view->ResetPluginMenu();
     view->ResetStatusBar();
+    EXPECT_TRUE(frame.statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(leftover->isHidden());
     host->Load("plugins");
     view->RecalcFrameLayout();
     host->Size(view->ClientSize().width(), view->ClientSize().height());

@@ -61,14 +61,21 @@ class ProgramTest : public WindowTest {
 
 TEST_F(ProgramTest, StartsLoadsThePluginListAndClosesCleanly) {
     log_ = dir_ + "/events.log";
-    WriteList({"guitest_hook", "guitest_panel_b"});
-    // The user's name comes from the file named by /cfg:, the list from the
-    // current directory.
+    // The settings file named by /cfg: names the list file; only that list
+    // holds the plug-ins, so loading them shows the argument was taken.
+    WriteList({});
+    {
+        std::ofstream list(dir_ + "/chosen.cfg");
+        list << "guitest_hook.dll\nguitest_panel_b.dll\n";
+    }
+    const std::string settings = "[korvina]\nplugins=chosen.cfg\n";
     {
         std::ofstream cfg(dir_ + "/elsewhere.cfg");
-        cfg << "[korvina]\nplugins=plugins.cfg\n";
+        cfg << settings;
     }
-    ASSERT_EQ(Run({QString::fromStdString("/cfg:" + dir_ + "/elsewhere.cfg")}), 0);
+    ASSERT_EQ(Run({"/CFG:" + QString::fromStdString(dir_) + "/ignored.cfg",
+                   QString::fromStdString("/cfg:" + dir_ + "/elsewhere.cfg")}),
+              0);
 
     std::vector<std::string> events = ReadLines(log_);
     events.erase(std::remove_if(events.begin(), events.end(),
@@ -84,7 +91,11 @@ TEST_F(ProgramTest, StartsLoadsThePluginListAndClosesCleanly) {
     // The panel was told the size of the client window once it was shown.
     EXPECT_THAT(ReadLines(log_), Contains(::testing::StartsWith("guitest_panel_b:OnSize(")));
     // Nothing is written to the settings file.
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/korvina.cfg"));
+    std::ifstream cfg(dir_ + "/elsewhere.cfg");
+    std::stringstream after;
+    after << cfg.rdbuf();
+    EXPECT_EQ(after.str(), settings);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/ignored.cfg"));
 }
 
 TEST_F(ProgramTest, StartsWithNothingToLoad) {
