@@ -67,7 +67,12 @@ void PluginHost::Unload() {
     for (int i = 0; i < loadedCount_ && i < RecordCount(); ++i)
         Record(i).Finish();
     // Records the Plugin Manager added since the load were never started:
-    // they get no Done, and dropping them releases their libraries.
+    // they get no Done and their libraries stay loaded, so whatever the user
+    // set in their Config dialog is still there when the reload that follows
+    // loads the same library again. They are freed with the host.
+    for (int i = loadedCount_; i < RecordCount(); ++i)
+        if (Record(i).module.IsLoaded())
+            retained_.push_back(std::move(Record(i).module));
     records_.clear();
     listNames_.clear();
     loadedCount_ = 0;

@@ -46,7 +46,8 @@ class PluginHost {
     int Load(const char* directory);
     // Done and free for every library of the last load; empties the groups,
     // the table and the list names. Records added after the last load are
-    // dropped without Done.
+    // dropped without Done, and their libraries stay loaded until the host
+    // is destroyed.
     void Unload();
     // (Re)reads the list names from the list file named by setting "plugins".
     void ReadPluginList();
@@ -124,6 +125,8 @@ class PluginHost {
     int creating_ = 0;
     int loadedCount_ = 0;
     bool loaded_ = false;
+    // Libraries of records dropped by Unload without being started.
+    std::vector<platform::SharedLibrary> retained_;
 
     std::unique_ptr<AreaConfigGroup> areaConfigs_;
     std::unique_ptr<MessageBaseGroup> messageBases_;

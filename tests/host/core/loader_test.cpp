@@ -1,6 +1,8 @@
 // Loading and unloading real plug-in libraries: call orders, groups by kind,
 // refused initialisation, and list files of every shape.
+#include <dlfcn.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -15,6 +17,15 @@ using ::testing::IsEmpty;
 namespace {
 
 using LoaderTest = HostFixture;
+
+// Whether the built test plug-in of that name is mapped in the process.
+bool Resident(const std::string& name) {
+    const std::string path = std::string(CORE_TEST_PLUGIN_DIR) + "/" + name;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose(handle);
+    return handle != nullptr;
+}
 
 TEST_F(LoaderTest, LoadCallsKindsThenInitsGroupByGroupThenClearsTheEcho) {
     recorder::Of("area1").areas = {{"ECHO.A", "pa"}, {"ECHO.B", "pb"}};
@@ -149,6 +160,11 @@ TEST_F(LoaderTest, RecordsAddedAfterTheLoadAreDroppedWithoutDone) {
     host_.Unload();
     EXPECT_THAT(LogWith("Done"), ElementsAre("panel1.Done()"));
     EXPECT_EQ(host_.RecordCount(), 0);
+    // The libraries of the load are freed; the added ones are not, so what
+    // their Config set survives into the next load.
+    EXPECT_FALSE(Resident("core_panel1.dll"));
+    EXPECT_TRUE(Resident("core_panel2.dll"));
+    EXPECT_TRUE(Resident("core_hook1.dll"));
 }
 
 TEST_F(LoaderTest, ReloadStartsAfreshWithNewGroupsAndUserData) {
@@ -238,6 +254,19 @@ TEST_P(BadListTest, LoadsWhatCanBeLoadedAndWritesNothing) {
     host_.Size(3, 4);
     host_.Unload();
     EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(LoaderTest, AListFileThatIsNoFileLoadsNothingWithoutBlocking) {
+    ASSERT_EQ(mkfifo((dir_ + "/plugins.cfg").c_str(), 0600), 0);
+    ASSERT_EQ(host_.Load("plugins"), 1);
+    EXPECT_THAT(host_.ListNames(), IsEmpty());
+    host_.Unload();
+
+    std::filesystem::remove(dir_ + "/plugins.cfg");
+    std::filesystem::create_directory(dir_ + "/plugins.cfg");
+    ASSERT_EQ(host_.Load("plugins"), 1);
+    EXPECT_THAT(host_.ListNames(), IsEmpty());
+    EXPECT_EQ(host_.RecordCount(), 0);
 }
 
 void PrintTo(const BadList& c, std::ostream* os) {
