@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "korvina/plugin.h"
+#ifdef KORVINA_HAVE_NODELIST
+#include "host/nodelist/nodelist_compiler.h"
+#endif
 #include "platform/codepage.h"
 #include "platform/library.h"
 #include "platform/strings.h"
@@ -241,6 +244,30 @@ TEST_F(SampleTreeTest, NodelistAndPointlistAreWellFormed) {
         }
         EXPECT_GT(entries, 2);
     }
+}
+
+TEST_F(SampleTreeTest, NodelistCompilerListsEveryNodeAndPoint) {
+#ifndef KORVINA_HAVE_NODELIST
+    GTEST_SKIP() << "the nodelist compiler is not built";
+#else
+    setenv("KORVINA_DRIVE_F", (*root_ / "tree" / "f").c_str(), 1);
+    korvina::NodelistCompiler compiler;
+    compiler.BeginCompile();
+    EXPECT_EQ(compiler.CompileFile("d:\\fido\\nodelist\\nodelist.353"), 1);
+    EXPECT_EQ(compiler.CompileFile("d:\\fido\\nodelist\\pnt5020.353"), 1);
+    // 13 nodelist lines and 3 points; Boss lines and comments are not listed.
+    EXPECT_EQ(compiler.WriteListing(), 16);
+    compiler.EndCompile();
+    const std::string listing = ReadFile(*root_ / "tree" / "f" / "nodelist.ndl");
+    for (const char* line : {
+             "2:5020/1234.0   bbs(Moderator Room) place(Moscow) name(Nikolay Orlov)",
+             "2:5020/1234.5   bbs(Kitchen Point) place(Moscow) name(Pavel Kelmo)",
+             "2:5020/777.1   bbs(Night Owl)",
+             "2:5054/21.0   bbs(Pokrovka) place(Nizhny Novgorod) name(Irina Belova)",
+         }) {
+        EXPECT_NE(listing.find(line), std::string::npos) << line;
+    }
+#endif
 }
 
 }  // namespace
