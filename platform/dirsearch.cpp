@@ -40,16 +40,19 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 std::vector<std::string> FindFiles(std::string_view pattern) {
-    const std::string_view dirPart = DirectoryPart(pattern);
-    const std::string_view mask = FileNamePart(pattern);
+    std::string_view mask = FileNamePart(pattern);
     std::string dir;
     if (pattern.size() > mask.size()) {
         // Keep "x:" and "/" roots intact: "d:\*.msg" searches the drive's root.
         dir = HostPath(std::string(pattern.substr(0, pattern.size() - mask.size())));
+    } else if (mask.size() >= 2 && std::isalpha(static_cast<unsigned char>(mask[0])) &&
+               mask[1] == ':') {
+        // "d:*.msg" has no separator but still names drive d.
+        dir = HostPath(std::string(mask.substr(0, 2)));
+        mask.remove_prefix(2);
     } else {
         dir = ".";
     }
-    (void)dirPart;
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.c_str());
     if (!d) return names;

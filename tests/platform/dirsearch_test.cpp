@@ -53,6 +53,9 @@ TEST(FindFiles, ListsMatchingRegularFilesSortedWithoutRegardToCase) {
                 ElementsAre("1.MSG", "10.Msg", "2.msg", "5.msg", "b.msg", "lastread", "notes.txt"));
     EXPECT_THAT(FindFiles("d:\\net\\?.txt"), IsEmpty());
     EXPECT_THAT(FindFiles("d:\\nothere\\*.msg"), IsEmpty());
+    dir.Write("root.MSG", "x");
+    EXPECT_THAT(FindFiles("d:*.msg"), ElementsAre("root.MSG"));
+    EXPECT_THAT(FindFiles("D:\\*.msg"), ElementsAre("root.MSG"));
 
     ScopedCurrentDirectory cwd(dir / "Net");
     EXPECT_THAT(FindFiles("*.TXT"), ElementsAre("notes.txt"));
