@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <type_traits>
 
 #include "korvina/plugin.h"
 #include "plugins/areabase/jam_base_cache.h"
@@ -92,3 +93,17 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseDeleteMessage(int) {
 KORVINA_EXPORT int KORVINA_CALL MsgBaseSaveMessage(const MessageRecord*, int) {
     return 0;
 }
+
+// Each export has exactly the type the host calls it through.
+#define KORVINA_CHECK_TYPE(name) \
+    static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
+KORVINA_CHECK_TYPE(GetDescription)
+KORVINA_CHECK_TYPE(Init)
+KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(MsgBaseSetCurrentEcho)
+KORVINA_CHECK_TYPE(MsgBaseGetTotalMessageNumber)
+KORVINA_CHECK_TYPE(MsgBaseGetCurrentMessageNumber)
+KORVINA_CHECK_TYPE(MsgBaseGetMessage)
+KORVINA_CHECK_TYPE(MsgBaseMove)
+KORVINA_CHECK_TYPE(MsgBaseDeleteMessage)
+KORVINA_CHECK_TYPE(MsgBaseSaveMessage)

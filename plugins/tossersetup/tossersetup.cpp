@@ -3,6 +3,7 @@
 // its storage; the message bases decide which ones they can open.
 
 #include <cstring>
+#include <type_traits>
 
 #include "korvina/plugin.h"
 #include "plugins/tossersetup/fastecho_config.h"
@@ -38,3 +39,12 @@ KORVINA_EXPORT int KORVINA_CALL CfgGetEchoesNumber() {
 KORVINA_EXPORT int KORVINA_CALL CfgGetEchoInfo(int index, EchoInfo* out) {
     return g_config.Fill(index, out) ? 1 : 0;
 }
+
+// Each export has exactly the type the host calls it through.
+#define KORVINA_CHECK_TYPE(name) \
+    static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
+KORVINA_CHECK_TYPE(GetDescription)
+KORVINA_CHECK_TYPE(Init)
+KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(CfgGetEchoesNumber)
+KORVINA_CHECK_TYPE(CfgGetEchoInfo)
