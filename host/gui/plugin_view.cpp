@@ -65,8 +65,10 @@ class CPluginView::KeyFilter : public QObject {
         if (!first || !IsInside(static_cast<QWidget*>(watched), view_))
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        // Key-downs with Alt are the system's (menus, window commands).
-        if ((key->modifiers() & Qt::AltModifier) || key->key() == Qt::Key_Alt)
+        // Key-downs with Alt are the system's (menus, window commands), unless
+        // Ctrl is held too, as it is for the characters typed with AltGr.
+        const bool alt = (key->modifiers() & Qt::AltModifier) || key->key() == Qt::Key_Alt;
+        if (alt && !(key->modifiers() & Qt::ControlModifier))
             return false;
 
         QPointer<QObject> receiver(watched);

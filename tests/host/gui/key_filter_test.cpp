@@ -171,6 +171,16 @@ TEST_F(KeyFilterScopeTest, KeysWithAltBelongToTheSystem) {
     Events();
     QTest::keyClick(frame.Client(), Qt::Key_Right, Qt::AltModifier);
     EXPECT_THAT(Events(), IsEmpty());
+
+    // With Ctrl held as well the keys are ordinary ones.
+    QTest::keyClick(frame.Client(), Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_THAT(
+        Events(),
+        ElementsAre("guitest_panel_a:OnKeyPressed(17)", "guitest_panel_b:OnKeyPressed(17)",
+                    "guitest_panel_a:OnKeyPressed(18)", "guitest_panel_b:OnKeyPressed(18)",
+                    "guitest_base:MsgBaseMove(0,1)=2", "guitest_hook:OnMove(2)",
+                    "guitest_panel_a:OnMove(2)", "guitest_panel_b:OnMove(2)",
+                    "guitest_panel_a:OnKeyPressed(39)", "guitest_panel_b:OnKeyPressed(39)"));
 }
 
 TEST_F(KeyFilterScopeTest, ModifierKeysAndRepeatsArePassedAsTheyCome) {
