@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QDialog>
 #include <QLabel>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -25,6 +26,9 @@
 // Readable failure messages for the widgets' texts.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QPoint& point, std::ostream* out) {
+    *out << '(' << point.x() << ", " << point.y() << ')';
 }
 
 namespace korvina::e2e {

@@ -3,6 +3,7 @@
 // Ctrl keys, V and the navigation bar, a refused deletion, and leaving with
 // Escape or "^". After each step the test looks at what the widgets show.
 #include <QApplication>
+#include <QMenuBar>
 #include <QTest>
 #include <algorithm>
 #include <set>
@@ -315,6 +316,20 @@ TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
     EXPECT_EQ(CurrentEcho(), kNetmail);
     EXPECT_EQ(Shown(), NetmailMessages()[2]);
     EXPECT_TRUE(dialogs_.empty()) << dialogs_.join(", ").toStdString();
+}
+
+TEST_F(ReaderTest, TheNavigationBarFirstAppearsBelowTheMenus) {
+    Start();
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(bar_->isVisible());
+    // The bar starts at the top-left corner of the frame's client area,
+    // which lies below the menu bar: covering the menus would leave the
+    // user no way to them but dragging the bar away first.
+    const QMenuBar* menus = frame_->menuBar();
+    const QRect menuArea(menus->mapToGlobal(QPoint(0, 0)), menus->size());
+    EXPECT_FALSE(bar_->frameGeometry().intersects(menuArea));
+    EXPECT_EQ(bar_->frameGeometry().topLeft(),
+              frame_->mapToGlobal(QPoint(0, menus->geometry().bottom() + 1)));
 }
 
 }  // namespace korvina::e2e
