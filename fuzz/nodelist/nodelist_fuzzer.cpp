@@ -1,0 +1,119 @@
+// Feeds arbitrary bytes to the line splitter, the line reader and the whole
+// compiler, and checks that they agree with one another:
+//  - the reader gives the same lines however the input is cut into chunks;
+//  - every entry the compiler keeps has the kind, number and texts that
+//    SplitNodelistLine gives for its line;
+//  - the listing has one line per entry.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/nodelist/line_reader.h"
+#include "host/nodelist/nodelist_compiler.h"
+#include "platform/files.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+std::string g_input;
+std::string g_listing;
+
+void Check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+std::vector<std::string> Lines(std::string_view data, size_t chunk) {
+    std::vector<std::string> lines;
+    korvina::nodelist::LineReader reader(
+        [&lines](std::string_view line) { lines.emplace_back(line); });
+    for (size_t at = 0; at < data.size(); at += chunk) {
+        if (!reader.Feed(data.substr(at, chunk)))
+            break;
+    }
+    reader.Finish();
+    return lines;
+}
+
+void CheckSplit(std::string_view line) {
+    const korvina::NodelistEntry e = korvina::SplitNodelistLine(line);
+    Check(e.bbs.size() + e.place.size() + e.name.size() + e.phone.size() + e.other.size() <=
+          line.size());
+    for (const std::string* spaced : {&e.bbs, &e.place, &e.name}) {
+        Check(spaced->find('_') == std::string::npos);
+    }
+    if (e.kind == korvina::NodelistEntryKind::Boss) {
+        Check(e.number == 0 && e.place.empty() && e.other.empty());
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static std::string dir =
+        (std::filesystem::temp_directory_path() / "nodelist-fuzz-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr)
+        std::abort();
+    g_input = dir + "/input.lst";
+    g_listing = dir + "/nodelist.ndl";
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
+    korvina::platform::SetMessageBoxHandler(
+        [](void*, const std::string&, const std::string&, unsigned) -> int { std::abort(); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    const std::string_view data(reinterpret_cast<const char*>(bytes), size);
+    CheckSplit(data);
+
+    const std::vector<std::string> lines = Lines(data, data.size() + 1);
+    const size_t chunk = size > 0 ? 1 + bytes[0] % 17 : 1;
+    Check(Lines(data, chunk) == lines);
+
+    std::vector<korvina::NodelistEntry> expected;
+    for (const std::string& line : lines) {
+        CheckSplit(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        korvina::NodelistEntry e = korvina::SplitNodelistLine(line);
+        if (e.kind != korvina::NodelistEntryKind::Boss)
+            expected.push_back(std::move(e));
+    }
+
+    {
+        auto file = korvina::platform::File::Open(g_input, korvina::platform::File::Mode::Create);
+        Check(file && file->Write(data.data(), data.size()));
+    }
+    korvina::NodelistCompiler compiler(g_listing);
+    compiler.BeginCompile();
+    Check(compiler.CompileFile(g_input) == 1);
+    Check(compiler.EntryCount() == expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        korvina::NodelistEntry got = compiler.EntryAt(i);
+        got.address = expected[i].address;  // the address needs the lines before
+        Check(got == expected[i]);
+    }
+    Check(compiler.WriteListing() == static_cast<int>(expected.size()));
+    compiler.EndCompile();
+
+    const auto listing = korvina::platform::ReadWholeFile(g_listing);
+    Check(listing.has_value());
+    size_t lineEnds = 0;
+    for (size_t i = 0; i + 1 < listing->size(); ++i) {
+        if ((*listing)[i] == '\r' && (*listing)[i + 1] == '\n')
+            ++lineEnds;
+    }
+    size_t feeds = 0;
+    for (uint8_t b : *listing)
+        feeds += b == '\n';
+    Check(feeds == expected.size() && lineEnds == expected.size());
+    return 0;
+}
