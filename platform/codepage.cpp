@@ -16,24 +16,48 @@ std::string EnvOr(const char* name, const char* fallback) {
     return value && *value ? value : fallback;
 }
 
-// One converter per pair of encodings, opened on first use and kept for the
-// process; iconv_open is far dearer than a conversion.
+// One converter per pair of encodings, opened on first use and closed at
+// exit; iconv_open is far dearer than a conversion.
+class ConverterCache {
+  public:
+    ~ConverterCache() {
+        for (auto& [key, cd] : converters_) {
+            if (cd != kInvalid)
+                ::iconv_close(cd);
+        }
+    }
+    iconv_t Get(const std::string& from, const std::string& to) {
+        const auto key = std::make_pair(from, to);
+        auto it = converters_.find(key);
+        if (it == converters_.end()) {
+            it = converters_.emplace(key, ::iconv_open(to.c_str(), from.c_str())).first;
+        }
+        return it->second;
+    }
+    static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+  private:
+    std::map<std::pair<std::string, std::string>, iconv_t> converters_;
+};
+
 iconv_t Converter(const std::string& from, const std::string& to) {
-    static std::map<std::pair<std::string, std::string>, iconv_t> cache;
-    const auto key = std::make_pair(from, to);
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, ::iconv_open(to.c_str(), from.c_str())).first;
-    return it->second;
+    static ConverterCache cache;
+    return cache.Get(from, to);
 }
 
 }  // namespace
 
-std::string OemCodePage() { return EnvOr("KORVINA_OEM_CODEPAGE", "CP866"); }
-std::string AnsiCodePage() { return EnvOr("KORVINA_ANSI_CODEPAGE", "UTF-8"); }
+std::string OemCodePage() {
+    return EnvOr("KORVINA_OEM_CODEPAGE", "CP866");
+}
+std::string AnsiCodePage() {
+    return EnvOr("KORVINA_ANSI_CODEPAGE", "UTF-8");
+}
 
 std::string ConvertCodePage(std::string_view text, const std::string& from, const std::string& to) {
     const iconv_t cd = Converter(from, to);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+    if (cd == ConverterCache::kInvalid)
+        return std::string(text);
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the shift state
 
     std::string out;
@@ -46,13 +70,15 @@ std::string ConvertCodePage(std::string_view text, const std::string& from, cons
         size_t dstLeft = out.size() - used;
         const size_t r = ::iconv(cd, &in, &inLeft, &dst, &dstLeft);
         used = out.size() - dstLeft;
-        if (r != static_cast<size_t>(-1)) break;
+        if (r != static_cast<size_t>(-1))
+            break;
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
         } else {
             // EILSEQ or EINVAL: a byte that has no place in the target (or an
             // incomplete sequence at the end). Show it as '?' and go on.
-            if (used == out.size()) out.resize(out.size() * 2);
+            if (used == out.size())
+                out.resize(out.size() * 2);
             out[used++] = '?';
             ++in;
             --inLeft;
@@ -69,7 +95,8 @@ std::string OemToAnsi(std::string_view text) {
 
 std::string AnsiToUtf8(std::string_view text) {
     const std::string ansi = AnsiCodePage();
-    if (ansi == "UTF-8" || ansi == "utf-8" || ansi == "UTF8") return std::string(text);
+    if (ansi == "UTF-8" || ansi == "utf-8" || ansi == "UTF8")
+        return std::string(text);
     return ConvertCodePage(text, ansi, "UTF-8");
 }
 

@@ -6,7 +6,9 @@
 namespace korvina::platform {
 
 namespace {
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+unsigned char Fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 }  // namespace
 
 int CompareNoCase(std::string_view a, std::string_view b) {
@@ -14,9 +16,11 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < n; ++i) {
         const unsigned char x = Fold(static_cast<unsigned char>(a[i]));
         const unsigned char y = Fold(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
+        if (x != y)
+            return x < y ? -1 : 1;
     }
-    if (a.size() == b.size()) return 0;
+    if (a.size() == b.size())
+        return 0;
     return a.size() < b.size() ? -1 : 1;
 }
 
@@ -26,7 +30,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::string ToLower(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -36,9 +41,11 @@ std::string_view FieldText(const char* field, size_t capacity) {
 }
 
 void CopyToField(char* field, size_t capacity, std::string_view text) {
-    if (capacity == 0) return;
+    if (capacity == 0)
+        return;
     const size_t n = std::min(text.size(), capacity - 1);
-    std::memcpy(field, text.data(), n);
+    if (n > 0)
+        std::memcpy(field, text.data(), n);  // an empty view may carry a null pointer
     field[n] = '\0';
 }
 
