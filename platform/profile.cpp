@@ -61,6 +61,11 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
     return !key.empty();
 }
 
+// Whether a stored line end really ends the line for a reader. A lone CR at
+// the end of the file does not: a line appended behind it would be read as
+// part of it.
+bool EndsLine(const std::string& end) { return end.find('\n') != std::string::npos; }
+
 }  // namespace
 
 std::string ReadProfileString(std::string_view file, std::string_view section,
@@ -91,7 +96,7 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
 
     std::string eol = "\n";
     for (const Line& line : lines) {
-        if (!line.end.empty()) {
+        if (EndsLine(line.end)) {
             eol = line.end;
             break;
         }
@@ -124,10 +129,10 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
     }
     if (!replaced && firstSection >= 0) {
         Line added{entry, eol};
-        if (lines[lastInFirst].end.empty()) lines[lastInFirst].end = eol;
+        if (!EndsLine(lines[lastInFirst].end)) lines[lastInFirst].end = eol;
         lines.insert(lines.begin() + lastInFirst + 1, std::move(added));
     } else if (!replaced) {
-        if (!lines.empty() && lines.back().end.empty()) lines.back().end = eol;
+        if (!lines.empty() && !EndsLine(lines.back().end)) lines.back().end = eol;
         lines.push_back(Line{"[" + std::string(section) + "]", eol});
         lines.push_back(Line{entry, eol});
     }

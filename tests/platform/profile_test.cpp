@@ -71,5 +71,15 @@ TEST(Profile, WritingCreatesFileAndSection) {
     EXPECT_FALSE(WriteProfileString(dir / "no/dir/k.cfg", "korvina", "name", "x"));
 }
 
+TEST(Profile, AFileEndingInALoneCarriageReturnStillTakesNewKeys) {
+    // The CR would otherwise swallow the line written behind it.
+    TempDir dir;
+    for (const std::string& content : {std::string("; comment\r"), std::string("[korvina]\r")}) {
+        dir.Write("k.cfg", content);
+        EXPECT_TRUE(WriteProfileString(dir / "k.cfg", "korvina", "name", "Ivan"));
+        EXPECT_EQ(ReadProfileString(dir / "k.cfg", "korvina", "name", "lost"), "Ivan") << content;
+    }
+}
+
 }  // namespace
 }  // namespace korvina::platform
