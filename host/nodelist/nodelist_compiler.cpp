@@ -72,16 +72,18 @@ class NodelistCompiler::Store {
     };
 
     void Add(const nodelist::LineFields& fields, FtnAddress address) {
+        // The record's place first: if the line's memory then cannot be
+        // had, nothing half made is left behind.
+        if (count_ == blocks_.size() * kPerBlock) {
+            blocks_.push_back(static_cast<Record*>(
+                records_.Allocate(kPerBlock * sizeof(Record), alignof(Record))));
+        }
         const size_t most = nodelist::kListingLineOverhead + fields.texts.size();
         char* line = static_cast<char*>(lines_.Allocate(most, 1));
         Record record{line, {}, fields.kind, fields.number, address};
         const size_t length =
             nodelist::FormatListingLine(line, address, fields.texts, fields.end, record.textEnd);
         lines_.Trim(most - length);
-        if (count_ % kPerBlock == 0) {
-            blocks_.push_back(static_cast<Record*>(
-                records_.Allocate(kPerBlock * sizeof(Record), alignof(Record))));
-        }
         new (blocks_.back() + count_ % kPerBlock) Record(record);
         ++count_;
     }
@@ -206,22 +208,29 @@ int NodelistCompiler::CompileFile(std::string_view path) {
         return 0;
     }
     counters_ = NodelistCounters{};
-    nodelist::LineReader reader([this](std::string_view line) { AddLine(line); });
-    std::vector<char> buffer(kReadChunk);
-    for (;;) {
-        const int64_t got = file->Read(buffer.data(), buffer.size());
-        if (got < 0) {
-            // The lines before the fault are sound and stay; the cut line is
-            // dropped, as it may be any prefix of what was there.
-            ShowError("Unable to read ", path);
-            return 0;
+    try {
+        nodelist::LineReader reader([this](std::string_view line) { AddLine(line); });
+        std::vector<char> buffer(kReadChunk);
+        for (;;) {
+            const int64_t got = file->Read(buffer.data(), buffer.size());
+            if (got < 0) {
+                // The lines before the fault are sound and stay; the cut line
+                // is dropped, as it may be any prefix of what was there.
+                ShowError("Unable to read ", path);
+                return 0;
+            }
+            if (got == 0)
+                break;
+            if (!reader.Feed(std::string_view(buffer.data(), static_cast<size_t>(got))))
+                break;
         }
-        if (got == 0)
-            break;
-        if (!reader.Feed(std::string_view(buffer.data(), static_cast<size_t>(got))))
-            break;
+        reader.Finish();
+    } catch (const std::bad_alloc&) {
+        // A file with a line longer than the memory there is; the entries
+        // read before it stay, and the run goes on with the next file.
+        ShowError("Not enough memory to read ", path);
+        return 0;
     }
-    reader.Finish();
     return 1;
 }
 

@@ -88,9 +88,9 @@ class NodelistCompiler {
     // Opens a run and empties the entries.
     void BeginCompile();
     // Reads one file and appends its entries. 1 when it was read to its end
-    // (or to a Ctrl-Z), 0 when it could not be opened or read (after a
-    // message box; entries of lines read before a read error stay), -1 when
-    // no run is open.
+    // (or to a Ctrl-Z); 0 when it could not be opened, or read, or a line of
+    // it did not fit in memory (after a message box; the entries of the lines
+    // before stay); -1 when no run is open.
     int CompileFile(std::string_view path);
     // Writes every entry to the listing file, replacing it. The number of
     // entries written; 0 when the listing cannot be created or written

@@ -2,8 +2,9 @@
 // on standard error, and the bytes of the listing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -26,29 +27,39 @@ struct Outcome {
 
 class Program : public NodelistTest {
   protected:
-    Outcome Run(const std::vector<std::string>& args) {
+    // Runs the program with `args`; with `addressSpace` > 0 it may map no
+    // more than that many bytes.
+    Outcome Run(const std::vector<std::string>& args, rlim_t addressSpace = 0) {
         std::vector<std::string> argv = {KORVINA_NODELIST_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
         for (std::string& a : argv)
             raw.push_back(a.data());
         raw.push_back(nullptr);
-
         const std::string out = Path("stdout.txt");
         const std::string err = Path("stderr.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Only calls that are safe between fork and exec.
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 ||
+                ::dup2(e, 2) < 0) {
+                ::_exit(127);
+            }
+            if (addressSpace > 0) {
+                const rlimit limit{addressSpace, addressSpace};
+                if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                    ::_exit(127);
+            }
+            ::execve(raw[0], raw.data(), environ);
+            ::_exit(127);
+        }
         Outcome outcome;
-        EXPECT_EQ(spawned, 0);
-        if (spawned != 0)
+        EXPECT_GT(pid, 0);
+        if (pid <= 0)
             return outcome;
         int status = 0;
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
@@ -147,6 +158,30 @@ TEST_F(Program, FileNamedLikeAnOptionAfterDoubleDash) {
     std::filesystem::current_path(cwd);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Listing(), kNodelistListing);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVINA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVINA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST_F(Program, LineLongerThanTheMemoryIsReportedAndTheRestCompiled) {
+#ifdef KORVINA_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    // A sparse file: one line of 512 MB without a line feed, for a program
+    // that may map no more than 256 MB.
+    const std::string huge = Path("huge.lst");
+    Write("huge.lst", ",1,");
+    std::filesystem::resize_file(huge, 512u << 20);
+    const std::string points = Write("points.352", kPoints);
+    const Outcome r = Run({huge, points}, 256u << 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Not enough memory to read " + huge + "\n");
+    EXPECT_EQ(Listing(), kPointsListing);
 }
 
 }  // namespace
