@@ -28,6 +28,7 @@ bool CKorvinaApp::InitInstance(int argc, const char* const* argv) {
     platform::InstallQtMessageBoxes();
 
     frame_ = std::make_unique<CMainFrame>();
+    frame_->SetEndsApplication(true);
     if (!frame_->Create()) {
         frame_.reset();
         return false;

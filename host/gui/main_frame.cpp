@@ -134,8 +134,11 @@ void CMainFrame::focusInEvent(QFocusEvent* event) {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        Destroy();
+    if (!event->isAccepted())
+        return;
+    Destroy();
+    if (endsApplication_)
+        QCoreApplication::quit();
 }
 
 void CMainFrame::Destroy() {

@@ -34,6 +34,10 @@ class CMainFrame : public QMainWindow {
     // Lets the frame lay its bars and the client window out again now.
     void RecalcLayout();
 
+    // As the application's main window, closing the frame ends the event
+    // loop even when a plug-in left a window of its own open.
+    void SetEndsApplication(bool ends) { endsApplication_ = ends; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -46,6 +50,7 @@ class CMainFrame : public QMainWindow {
     CPluginView* client_ = nullptr;
     QToolBar* rebar_ = nullptr;
     bool destroyed_ = false;
+    bool endsApplication_ = false;
 };
 
 }  // namespace korvina::gui

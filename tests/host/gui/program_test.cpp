@@ -30,9 +30,11 @@ class ProgramTest : public WindowTest {
   protected:
     // Runs korvina in dir_ with `arguments`; it closes its window after a
     // moment. Returns the exit code, -1 when it did not end by itself.
-    int Run(const QStringList& arguments) {
+    int Run(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : extraEnvironment)
+            env.insert(variable, "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KORVINA_QUIT_AFTER_MS", "300");
         env.insert("GUITEST_LOG_FILE", QString::fromStdString(log_));
@@ -102,6 +104,15 @@ TEST_F(ProgramTest, StartsWithNothingToLoad) {
     log_ = dir_ + "/events.log";
     ASSERT_EQ(Run({}), 0);
     EXPECT_THAT(ReadLines(log_), Not(Contains(::testing::HasSubstr("Init"))));
+}
+
+TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWhateverAPluginLeftOpen) {
+    log_ = dir_ + "/events.log";
+    WriteList({"guitest_panel_b"});
+    ASSERT_EQ(
+        Run({QString::fromStdString("/cfg:" + dir_ + "/korvina.cfg")}, {"GUITEST_STRAY_WINDOW"}),
+        0);
+    EXPECT_THAT(ReadLines(log_), Contains("guitest_panel_b:Done"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -78,6 +79,12 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* host) {
     services.HostAddMenuItem(nullptr, "Ghost", -1, HandleFirst);
 #endif
 #if defined(GUITEST_ROLE_PANEL_B)
+    // On request, a careless window of its own that outlives the plug-in.
+    if (std::getenv("GUITEST_STRAY_WINDOW") != nullptr) {
+        auto* stray = new QWidget();
+        stray->setWindowTitle("stray");
+        stray->show();
+    }
     services.HostAddMenuItem("TOOLS", "Second", 0, HandleSecond);
     services.HostAddMenuItem("Other", "Only", -1, HandleOnly);
 #endif
