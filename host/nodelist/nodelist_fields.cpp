@@ -45,9 +45,6 @@ bool ReadDecimal(std::string_view& text, int32_t& value) {
     return true;
 }
 
-}  // namespace
-
-namespace {
 // A keyword of up to eight letters as one number, its first letter lowest.
 constexpr uint64_t Packed(std::string_view word) {
     uint64_t key = 0;

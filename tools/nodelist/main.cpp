@@ -24,8 +24,9 @@ constexpr char kUsage[] =
     "  --help      show this text\n"
     "\n"
     "A FILE that cannot be opened is reported on standard error as\n"
-    "\"Unable to open FILE\" and the other files are still compiled; a\n"
-    "listing that cannot be created is reported the same way.\n"
+    "\"Unable to open FILE\" (one that cannot be read to its end as\n"
+    "\"Unable to read FILE\") and the other files are still compiled; a\n"
+    "listing that cannot be created is reported as \"Unable to open LISTING\".\n"
     "\n"
     "Exit status: 0 when every FILE was read and the listing written,\n"
     "1 otherwise.\n";
