@@ -3,11 +3,14 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
@@ -267,6 +270,31 @@ void ReaderTest::Start() {
         ASSERT_NE(captions_[i], nullptr) << captions[i];
         ASSERT_NE(values_[i], nullptr) << values[i];
     }
+}
+
+int ReaderTest::RunProgram() const {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KORVINA_QUIT_AFTER_MS"), QStringLiteral("500"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(dir_));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(E2E_PROGRAM),
+                  {QString::fromStdString("/cfg:" + dir_ + "/korvina.cfg")});
+    if (!program.waitForStarted(10000))
+        return -1;
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        return -1;
+    }
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+std::string ReaderTest::SettingsText() const {
+    std::ifstream in(dir_ + "/korvina.cfg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::map<std::string, std::vector<uint8_t>> ReaderTest::TreeFiles() const {

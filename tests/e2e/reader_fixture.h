@@ -68,6 +68,12 @@ class ReaderTest : public ::testing::Test {
     // Creates, shows and activates the main window as start-up does.
     void Start();
 
+    // Runs the korvina program in the reader's directory on the same tree,
+    // under the offscreen platform; it closes its window after a moment.
+    // Returns its exit code, or -1 when it crashed or did not end.
+    int RunProgram() const;
+    std::string SettingsText() const;
+
     // Every file below drive D, by relative name, with its bytes.
     std::map<std::string, std::vector<uint8_t>> TreeFiles() const;
     std::string NetmailDir() const;

@@ -308,14 +308,28 @@ TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
     const std::vector<uint8_t> lastread = {3, 0, kLastReadTail[0], kLastReadTail[1]};
     EXPECT_EQ(after.at("fido/mail/kelmo/lastread"), lastread);
 
-    // The next start of the reader opens the netmail where it was left.
+    // Leaving the reader writes nothing, not even the settings; the next
+    // start opens the netmail where it was left.
+    const std::string settings = SettingsText();
     frame_.reset();
+    EXPECT_EQ(SettingsText(), settings);
     Start();
     EXPECT_EQ(ListRows(), rows);
     DoubleClickRow(3);
     EXPECT_EQ(CurrentEcho(), kNetmail);
     EXPECT_EQ(Shown(), NetmailMessages()[2]);
     EXPECT_TRUE(dialogs_.empty()) << dialogs_.join(", ").toStdString();
+}
+
+TEST_F(ReaderTest, TheProgramStartsOnTheTreeAndClosesCleanly) {
+    const Files before = TreeFiles();
+    const std::string settings = SettingsText();
+    // As a user starts it: in the directory of plugins.cfg, with /cfg:.
+    EXPECT_EQ(RunProgram(), 0);
+    // Neither start-up nor shutdown writes anything: the netmail area is
+    // listed (and so opened) but not read.
+    EXPECT_EQ(Changed(before, TreeFiles()), std::vector<std::string>{});
+    EXPECT_EQ(SettingsText(), settings);
 }
 
 TEST_F(ReaderTest, TheNavigationBarFirstAppearsBelowTheMenus) {
