@@ -261,6 +261,11 @@ void CPluginView::OnKeyDown(int virtualKey) {
 }
 
 void CPluginView::OnTimer() {
+    // While a modal dialog runs, some plug-in (or the host) is waiting inside
+    // a call for the user; ticks then are dropped rather than delivered into
+    // the middle of that call.
+    if (QApplication::activeModalWidget() != nullptr)
+        return;
     if (PluginHost* host = Globals().host) {
         host->Idle(static_cast<int>(platform::SecondsSince1970()));
     }

@@ -46,7 +46,8 @@ class CPluginView : public QWidget {
     // The key table: runs the host operation bound to `virtualKey`, if any,
     // then hands the key to the panels.
     void OnKeyDown(int virtualKey);
-    // One idle tick: the seconds since 1970 to every grouped plug-in.
+    // One idle tick: the seconds since 1970 to every grouped plug-in; none
+    // while a modal dialog is open.
     void OnTimer();
 
     // What the Plugin Manager's reload needs besides ResetPluginMenu.

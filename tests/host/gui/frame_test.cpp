@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -102,6 +103,17 @@ TEST_F(FrameTest, IdleTicksReachEveryGroupInOrder) {
                 ElementsAre("guitest_areas:OnIdle(1234567890)", "guitest_base:OnIdle(1234567890)",
                             "guitest_hook:OnIdle(1234567890)", "guitest_panel_a:OnIdle(1234567890)",
                             "guitest_panel_b:OnIdle(1234567890)"));
+
+    // No tick reaches a plug-in that waits inside a modal dialog.
+    {
+        QDialog modal(&frame);
+        modal.setModal(true);
+        modal.show();
+        frame.Client()->OnTimer();
+        EXPECT_THAT(TakeLog(), IsEmpty());
+    }
+    frame.Client()->OnTimer();
+    EXPECT_EQ(TakeLog().size(), 5u);
 
     // And the timer really ticks on its own.
     bool ticked = false;
