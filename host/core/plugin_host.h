@@ -57,7 +57,8 @@ class PluginHost {
     void ResolveEntryPoints(int index);
 
     int RecordCount() const { return static_cast<int>(records_.size()); }
-    // Table order. The reference stays valid until the table changes.
+    // Table order; `index` must be below RecordCount(). Records are never
+    // moved: the reference stays valid until Unload empties the table.
     PluginRecord& Record(int index) { return *records_.at(static_cast<size_t>(index)); }
     const std::string& RecordName(int index) const {
         return records_.at(static_cast<size_t>(index))->name;
