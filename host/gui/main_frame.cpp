@@ -88,8 +88,13 @@ bool CMainFrame::Create() {
     CreateNodelistCompiler();
     client_->StartTimer();
 
+    // The focus belongs in the client window. A panel that gave it to one of
+    // its widgets while loading keeps it, so that the keyboard works there
+    // from the start.
     setFocusProxy(client_);
-    client_->setFocus();
+    QWidget* focus = focusWidget();
+    if (focus == nullptr || !client_->isAncestorOf(focus))
+        client_->setFocus();
     return true;
 }
 

@@ -90,8 +90,18 @@ TEST_F(FrameTest, TheFrameDoesNotShrinkBelowItsMinimum) {
 TEST_F(FrameTest, FocusGoesToTheClientWindow) {
     gui::CMainFrame& frame = Start({});
     ShowActive();
+    EXPECT_TRUE(frame.Client()->hasFocus());
+    frame.Client()->clearFocus();
     frame.setFocus();
     EXPECT_TRUE(frame.Client()->hasFocus());
+}
+
+TEST_F(FrameTest, APanelThatTookTheFocusWhileLoadingKeepsIt) {
+    gui::CMainFrame& frame = Start({"guitest_panel_a"});
+    ShowActive();
+    QWidget* edit = frame.Client()->findChild<QWidget*>("panelA.edit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->hasFocus());
 }
 
 TEST_F(FrameTest, IdleTicksReachEveryGroupInOrder) {

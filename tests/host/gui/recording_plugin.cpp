@@ -150,6 +150,13 @@ KORVINA_EXPORT void KORVINA_CALL OnMove(int result) {
 }
 KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
     Log("OnSetCurrentEcho(" + Text(name) + ")");
+#if defined(GUITEST_ROLE_PANEL_A)
+    // Like a list of areas, the panel takes the focus whenever no echo is
+    // current (also at the end of every load).
+    if (name == nullptr && container != nullptr) {
+        container->findChild<QWidget*>("panelA.edit")->setFocus();
+    }
+#endif
 }
 KORVINA_EXPORT int KORVINA_CALL OnDeleteMessage(int number) {
     Log("OnDeleteMessage(" + std::to_string(number) + ")");
