@@ -23,7 +23,7 @@ namespace korvina {
 
 // Taken from a line's keyword field without regard to case.
 enum class NodelistEntryKind : int32_t {
-    Other = -1,  // any keyword not below
+    Other = -1,  // any keyword not below; listed like a node of the current net
     Node = 0,    // empty keyword
     Zone = 1,
     Region = 2,
