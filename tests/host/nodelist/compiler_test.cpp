@@ -2,6 +2,7 @@
 // the listing's bytes, runs, and files that cannot be opened or written.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -240,8 +241,9 @@ TEST_F(Compiler, FilesThatCannotBeOpenedAreReportedAndTheRestCompiled) {
     Write("points.lst", "Boss,2:5020/9\nPoint,1,T,P,N,-,300\n");
     std::filesystem::create_directory(Path("subdir"));
     std::filesystem::create_symlink(Path("gone"), Path("dangling"));
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);  // would block a plain open
     std::vector<std::string> unopenable = {"f:\\MISSING.LST", Path("subdir"), Path("dangling"),
-                                           Path("nodelist.352") + "/below"};
+                                           Path("nodelist.352") + "/below", Path("fifo")};
     if (::geteuid() != 0) {  // root reads whatever the mode bits say
         Write("secret", ",9,X,P,N,-,300\n");
         std::filesystem::permissions(Path("secret"), std::filesystem::perms::none);
@@ -283,9 +285,10 @@ TEST_F(Compiler, ReadErrorKeepsWhatWasReadBefore) {
 
 TEST_F(Compiler, ListingThatCannotBeCreatedIsReported) {
     std::filesystem::create_directory(Path("taken"));
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     const std::string input = Write("a", ",1,B,P,N,-,300\n");
     for (const std::string& listing :
-         {"f:\\no\\such\\dir\\nodelist.ndl"s, Path("taken"), input + "/x.ndl"}) {
+         {"f:\\no\\such\\dir\\nodelist.ndl"s, Path("taken"), input + "/x.ndl", Path("fifo")}) {
         messages_.clear();
         NodelistCompiler compiler(listing);
         compiler.BeginCompile();
