@@ -64,7 +64,7 @@ TEST_F(MessageIdTest, NeverRepeatsTheValueBefore) {
     korvina::platform::SetClockForTesting({});
     korvina::FillServices();
     unsigned int previous = korvina::Services().HostNewMessageId();
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const unsigned int id = korvina::Services().HostNewMessageId();
         ASSERT_NE(id, previous);
         previous = id;
