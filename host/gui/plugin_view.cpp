@@ -118,11 +118,13 @@ void CPluginView::Teardown() {
     tornDown_ = true;
     timer_.stop();
     ResetPluginMenu();
+    // An item added from a Done would outlive its library in a menu that
+    // nobody empties any more.
+    SetMenuItemAdder(nullptr);
     if (PluginHost* host = Globals().host)
         host->Unload();
     DeletePluginHost();
     qApp->removeEventFilter(keyFilter_.get());
-    SetMenuItemAdder(nullptr);
     if (Services().hwndClient == this)
         Services().hwndClient = nullptr;
 }

@@ -93,6 +93,10 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* host) {
 
 KORVINA_EXPORT void KORVINA_CALL Done() {
     Log("Done");
+#if defined(GUITEST_ROLE_PANEL_B)
+    // Too late: nothing may be added any more.
+    services.HostAddMenuItem("Late", "x", -1, HandleOnly);
+#endif
     delete container.data();
 }
 
