@@ -7,7 +7,7 @@
 namespace korvina::platform {
 
 // A loaded shared library. Move-only; an empty one stands for a library that
-// failed to load. Unloads on destruction unless Release() was called.
+// failed to load. Unloads on destruction.
 class SharedLibrary {
 public:
     SharedLibrary() = default;
