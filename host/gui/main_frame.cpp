@@ -71,7 +71,7 @@ bool CMainFrame::Create() {
     status->setObjectName(QStringLiteral("status"));
     setStatusBar(status);
 
-    // The rebar receives no bands; a failure here would not matter.
+    // An empty tool bar stands where the rebar would; nothing puts bands on it.
     rebar_ = new QToolBar(this);
     rebar_->setObjectName(QStringLiteral("rebar"));
     rebar_->setMovable(false);
@@ -88,9 +88,9 @@ bool CMainFrame::Create() {
     CreateNodelistCompiler();
     client_->StartTimer();
 
-    // The focus belongs in the client window. A panel that gave it to one of
-    // its widgets while loading keeps it, so that the keyboard works there
-    // from the start.
+    // The focus belongs in the client window: the frame hands it on (its
+    // proxy). A panel that gave it to one of its widgets while loading keeps
+    // it, so that the keyboard works there from the start.
     setFocusProxy(client_);
     QWidget* focus = focusWidget();
     if (focus == nullptr || !client_->isAncestorOf(focus))
@@ -129,12 +129,6 @@ bool CMainFrame::OnCommand(int id) {
 void CMainFrame::RecalcLayout() {
     if (QLayout* frameLayout = layout())
         frameLayout->activate();
-}
-
-void CMainFrame::focusInEvent(QFocusEvent* event) {
-    QMainWindow::focusInEvent(event);
-    if (client_ != nullptr)
-        client_->setFocus();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
