@@ -230,7 +230,7 @@ void ReaderTest::SetUp() {
         });
     savedModals_ = platform::SetModalHandler([this](QDialog& dialog) {
         dialogs_ << dialog.windowTitle();
-        return int(QDialog::Rejected);
+        return onDialog_ ? onDialog_(dialog) : int(QDialog::Rejected);
     });
 }
 

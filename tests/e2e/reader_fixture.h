@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -114,8 +115,10 @@ class ReaderTest : public ::testing::Test {
     // Every message box of the run, answered with `answer_`.
     std::vector<MessageBoxCall> boxes_;
     int answer_ = platform::IDNO;
-    // Modal dialogs that opened although nothing asked for one.
+    // The captions of the modal dialogs that opened; each is handed to
+    // `onDialog_`, which by default cancels it.
     QStringList dialogs_;
+    std::function<int(QDialog&)> onDialog_;
 
   private:
     platform::MessageBoxHandler savedBoxes_;

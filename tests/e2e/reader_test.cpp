@@ -2,7 +2,9 @@
 // an echo with Enter or a double click, reading with the arrow keys, the
 // Ctrl keys, V and the navigation bar, a refused deletion, and leaving with
 // Escape or "^". After each step the test looks at what the widgets show.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "host/core/plugin_host.h"
 #include "host/gui/host_globals.h"
+#include "host/gui/plugin_view.h"
 #include "tests/e2e/reader_fixture.h"
 
 namespace korvina::e2e {
@@ -319,6 +322,82 @@ TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
     EXPECT_EQ(CurrentEcho(), kNetmail);
     EXPECT_EQ(Shown(), NetmailMessages()[2]);
     EXPECT_TRUE(dialogs_.empty()) << dialogs_.join(", ").toStdString();
+}
+
+TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
+    Start();
+    const QMenu* plugins = frame_->Client()->PluginsMenu();
+    ASSERT_NE(plugins, nullptr);
+    auto texts = [](const QMenu* menu) {
+        QStringList list;
+        for (const QAction* action : menu->actions())
+            list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return list;
+    };
+    // The panels add their entries as they are loaded, in list order.
+    ASSERT_EQ(texts(plugins),
+              (QStringList{"areapanel by Dravix", "Message viewer\\editor", "Navigation Bar"}));
+    const QList<QAction*> popups = plugins->actions();
+    EXPECT_EQ(texts(popups[0]->menu()), (QStringList{"&About", "-", "&Config"}));
+    EXPECT_EQ(texts(popups[1]->menu()), QStringList{"Config"});
+    ASSERT_EQ(texts(popups[2]->menu()), QStringList{"Config"});
+
+    // Navigation Bar, Config: "Always visible", OK. The bar shows over the
+    // echo list at once and stays there through reading and leaving.
+    onDialog_ = [](QDialog& dialog) {
+        auto* always = dialog.findChild<QAbstractButton*>(QStringLiteral("alwaysVisibleRadio"));
+        if (!always)
+            return int(QDialog::Rejected);
+        always->click();
+        return int(QDialog::Accepted);
+    };
+    popups[2]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(dialogs_, QStringList{"Stepper Configuration"});
+    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_TRUE(list_->isVisible());
+    Press(Qt::Key_Return);
+    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(Shown(), EchoMessages()[1]);
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_EQ(VisibleWindows(), kReading);
+    // Its buttons work from the list as well: ">" moves in no echo, "^"
+    // leaves none, and nothing opens.
+    ClickBar("nextButton");
+    ClickBar("leaveButton");
+    EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_TRUE(list_->isVisible());
+    EXPECT_FALSE(PanelVisible());
+}
+
+TEST_F(ReaderTest, ThePanelsFollowTheWindowSize) {
+    Start();
+    // The frame lays itself out as it is resized. (No events are run here:
+    // once they run, the offscreen platform makes every window it has
+    // shown the active one, the bar included, which takes the keyboard from
+    // the reader; under X the bar never becomes active.)
+    const auto clientRect = [this] { return QRect(QPoint(0, 0), frame_->Client()->size()); };
+    frame_->resize(1000, 700);
+    QRect client = clientRect();
+
+    EXPECT_EQ(list_->geometry(), client);
+
+    // The view fills the client window below the header; the header's
+    // labels keep their fixed places whatever the width.
+    Press(Qt::Key_Return);
+    EXPECT_EQ(view_->geometry(), client.adjusted(0, 120, 0, 0));
+    EXPECT_EQ(values_[0]->geometry(), QRect(70, 10, 650, 20));
+    EXPECT_EQ(captions_[2]->geometry(), QRect(10, 70, 50, 20));
+    frame_->resize(500, 400);
+    client = clientRect();
+
+    EXPECT_EQ(view_->geometry(), client.adjusted(0, 120, 0, 0));
+    EXPECT_EQ(values_[0]->geometry(), QRect(70, 10, 650, 20));
+
+    // The list was laid out while hidden, and comes back at the new size.
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(list_->geometry(), client);
+    EXPECT_TRUE(list_->isVisible());
 }
 
 TEST_F(ReaderTest, TheProgramStartsOnTheTreeAndClosesCleanly) {
