@@ -1,7 +1,9 @@
 // The reader from end to end, as a user drives it: the echo list, entering
 // an echo with Enter or a double click, reading with the arrow keys, the
 // Ctrl keys, V and the navigation bar, a refused deletion, and leaving with
-// Escape or "^". After each step the test looks at what the widgets show.
+// Escape or "^"; the Plugins menu, the window's size, and the program
+// itself started and closed. After each step the test looks at what the
+// widgets show, and at the end at what changed on disk.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
@@ -62,8 +64,8 @@ const Rows kFreshRows = {
 }  // namespace
 
 TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
-    Start();
     const Files before = TreeFiles();
+    Start();
 
     // The echo list, with the first row chosen and the keyboard on it.
     EXPECT_EQ(ListRows(), kFreshRows);
@@ -226,8 +228,8 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
 }
 
 TEST_F(ReaderTest, AnEmptyEchoKeepsTheLastMessageAndAMissingBaseCannotBeEntered) {
-    Start();
     const Files before = TreeFiles();
+    Start();
     Press(Qt::Key_Return);
     ASSERT_EQ(Shown(), EchoMessages()[1]);
     Press(Qt::Key_Escape);
@@ -268,8 +270,8 @@ TEST_F(ReaderTest, AnEmptyEchoKeepsTheLastMessageAndAMissingBaseCannotBeEntered)
 }
 
 TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
-    Start();
     const Files before = TreeFiles();
+    Start();
 
     // A single click only chooses the row.
     ClickRow(3);
