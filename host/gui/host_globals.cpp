@@ -2,9 +2,7 @@
 
 #include "host/core/plugin_host.h"
 #include "host/core/services.h"
-#ifdef KORVINA_HAVE_NODELIST
 #include "host/nodelist/nodelist_compiler.h"
-#endif
 
 namespace korvina::gui {
 
@@ -31,17 +29,13 @@ void DeletePluginHost() {
 }
 
 NodelistCompiler* CreateNodelistCompiler() {
-#ifdef KORVINA_HAVE_NODELIST
     DeleteNodelistCompiler();
     Globals().nodelist = new NodelistCompiler();
-#endif
     return Globals().nodelist;
 }
 
 void DeleteNodelistCompiler() {
-#ifdef KORVINA_HAVE_NODELIST
     delete Globals().nodelist;
-#endif
     Globals().nodelist = nullptr;
 }
 

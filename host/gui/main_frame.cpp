@@ -17,6 +17,8 @@
 #include "host/gui/host_globals.h"
 #include "host/gui/plugin_view.h"
 #include "host/gui/resources.h"
+#include "host/prefs/plugin_manager.h"
+#include "host/prefs/preferences.h"
 
 namespace korvina::gui {
 
@@ -56,6 +58,26 @@ void CMainFrame::BuildMenu() {
     AddCommand(help, "&About Korvina...", ID_APP_ABOUT);
 }
 
+void CMainFrame::BindSystemCommands() {
+    CPluginView* view = client_;
+    view->SetPluginManagerCommand([this, view] {
+        if (Globals().host == nullptr)
+            return;
+        const prefs::PluginReloadSteps steps{
+            [view] { view->ResetPluginMenu(); },
+            [view] { view->ResetStatusBar(); },
+            [view] { view->RecalcFrameLayout(); },
+            [view] { return view->ClientSize(); },
+        };
+        prefs::RunPluginManagerCommand(this, *Globals().host, steps);
+    });
+    view->SetPreferencesCommand([this] {
+        if (Globals().host == nullptr || Globals().nodelist == nullptr)
+            return;
+        prefs::RunPreferencesCommand(this, *Globals().host, *Globals().nodelist);
+    });
+}
+
 bool CMainFrame::Create() {
     BuildMenu();
     setWindowTitle(QString::fromLatin1(kTitle));
@@ -66,6 +88,7 @@ bool CMainFrame::Create() {
     client_ = new CPluginView(this);
     setCentralWidget(client_);
     Globals().client = client_;
+    BindSystemCommands();
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("status"));

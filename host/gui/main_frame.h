@@ -43,6 +43,8 @@ class CMainFrame : public QMainWindow {
 
   private:
     void BuildMenu();
+    // Commands 32771 and 32773: the Plugin Manager and the preferences sheet.
+    void BindSystemCommands();
     QAction* AddCommand(QMenu* menu, const char* text, int id);
     void Destroy();
 

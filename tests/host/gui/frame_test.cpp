@@ -46,9 +46,7 @@ TEST_F(FrameTest, CreationFillsTheHandlesAndLoadsThePlugins) {
     ASSERT_NE(gui::Globals().host, nullptr);
     EXPECT_EQ(gui::Globals().host->LoadedCount(), 2);
     EXPECT_TRUE(frame.Client()->TimerActive());
-#ifdef KORVINA_HAVE_NODELIST
     EXPECT_NE(gui::Globals().nodelist, nullptr);
-#endif
     EXPECT_NE(frame.Rebar(), nullptr);
     EXPECT_TRUE(frame.Rebar()->actions().isEmpty());
     // Panel A made its widgets inside the client window during Init.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include "host/gui/host_globals.h"
 #include "host/gui/plugin_view.h"
 #include "host/gui/resources.h"
+#include "platform/qt/dialogs.h"
 #include "tests/host/gui/window_fixture.h"
 
 namespace korvina::guitest {
@@ -184,9 +186,17 @@ TEST_F(MenuTest, ReloadAsThePluginManagerDoesItRebuildsTheMenu) {
 
 TEST_F(MenuTest, SystemCommandsGoToTheirHooksAndExitCloses) {
     gui::CMainFrame& frame = Start({"guitest_hook"});
-    // Until the dialogs are connected, the two items do nothing.
+    // The frame binds the two items to the Plugin Manager and the
+    // preferences sheet; each opens its dialog (answered with Cancel here).
+    std::vector<std::string> dialogs;
+    const platform::ModalHandler previous = platform::SetModalHandler([&](QDialog& dialog) {
+        dialogs.push_back(dialog.windowTitle().toStdString());
+        return int(QDialog::Rejected);
+    });
     EXPECT_TRUE(frame.OnCommand(gui::ID_PLUGIN_MANAGER));
     EXPECT_TRUE(frame.OnCommand(gui::ID_PREFERENCES));
+    platform::SetModalHandler(previous);
+    EXPECT_THAT(dialogs, ElementsAre("Plugin Manager", "Preferences"));
 
     std::vector<std::string> ran;
     frame.Client()->SetPluginManagerCommand([&] { ran.push_back("manager"); });
