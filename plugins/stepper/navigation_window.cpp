@@ -1,6 +1,7 @@
 #include "plugins/stepper/navigation_window.h"
 
 #include <QCloseEvent>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include "platform/qt/ui.h"
@@ -95,8 +96,16 @@ void NavigationWindow::ApplyVisibility() {
     if (!placed_) {
         // The first showing puts the bar at the top-left corner of the main
         // window's client area; from then on it stays where the user drags it.
-        if (QWidget* owner = parentWidget())
-            move(owner->mapToGlobal(QPoint(0, 0)));
+        if (QWidget* owner = parentWidget()) {
+            // A Qt main window's own area includes its menu bar; the client
+            // area begins below it.
+            int top = 0;
+            if (const auto* frame = qobject_cast<const QMainWindow*>(owner)) {
+                if (const QWidget* menu = frame->menuWidget())
+                    top = menu->geometry().bottom() + 1;
+            }
+            move(owner->mapToGlobal(QPoint(0, top)));
+        }
         placed_ = true;
     }
     show();
