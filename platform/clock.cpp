@@ -9,14 +9,17 @@ std::function<timespec()>& Source() {
 }
 
 timespec Now() {
-    if (Source()) return Source()();
+    if (Source())
+        return Source()();
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     return ts;
 }
 }  // namespace
 
-void SetClockForTesting(std::function<timespec()> clock) { Source() = std::move(clock); }
+void SetClockForTesting(std::function<timespec()> clock) {
+    Source() = std::move(clock);
+}
 
 SystemTime GetSystemTime() {
     const timespec ts = Now();
@@ -35,6 +38,8 @@ SystemTime GetSystemTime() {
     return st;
 }
 
-int64_t SecondsSince1970() { return static_cast<int64_t>(Now().tv_sec); }
+int64_t SecondsSince1970() {
+    return static_cast<int64_t>(Now().tv_sec);
+}
 
 }  // namespace korvina::platform

@@ -12,12 +12,15 @@
 namespace korvina::platform {
 
 namespace {
-char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Fold(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 }  // namespace
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     // "*.*" is the DOS spelling of "everything", names without a dot included.
-    if (pattern == "*.*") pattern = "*";
+    if (pattern == "*.*")
+        pattern = "*";
     // Iterative matching with one backtrack point: linear in practice and
     // never recursive, whatever the pattern.
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
@@ -35,7 +38,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
@@ -55,13 +59,16 @@ std::vector<std::string> FindFiles(std::string_view pattern) {
     }
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return names;
+    if (!d)
+        return names;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
-        if (name == "." || name == ".." || !WildcardMatch(mask, name)) continue;
+        if (name == "." || name == ".." || !WildcardMatch(mask, name))
+            continue;
         struct stat st;
         const std::string full = dir + "/" + std::string(name);
-        if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
         names.emplace_back(name);
     }
     ::closedir(d);

@@ -21,21 +21,26 @@ bool Exists(const std::string& path) {
 }
 
 std::string HomeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
     return "/tmp";
 }
 
 std::string Join(const std::string& base, std::string_view name) {
-    if (base.empty()) return std::string(name);
-    if (base.back() == '/') return base + std::string(name);
+    if (base.empty())
+        return std::string(name);
+    if (base.back() == '/')
+        return base + std::string(name);
     return base + "/" + std::string(name);
 }
 
 // The entry of `dir` that equals `name` without regard to case, or nothing.
 bool MatchInDirectory(const std::string& dir, std::string_view name, std::string& found) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return false;
+    if (!d)
+        return false;
     bool ok = false;
     while (const dirent* e = ::readdir(d)) {
         if (EqualsNoCase(e->d_name, name)) {
@@ -60,14 +65,16 @@ std::string DriveDirectory(char letter) {
         dir = HomeDirectory() + "/.korvina/drives/" +
               static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     }
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
     return dir;
 }
 
 std::string HostPath(std::string_view path) {
     std::string p(path);
     for (char& c : p) {
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     }
 
     std::string base;  // empty: the current directory
@@ -85,7 +92,8 @@ std::string HostPath(std::string_view path) {
         const size_t slash = rest.find('/');
         const std::string_view comp = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (comp.empty() || comp == ".") continue;
+        if (comp.empty() || comp == ".")
+            continue;
         if (comp == "..") {
             result = Join(result, comp);
             continue;
@@ -101,7 +109,8 @@ std::string HostPath(std::string_view path) {
         }
         result = std::move(candidate);
     }
-    if (result.empty()) return ".";
+    if (result.empty())
+        return ".";
     return result;
 }
 
@@ -118,14 +127,16 @@ std::string_view FileNamePart(std::string_view path) {
 std::string ExecutablePath() {
     std::vector<char> buf(4096);
     const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return {};
+    if (n <= 0)
+        return {};
     return std::string(buf.data(), static_cast<size_t>(n));
 }
 
 std::string CurrentDirectory() {
     std::vector<char> buf(4096);
     while (::getcwd(buf.data(), buf.size()) == nullptr) {
-        if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
+        if (errno != ERANGE || buf.size() > (1u << 20))
+            return ".";
         buf.resize(buf.size() * 2);
     }
     return buf.data();

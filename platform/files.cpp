@@ -30,7 +30,8 @@ std::optional<File> File::Open(std::string_view path, Mode mode) {
     do {
         fd = ::open(host.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0)
+        return std::nullopt;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -40,11 +41,14 @@ std::optional<File> File::Open(std::string_view path, Mode mode) {
     return File(fd);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = other.fd_;
         other.fd_ = -1;
     }
@@ -52,12 +56,14 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 int64_t File::Size() const {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return -1;
+    if (::fstat(fd_, &st) != 0)
+        return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
@@ -67,26 +73,31 @@ int64_t File::Read(void* buffer, size_t n) {
     while (done < n) {
         const ssize_t r = ::read(fd_, out + done, n - done);
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return done > 0 ? static_cast<int64_t>(done) : -1;
         }
-        if (r == 0) break;
+        if (r == 0)
+            break;
         done += static_cast<size_t>(r);
     }
     return static_cast<int64_t>(done);
 }
 
 int64_t File::ReadAt(int64_t offset, void* buffer, size_t n) const {
-    if (offset < 0) return -1;
+    if (offset < 0)
+        return -1;
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < n) {
         const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return done > 0 ? static_cast<int64_t>(done) : -1;
         }
-        if (r == 0) break;
+        if (r == 0)
+            break;
         done += static_cast<size_t>(r);
     }
     return static_cast<int64_t>(done);
@@ -102,7 +113,8 @@ bool File::Write(const void* data, size_t n) {
     while (done < n) {
         const ssize_t w = ::write(fd_, in + done, n - done);
         if (w < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         done += static_cast<size_t>(w);
@@ -111,13 +123,15 @@ bool File::Write(const void* data, size_t n) {
 }
 
 bool File::WriteAt(int64_t offset, const void* data, size_t n) {
-    if (offset < 0) return false;
+    if (offset < 0)
+        return false;
     size_t done = 0;
     const auto* in = static_cast<const char*>(data);
     while (done < n) {
         const ssize_t w = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
         if (w < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         done += static_cast<size_t>(w);
@@ -127,12 +141,15 @@ bool File::WriteAt(int64_t offset, const void* data, size_t n) {
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path) {
     auto file = File::Open(path, File::Mode::Read);
-    if (!file) return std::nullopt;
+    if (!file)
+        return std::nullopt;
     const int64_t size = file->Size();
-    if (size < 0) return std::nullopt;
+    if (size < 0)
+        return std::nullopt;
     std::vector<uint8_t> data(static_cast<size_t>(size));
     const int64_t got = file->Read(data.data(), data.size());
-    if (got < 0) return std::nullopt;
+    if (got < 0)
+        return std::nullopt;
     data.resize(static_cast<size_t>(got));  // the file may have shrunk meanwhile
     return data;
 }
@@ -146,11 +163,13 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view contents) {
     }
     struct stat old;
     const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode)) return false;
+    if (existed && !S_ISREG(old.st_mode))
+        return false;
 
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     mode_t mode;
     if (existed) {
         mode = old.st_mode & 07777;
@@ -164,14 +183,17 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view contents) {
     size_t done = 0;
     while (ok && done < contents.size()) {
         const ssize_t w = ::write(fd, contents.data() + done, contents.size() - done);
-        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EINTR)
+            continue;
         ok = w >= 0;
-        if (ok) done += static_cast<size_t>(w);
+        if (ok)
+            done += static_cast<size_t>(w);
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok)
+        ::unlink(temp.c_str());
     return ok;
 }
 

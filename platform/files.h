@@ -15,7 +15,7 @@
 namespace korvina::platform {
 
 class File {
-public:
+  public:
     enum class Mode {
         Read,       // existing file, read only
         ReadWrite,  // existing file, read and write, not truncated
@@ -41,7 +41,7 @@ public:
     bool Write(const void* data, size_t n);
     bool WriteAt(int64_t offset, const void* data, size_t n);
 
-private:
+  private:
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

@@ -12,7 +12,8 @@ std::string g_lastError;
 
 SharedLibrary SharedLibrary::Load(std::string_view path) {
     std::string host = HostPath(path);
-    if (host.empty() || host[0] != '/') host = CurrentDirectory() + "/" + host;
+    if (host.empty() || host[0] != '/')
+        host = CurrentDirectory() + "/" + host;
     SharedLibrary lib;
     lib.handle_ = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle_) {
@@ -35,10 +36,13 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
     return *this;
 }
 
-SharedLibrary::~SharedLibrary() { Unload(); }
+SharedLibrary::~SharedLibrary() {
+    Unload();
+}
 
 void* SharedLibrary::Symbol(const char* name) const {
-    if (!handle_) return nullptr;
+    if (!handle_)
+        return nullptr;
     return ::dlsym(handle_, name);
 }
 
@@ -49,6 +53,8 @@ void SharedLibrary::Unload() {
     }
 }
 
-std::string LastLibraryError() { return g_lastError; }
+std::string LastLibraryError() {
+    return g_lastError;
+}
 
 }  // namespace korvina::platform

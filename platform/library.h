@@ -9,7 +9,7 @@ namespace korvina::platform {
 // A loaded shared library. Move-only; an empty one stands for a library that
 // failed to load. Unloads on destruction.
 class SharedLibrary {
-public:
+  public:
     SharedLibrary() = default;
     // Loads the library at `path` (through HostPath). Empty on failure.
     static SharedLibrary Load(std::string_view path);
@@ -26,7 +26,7 @@ public:
     // Unloads now; the library becomes empty.
     void Unload();
 
-private:
+  private:
     void* handle_ = nullptr;
 };
 

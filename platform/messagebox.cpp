@@ -23,7 +23,8 @@ int DefaultAnswer(unsigned type) {
 }  // namespace
 
 int MessageBox(void* owner, std::string_view text, std::string_view caption, unsigned type) {
-    if (Handler()) return Handler()(owner, std::string(text), std::string(caption), type);
+    if (Handler())
+        return Handler()(owner, std::string(text), std::string(caption), type);
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data());
     return DefaultAnswer(type);

@@ -22,12 +22,15 @@ std::vector<Line> SplitLines(const std::vector<uint8_t>& data) {
     const size_t n = data.size();
     while (start < n) {
         size_t i = start;
-        while (i < n && data[i] != '\n') ++i;
+        while (i < n && data[i] != '\n')
+            ++i;
         Line line;
         size_t textEnd = i;
-        if (textEnd > start && data[textEnd - 1] == '\r') --textEnd;
+        if (textEnd > start && data[textEnd - 1] == '\r')
+            --textEnd;
         line.text.assign(reinterpret_cast<const char*>(data.data()) + start, textEnd - start);
-        line.end.assign(reinterpret_cast<const char*>(data.data()) + textEnd, (i < n ? i + 1 : i) - textEnd);
+        line.end.assign(reinterpret_cast<const char*>(data.data()) + textEnd,
+                        (i < n ? i + 1 : i) - textEnd);
         lines.push_back(std::move(line));
         start = i + 1;
     }
@@ -35,15 +38,18 @@ std::vector<Line> SplitLines(const std::vector<uint8_t>& data) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
 // The section name of a "[name]" line, or false for any other line.
 bool SectionName(std::string_view line, std::string_view& name) {
     line = Trim(line);
-    if (line.empty() || line.front() != '[') return false;
+    if (line.empty() || line.front() != '[')
+        return false;
     line.remove_prefix(1);
     const size_t close = line.find(']');
     name = Trim(close == std::string_view::npos ? line : line.substr(0, close));
@@ -53,9 +59,11 @@ bool SectionName(std::string_view line, std::string_view& name) {
 // The key and value of a "key=value" line; false for comments and junk.
 bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
     const std::string_view t = Trim(line);
-    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+    if (t.empty() || t.front() == ';' || t.front() == '[')
+        return false;
     const size_t eq = t.find('=');
-    if (eq == std::string_view::npos) return false;
+    if (eq == std::string_view::npos)
+        return false;
     key = Trim(t.substr(0, eq));
     value = Trim(t.substr(eq + 1));
     return !key.empty();
@@ -64,21 +72,25 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 // Whether a stored line end really ends the line for a reader. A lone CR at
 // the end of the file does not: a line appended behind it would be read as
 // part of it.
-bool EndsLine(const std::string& end) { return end.find('\n') != std::string::npos; }
+bool EndsLine(const std::string& end) {
+    return end.find('\n') != std::string::npos;
+}
 
 }  // namespace
 
-std::string ReadProfileString(std::string_view file, std::string_view section,
-                              std::string_view key, std::string_view fallback) {
+std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
+                              std::string_view fallback) {
     const auto data = ReadWholeFile(file);
-    if (!data) return std::string(fallback);
+    if (!data)
+        return std::string(fallback);
     bool inSection = false;
     for (const Line& line : SplitLines(*data)) {
         std::string_view name, k, v;
         if (SectionName(line.text, name)) {
             inSection = EqualsNoCase(name, section);
         } else if (inSection && KeyValue(line.text, k, v) && EqualsNoCase(k, key)) {
-            if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+            if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+                v = v.substr(1, v.size() - 2);
             return std::string(v);
         }
     }
@@ -89,10 +101,12 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
                         std::string_view value) {
     std::string clean(value);
     for (char& c : clean) {
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     }
     std::vector<Line> lines;
-    if (const auto data = ReadWholeFile(file)) lines = SplitLines(*data);
+    if (const auto data = ReadWholeFile(file))
+        lines = SplitLines(*data);
 
     std::string eol = "\n";
     for (const Line& line : lines) {
@@ -115,24 +129,30 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
         if (SectionName(lines[i].text, name)) {
             inSection = EqualsNoCase(name, section);
             inFirst = inSection && firstSection < 0;
-            if (inFirst) firstSection = lastInFirst = static_cast<long>(i);
+            if (inFirst)
+                firstSection = lastInFirst = static_cast<long>(i);
             continue;
         }
-        if (!inSection) continue;
+        if (!inSection)
+            continue;
         if (KeyValue(lines[i].text, k, v) && EqualsNoCase(k, key)) {
             lines[i].text = entry;
-            if (lines[i].end.empty()) lines[i].end = eol;
+            if (lines[i].end.empty())
+                lines[i].end = eol;
             replaced = true;
             continue;
         }
-        if (inFirst && !Trim(lines[i].text).empty()) lastInFirst = static_cast<long>(i);
+        if (inFirst && !Trim(lines[i].text).empty())
+            lastInFirst = static_cast<long>(i);
     }
     if (!replaced && firstSection >= 0) {
         Line added{entry, eol};
-        if (!EndsLine(lines[lastInFirst].end)) lines[lastInFirst].end = eol;
+        if (!EndsLine(lines[lastInFirst].end))
+            lines[lastInFirst].end = eol;
         lines.insert(lines.begin() + lastInFirst + 1, std::move(added));
     } else if (!replaced) {
-        if (!lines.empty() && !EndsLine(lines.back().end)) lines.back().end = eol;
+        if (!lines.empty() && !EndsLine(lines.back().end))
+            lines.back().end = eol;
         lines.push_back(Line{"[" + std::string(section) + "]", eol});
         lines.push_back(Line{entry, eol});
     }

@@ -14,8 +14,8 @@ namespace korvina::platform {
 // The value of `key` in `section` of `file`, or `fallback` when the file,
 // section or key is absent. Blanks around the value are trimmed, and one
 // pair of surrounding double quotes is removed.
-std::string ReadProfileString(std::string_view file, std::string_view section,
-                              std::string_view key, std::string_view fallback);
+std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
+                              std::string_view fallback);
 
 // Sets `key` in `section` of `file` to `value`, creating the file, section or
 // key as needed. Line breaks in `value` become blanks, so a value can never

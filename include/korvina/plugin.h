@@ -192,34 +192,34 @@ typedef int(KORVINA_CALL* MsgBaseSetAttrProc)(int a, int b);
 
 /* The 28 export names in the order the host looks them up and keeps them.
  * X(name) is expanded once per export; the procedure type is name##Proc. */
-#define KORVINA_FOR_EACH_EXPORT(X)      \
-    X(GetDescription)                   \
-    X(Init)                             \
-    X(Done)                             \
-    X(OnSize)                           \
-    X(OnMove)                           \
-    X(Config)                           \
-    X(OnSetCurrentEcho)                 \
-    X(OnGetMessage)                     \
-    X(OnBeginCreateMessage)             \
-    X(OnSaveMessage)                    \
-    X(OnDeleteMessage)                  \
-    X(OnIdle)                           \
-    X(OnRefresh)                        \
-    X(OnError)                          \
-    X(OnKeyPressed)                     \
-    X(CfgGetEchoesNumber)               \
-    X(CfgGetEchoInfo)                   \
-    X(MsgBaseSetCurrentEcho)            \
-    X(MsgBaseGetTotalMessageNumber)     \
-    X(MsgBaseGetCurrentMessageNumber)   \
-    X(MsgBaseGetMessage)                \
-    X(MsgBaseMove)                      \
-    X(MsgBaseMovePrev)                  \
-    X(MsgBaseMoveNext)                  \
-    X(MsgBaseDeleteMessage)             \
-    X(MsgBaseSaveMessage)               \
-    X(MsgBaseGetAttr)                   \
+#define KORVINA_FOR_EACH_EXPORT(X)    \
+    X(GetDescription)                 \
+    X(Init)                           \
+    X(Done)                           \
+    X(OnSize)                         \
+    X(OnMove)                         \
+    X(Config)                         \
+    X(OnSetCurrentEcho)               \
+    X(OnGetMessage)                   \
+    X(OnBeginCreateMessage)           \
+    X(OnSaveMessage)                  \
+    X(OnDeleteMessage)                \
+    X(OnIdle)                         \
+    X(OnRefresh)                      \
+    X(OnError)                        \
+    X(OnKeyPressed)                   \
+    X(CfgGetEchoesNumber)             \
+    X(CfgGetEchoInfo)                 \
+    X(MsgBaseSetCurrentEcho)          \
+    X(MsgBaseGetTotalMessageNumber)   \
+    X(MsgBaseGetCurrentMessageNumber) \
+    X(MsgBaseGetMessage)              \
+    X(MsgBaseMove)                    \
+    X(MsgBaseMovePrev)                \
+    X(MsgBaseMoveNext)                \
+    X(MsgBaseDeleteMessage)           \
+    X(MsgBaseSaveMessage)             \
+    X(MsgBaseGetAttr)                 \
     X(MsgBaseSetAttr)
 
 #define KORVINA_EXPORT_COUNT 28
@@ -264,7 +264,7 @@ KORVINA_STATIC_ASSERT(offsetof(MessageRecord, text) == (KORVINA_PTR == 4 ? 476 :
 KORVINA_STATIC_ASSERT(sizeof(MessageRecord) == (KORVINA_PTR == 4 ? 480 : 488),
                       "MessageRecord size");
 
-#define KORVINA_SLOT(n) ((size_t)(n) * KORVINA_PTR)
+#define KORVINA_SLOT(n) ((size_t)(n)*KORVINA_PTR)
 KORVINA_STATIC_ASSERT(offsetof(HostServices, hwndMain) == KORVINA_SLOT(0), "hwndMain");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, hwndClient) == KORVINA_SLOT(1), "hwndClient");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, hwndStatus) == KORVINA_SLOT(2), "hwndStatus");
@@ -277,8 +277,7 @@ KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetEchoInfoPtr) == KORVINA_SLOT
                       "HostGetEchoInfoPtr");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostSetCurrentEcho) == KORVINA_SLOT(7),
                       "HostSetCurrentEcho");
-KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetMessage) == KORVINA_SLOT(8),
-                      "HostGetMessage");
+KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetMessage) == KORVINA_SLOT(8), "HostGetMessage");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetEchoInfo) == KORVINA_SLOT(9),
                       "HostGetEchoInfo");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetTotalMessageNumber) == KORVINA_SLOT(10),
@@ -296,8 +295,7 @@ KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetUserName) == KORVINA_SLOT(16
                       "HostGetUserName");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostBeginCreateMessage) == KORVINA_SLOT(17),
                       "HostBeginCreateMessage");
-KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetVersion) == KORVINA_SLOT(18),
-                      "HostGetVersion");
+KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetVersion) == KORVINA_SLOT(18), "HostGetVersion");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostNewMessageId) == KORVINA_SLOT(19),
                       "HostNewMessageId");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetAttr) == KORVINA_SLOT(20), "HostGetAttr");

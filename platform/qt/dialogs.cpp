@@ -31,19 +31,25 @@ T Swap(T& slot, T next) {
     return previous;
 }
 
-QString FromAnsi(const std::string& text) { return QString::fromStdString(AnsiToUtf8(text)); }
+QString FromAnsi(const std::string& text) {
+    return QString::fromStdString(AnsiToUtf8(text));
+}
 }  // namespace
 
 int ExecModal(QDialog& dialog) {
-    if (Modal()) return Modal()(dialog);
+    if (Modal())
+        return Modal()(dialog);
     return dialog.exec();
 }
 
-ModalHandler SetModalHandler(ModalHandler handler) { return Swap(Modal(), std::move(handler)); }
+ModalHandler SetModalHandler(ModalHandler handler) {
+    return Swap(Modal(), std::move(handler));
+}
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                         const QString& filter) {
-    if (OpenFile()) return OpenFile()(parent, caption, directory, filter);
+    if (OpenFile())
+        return OpenFile()(parent, caption, directory, filter);
     return QFileDialog::getOpenFileName(parent, caption, directory, filter, nullptr,
                                         QFileDialog::ReadOnly);
 }
@@ -53,52 +59,58 @@ OpenFileHandler SetOpenFileHandler(OpenFileHandler handler) {
 }
 
 bool ChooseFont(QFont& font, QWidget* parent) {
-    if (Font()) return Font()(font, parent);
+    if (Font())
+        return Font()(font, parent);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, font, parent);
-    if (ok) font = chosen;
+    if (ok)
+        font = chosen;
     return ok;
 }
 
-FontHandler SetFontHandler(FontHandler handler) { return Swap(Font(), std::move(handler)); }
+FontHandler SetFontHandler(FontHandler handler) {
+    return Swap(Font(), std::move(handler));
+}
 
 void InstallQtMessageBoxes() {
-    SetMessageBoxHandler([](void* owner, const std::string& text, const std::string& caption,
-                            unsigned type) {
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        switch (type & 0xF0) {
-            case MB_ICONERROR:
-                icon = QMessageBox::Critical;
-                break;
-            case MB_ICONQUESTION:
-                icon = QMessageBox::Question;
-                break;
-            case MB_ICONWARNING:
-                icon = QMessageBox::Warning;
-                break;
-            case MB_ICONINFORMATION:
-                icon = QMessageBox::Information;
-                break;
-        }
-        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-        if ((type & 0xF) == MB_YESNO) buttons = QMessageBox::Yes | QMessageBox::No;
-        if ((type & 0xF) == MB_OKCANCEL) buttons = QMessageBox::Ok | QMessageBox::Cancel;
-        QMessageBox box(icon, FromAnsi(caption), FromAnsi(text), buttons,
-                        static_cast<QWidget*>(owner));
-        const int r = ExecModal(box);
-        switch (r) {
-            case QMessageBox::Yes:
-                return int(IDYES);
-            case QMessageBox::No:
-                return int(IDNO);
-            case QMessageBox::Cancel:
-                return int(IDCANCEL);
-            case QMessageBox::Ok:
-                return int(IDOK);
-            default:
-                return (type & 0xF) == MB_YESNO ? int(IDNO) : int(IDCANCEL);
-        }
-    });
+    SetMessageBoxHandler(
+        [](void* owner, const std::string& text, const std::string& caption, unsigned type) {
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            switch (type & 0xF0) {
+                case MB_ICONERROR:
+                    icon = QMessageBox::Critical;
+                    break;
+                case MB_ICONQUESTION:
+                    icon = QMessageBox::Question;
+                    break;
+                case MB_ICONWARNING:
+                    icon = QMessageBox::Warning;
+                    break;
+                case MB_ICONINFORMATION:
+                    icon = QMessageBox::Information;
+                    break;
+            }
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+            if ((type & 0xF) == MB_YESNO)
+                buttons = QMessageBox::Yes | QMessageBox::No;
+            if ((type & 0xF) == MB_OKCANCEL)
+                buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            QMessageBox box(icon, FromAnsi(caption), FromAnsi(text), buttons,
+                            static_cast<QWidget*>(owner));
+            const int r = ExecModal(box);
+            switch (r) {
+                case QMessageBox::Yes:
+                    return int(IDYES);
+                case QMessageBox::No:
+                    return int(IDNO);
+                case QMessageBox::Cancel:
+                    return int(IDCANCEL);
+                case QMessageBox::Ok:
+                    return int(IDOK);
+                default:
+                    return (type & 0xF) == MB_YESNO ? int(IDNO) : int(IDCANCEL);
+            }
+        });
 }
 
 }  // namespace korvina::platform

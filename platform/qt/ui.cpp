@@ -14,7 +14,8 @@ int VirtualKeyFromQt(int key) {
     if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
         return key;  // the same ASCII codes
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return VK_F1 + (key - Qt::Key_F1);
     switch (key) {
         case Qt::Key_Backspace:
             return VK_BACK;
@@ -78,7 +79,9 @@ int VirtualKeyFromQt(int key) {
     }
 }
 
-int VirtualKeyFromEvent(const QKeyEvent& event) { return VirtualKeyFromQt(event.key()); }
+int VirtualKeyFromEvent(const QKeyEvent& event) {
+    return VirtualKeyFromQt(event.key());
+}
 
 bool IsKeyDown(int virtualKey) {
     const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
@@ -96,23 +99,33 @@ bool IsKeyDown(int virtualKey) {
     }
 }
 
-QFont DialogFont() { return QApplication::font(); }
+QFont DialogFont() {
+    return QApplication::font();
+}
 
-QFont FixedSysFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+QFont FixedSysFont() {
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
 
 DialogUnits::DialogUnits(const QFont& font) {
     // The platform's average character width: the width of the 52 letters,
     // averaged and rounded.
     const QFontMetrics fm(font);
-    const int letters =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     charWidth_ = std::max(1, (letters / 26 + 1) / 2);
     charHeight_ = std::max(1, fm.height());
 }
 
-int DialogUnits::X(int units) const { return (units * charWidth_ + 2) / 4; }
-int DialogUnits::Y(int units) const { return (units * charHeight_ + 4) / 8; }
-QSize DialogUnits::Size(int width, int height) const { return QSize(X(width), Y(height)); }
+int DialogUnits::X(int units) const {
+    return (units * charWidth_ + 2) / 4;
+}
+int DialogUnits::Y(int units) const {
+    return (units * charHeight_ + 4) / 8;
+}
+QSize DialogUnits::Size(int width, int height) const {
+    return QSize(X(width), Y(height));
+}
 QRect DialogUnits::Rect(int x, int y, int width, int height) const {
     return QRect(X(x), Y(y), X(width), Y(height));
 }

@@ -39,7 +39,7 @@ QFont FixedSysFont();
 // Dialog units of a font: a horizontal unit is a quarter of the font's
 // average character width, a vertical unit an eighth of its height.
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& font = DialogFont());
     int X(int units) const;
     int Y(int units) const;
@@ -48,7 +48,7 @@ public:
     int averageCharWidth() const { return charWidth_; }
     int charHeight() const { return charHeight_; }
 
-private:
+  private:
     int charWidth_;
     int charHeight_;
 };
@@ -59,6 +59,8 @@ void PlaceInDialogUnits(QWidget* widget, const DialogUnits& units, int x, int y,
                         int height);
 
 // The QWidget behind a window handle of the contract.
-inline QWidget* WidgetFromHandle(void* handle) { return static_cast<QWidget*>(handle); }
+inline QWidget* WidgetFromHandle(void* handle) {
+    return static_cast<QWidget*>(handle);
+}
 
 }  // namespace korvina::platform
