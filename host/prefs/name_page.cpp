@@ -50,8 +50,21 @@ CNamePage::CNamePage(PluginHost& host) : CPropertyPage(142, "Personal Info"), ho
 
 void CNamePage::UpdateData(bool save) {
     if (save) {
-        name_ = ToAnsi(nameEdit_->text());
-        aka_ = ToAnsi(akas_->currentText());
+        // A value that does not decode in the ANSI code page is shown with
+        // replacement characters. While the user leaves it as shown it keeps
+        // its own bytes: converting the shown text back would write the
+        // replacement characters over the user's data, and Del would never
+        // find the AKA the user picked from the list.
+        const QString name = nameEdit_->text();
+        if (name != FromAnsi(name_))
+            name_ = ToAnsi(name);
+        const QString aka = akas_->currentText();
+        const int picked = akas_->currentIndex();
+        if (picked >= 0 && aka == akas_->itemText(picked)) {
+            aka_ = ItemText(*akas_, picked);
+        } else if (aka != FromAnsi(aka_)) {
+            aka_ = ToAnsi(aka);
+        }
     } else {
         nameEdit_->setText(FromAnsi(name_));
         akas_->setEditText(FromAnsi(aka_));

@@ -258,6 +258,32 @@ TEST_F(PreferencesTest, CancelAfterAddAndDelKeepsEverything) {
     EXPECT_THAT(host_.Akas(), ElementsAre("2:5020/1"));
 }
 
+// Values in another code page than the ANSI one (a settings file brought from
+// elsewhere) show with replacement characters. Untouched, they must be saved
+// as they were, and an AKA picked from the list must still be found by Del.
+TEST_F(PreferencesTest, TextsThatDoNotDecodeKeepTheirBytes) {
+    const std::string name = "\xC8\xE2\xE0\xED Petrov";
+    const std::string odd = "2:5020/1 \xE8";
+    LoadUser("[korvina]\nname=" + name + "\naka1=" + odd + "\naka2=2:5020/2\n");
+    RunSheet([](QDialog& d) { Click(d, "1"); });
+    EXPECT_EQ(host_.UserName(), name);
+    EXPECT_EQ(std::string(ReadSetting("name", "")), name);
+    EXPECT_THAT(host_.Akas(), ElementsAre(odd, "2:5020/2"));
+
+    RunSheet([&](QDialog& d) {
+        ASSERT_EQ(ItemText(Akas(d), 0), odd);
+        Akas(d).setCurrentIndex(0);  // picked from the drop-down list
+        ClickPage(d, "142", "1019");
+        EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/2"));
+        // The edit keeps the deleted text, so Add puts back the same bytes.
+        ClickPage(d, "142", "1018");
+        EXPECT_THAT(AkaItems(d), ElementsAre(odd, "2:5020/2"));
+        Click(d, "1");
+    });
+    EXPECT_EQ(SavedAkas(), WithNone({odd, "2:5020/2"}));
+    EXPECT_EQ(std::string(ReadSetting("name", "")), name);
+}
+
 TEST_F(PreferencesTest, UnwritableSettingsFileStillUpdatesTheHost) {
     LoadUser("[korvina]\nname=Ivan\n");
     std::filesystem::create_directories(Path("settings-dir"));
