@@ -20,10 +20,12 @@ bool IsDigit(char c) {
 
 // Reads an optionally signed decimal from the front of `text` and moves past
 // it. Arithmetic is modulo 2^32, so no length of digits is undefined.
-// False when no digit follows the sign.
-bool ReadDecimal(std::string_view& text, int32_t& value) {
+// False when no digit follows the sign. With `underscoreIsSpace` an
+// underscore in front of the number is skipped like white space, for a text
+// whose underscores stand for spaces.
+bool ReadDecimal(std::string_view& text, int32_t& value, bool underscoreIsSpace = false) {
     size_t i = 0;
-    while (i < text.size() && IsSpace(text[i]))
+    while (i < text.size() && (IsSpace(text[i]) || (underscoreIsSpace && text[i] == '_')))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -158,17 +160,19 @@ LineFields SplitFields(std::string_view line) {
 }
 
 void ScanBossAddress(std::string_view text, int32_t& zone, int32_t& net, int32_t& node) {
-    if (!ReadDecimal(text, zone))
+    // The address is the Boss line's bbs text, in which every underscore is
+    // a space; the raw line is scanned here, so underscores count as spaces.
+    if (!ReadDecimal(text, zone, true))
         return;
     if (text.empty() || text.front() != ':')
         return;
     text.remove_prefix(1);
-    if (!ReadDecimal(text, net))
+    if (!ReadDecimal(text, net, true))
         return;
     if (text.empty() || text.front() != '/')
         return;
     text.remove_prefix(1);
-    ReadDecimal(text, node);
+    ReadDecimal(text, node, true);
 }
 
 void UnderscoresToSpacesPadded(char* text, size_t size) {

@@ -43,8 +43,9 @@ int32_t ParseNumber(std::string_view field);
 LineFields SplitFields(std::string_view line);
 
 // Reads "zone:net/node" from the front of a Boss line's address as far as it
-// matches, each number read like ParseNumber but needing at least one digit.
-// A counter whose number is not matched keeps its value.
+// matches, each number read like ParseNumber but needing at least one digit,
+// and with underscores in front of it skipped like spaces (they are spaces
+// in the entry's bbs). A counter whose number is not matched keeps its value.
 void ScanBossAddress(std::string_view text, int32_t& zone, int32_t& net, int32_t& node);
 
 // Turns every underscore of the first `size` bytes into a space.

@@ -111,6 +111,11 @@ const ListingCase kListingCases[] = {
     {"BossNumbersSkipLeadingSpaces",
      {"Boss, 2: 5020/ 9\nPoint,1,T,P,N,-,300\n"},
      L("2:5020/9.1", "T")},
+    // The address is read from the Boss text after its underscores became
+    // spaces, so an underscore in front of a number is skipped like a space.
+    {"BossUnderscoresCountAsSpaces",
+     {"Boss,_2:__5020/_9\nPoint,1,T,P,N,-,300\nBoss,3_:4/5\nPoint,2,T,P,N,-,300\n"},
+     L("2:5020/9.1", "T") + L("3:5020/9.2", "T")},
     {"ZoneLineKeepsNetCounter",
      {kZone2Net5020 + "Zone,3,Y,P,N,-,300\n,1,B,P,N,-,300\n"},
      kZoneHostListed + L("3:0/0.0", "Y") + L("3:5020/1.0", "B")},
