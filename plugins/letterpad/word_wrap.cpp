@@ -53,6 +53,13 @@ qsizetype WrapWords(QStringView text, int width, const CharAdvance& advance,
                 word += advance(text[k++].unicode());
             if (placed && x + gap + word > width)
                 break;
+            // An indent is a break point too: a word that the indent pushes
+            // past the edge starts the next row rather than vanishing there.
+            if (!placed && gap > 0 && k > j && gap + word > width) {
+                rowEnd = j;
+                i = j;
+                break;
+            }
             x += gap + word;
             rowEnd = k;
             i = k;

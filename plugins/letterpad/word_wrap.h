@@ -1,7 +1,7 @@
 // Word wrapping of one view line, the way the message view lays it out.
 //
-// A line is broken between words where the next word would pass the right
-// edge, and the spaces at a break are swallowed. A word wider than the whole
+// A line is broken between words, or after its indent, where the next word
+// would pass the right edge, and the spaces at a break are swallowed. A word wider than the whole
 // width is not split: it gets a row of its own and is cut at the right edge.
 // Tabs are not expanded and nothing is treated as a mnemonic prefix.
 #pragma once

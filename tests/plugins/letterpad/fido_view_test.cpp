@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"WideWordIsCutNotSplit", "xxxxxxxxxx", 45, {"xxxxx"}},
         WrapCase{"WideWordGetsItsOwnRow", "ab xxxxxxxxxx cd", 45, {"ab", "xxxxx", "cd"}},
         WrapCase{"IndentKeptOnFirstRow", "   ab cd", 50, {"   ab", "cd"}},
+        // An indent is a break like any other: the word behind it moves down
+        // instead of vanishing past the edge.
+        WrapCase{"WordPastTheIndentMovesDown", "      ab", 50, {"     ", "ab"}},
+        WrapCase{"WideWordBehindAnIndentGetsItsOwnRow", "  xxxxxxxxxx", 45, {"  ", "xxxxx"}},
         WrapCase{"SpacesAtBreakSwallowed", "ab    cd", 30, {"ab", "cd"}},
         WrapCase{"TrailingSpacesMakeNoRow", "ab      ", 30, {"ab"}},
         WrapCase{"EmptyTextTakesOneRow", "", 100, {""}},
