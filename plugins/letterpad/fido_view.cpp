@@ -6,6 +6,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "platform/qt/ui.h"
 #include "platform/vkeys.h"
@@ -108,7 +110,10 @@ int CFidoView::AdvanceOf(char16_t c) const {
 int CFidoView::TotalHeight() const {
     if (!layoutValid_)
         Relayout();
-    return int(rows_.size()) * lineHeight_;
+    // A scroll range is an int; a message of more rows than it can hold
+    // scrolls as far as it reaches rather than wrapping round.
+    const int64_t height = int64_t(rows_.size()) * lineHeight_;
+    return int(std::min<int64_t>(height, std::numeric_limits<int>::max()));
 }
 
 void CFidoView::UpdateScrollSizes() {
