@@ -12,23 +12,13 @@
 #include "korvina/plugin.h"
 #include "platform/files.h"
 #include "plugins/tossersetup/fastecho_config.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 const std::string& ConfigPath() {
-    static const std::string path = [] {
-        std::string dir =
-            (std::filesystem::temp_directory_path() / "fastecho-fuzz-XXXXXX").string();
-        if (!::mkdtemp(dir.data()))
-            ::abort();
-        static std::string made;
-        made = dir;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
-        return dir + "/fastecho.cfg";
-    }();
+    static const std::string path =
+        korvina::fixtures::ProcessScratchDirectory("fastecho-fuzz-") + "/fastecho.cfg";
     return path;
 }
 

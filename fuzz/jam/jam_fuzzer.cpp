@@ -18,22 +18,13 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "plugins/areabase/jam_base.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 const std::string& BasePath() {
-    static const std::string path = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "jam-fuzz-XXXXXX").string();
-        if (!::mkdtemp(dir.data()))
-            ::abort();
-        static std::string made;
-        made = dir;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
-        return dir + "/base";
-    }();
+    static const std::string path =
+        korvina::fixtures::ProcessScratchDirectory("jam-fuzz-") + "/base";
     return path;
 }
 

@@ -17,6 +17,7 @@
 #include "host/nodelist/nodelist_compiler.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -55,16 +56,9 @@ void CheckSplit(std::string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static std::string dir =
-        (std::filesystem::temp_directory_path() / "nodelist-fuzz-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr)
-        std::abort();
+    const std::string& dir = korvina::fixtures::ProcessScratchDirectory("nodelist-fuzz-");
     g_input = dir + "/input.lst";
     g_listing = dir + "/nodelist.ndl";
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    });
     korvina::platform::SetMessageBoxHandler(
         [](void*, const std::string&, const std::string&, unsigned) -> int { std::abort(); });
     return 0;

@@ -10,25 +10,11 @@
 
 #include "platform/files.h"
 #include "platform/profile.h"
-
-namespace {
-// A plain array: it is still there when the exit handler runs.
-char g_workDir[64];
-void RemoveWorkDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_workDir, ignored);
-}
-}  // namespace
+#include "tests/support/scratch_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/korvina-profile-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        std::snprintf(g_workDir, sizeof g_workDir, "%s", pattern);
-        std::atexit(RemoveWorkDir);
-        return std::string(pattern);
-    }();
+    static const std::string& dir =
+        korvina::fixtures::ProcessScratchDirectory("korvina-profile-fuzz-");
     const std::string file = dir + "/k.cfg";
     const std::string content(reinterpret_cast<const char*>(data), size);
     if (!korvina::platform::ReplaceFileAtomically(file, content))

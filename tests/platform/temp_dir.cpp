@@ -1,5 +1,7 @@
 #include "tests/platform/temp_dir.h"
 
+#include "tests/support/scratch_dir.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,11 +12,9 @@
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/korvina-platform-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        throw std::runtime_error("mkdtemp");
-    path_ = pattern;
+TempDir::TempDir() : path_(korvina::fixtures::MakeScratchDirectory("korvina-platform-")) {
+    if (path_.empty())
+        throw std::runtime_error("no scratch directory");
 }
 
 TempDir::~TempDir() {

@@ -9,6 +9,7 @@
 
 #include "platform/dospath.h"
 #include "platform/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::fixtures {
 
@@ -164,11 +165,7 @@ bool WriteLastRead(const std::string& directory, uint16_t number,
 }
 
 std::string MakeTempMsgDirectory(const std::string& prefix) {
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
-    if (ec || !::mkdtemp(pattern.data()))
-        return {};
-    return pattern;
+    return MakeScratchDirectory(prefix);
 }
 
 std::map<std::string, std::vector<uint8_t>> SnapshotMsgDirectory(const std::string& directory) {

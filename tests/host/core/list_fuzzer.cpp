@@ -14,24 +14,14 @@
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
 #include "platform/files.h"
-
-namespace {
-// A plain array: it is still there when the exit handler runs.
-char g_workDir[64];
-void RemoveWorkDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_workDir, ignored);
-}
-}  // namespace
+#include "tests/support/scratch_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
-        char pattern[] = "/tmp/korvina-list-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0)
+        const std::string& dir = korvina::fixtures::ProcessScratchDirectory("korvina-list-fuzz-");
+        if (chdir(dir.c_str()) != 0)
             std::abort();
-        std::snprintf(g_workDir, sizeof g_workDir, "%s", pattern);
-        std::atexit(RemoveWorkDir);
-        korvina::SetSettingsPathForTesting(std::string(pattern) + "/korvina.cfg");
+        korvina::SetSettingsPathForTesting(dir + "/korvina.cfg");
         return true;
     }();
     (void)ready;

@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::testing {
 
 class TestDir {
   public:
-    TestDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvina-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
+    TestDir() : path_(fixtures::MakeScratchDirectory("korvina-")) {}
     ~TestDir() {
         std::error_code ignored;
         if (!path_.empty())
