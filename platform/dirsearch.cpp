@@ -1,21 +1,14 @@
 #include "platform/dirsearch.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/directory.h"
 #include "platform/dospath.h"
 #include "platform/strings.h"
 
 namespace korvina::platform {
-
-namespace {
-char Fold(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-}  // namespace
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     // "*.*" is the DOS spelling of "everything", names without a dot included.
@@ -25,7 +18,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
     // never recursive, whatever the pattern.
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -49,8 +43,7 @@ std::vector<std::string> FindFiles(std::string_view pattern) {
     if (pattern.size() > mask.size()) {
         // Keep "x:" and "/" roots intact: "d:\*.msg" searches the drive's root.
         dir = HostPath(std::string(pattern.substr(0, pattern.size() - mask.size())));
-    } else if (mask.size() >= 2 && std::isalpha(static_cast<unsigned char>(mask[0])) &&
-               mask[1] == ':') {
+    } else if (StartsWithDrive(mask)) {
         // "d:*.msg" has no separator but still names drive d.
         dir = HostPath(std::string(mask.substr(0, 2)));
         mask.remove_prefix(2);
@@ -58,12 +51,10 @@ std::vector<std::string> FindFiles(std::string_view pattern) {
         dir = ".";
     }
     std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return names;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view name = e->d_name;
-        if (name == "." || name == ".." || !WildcardMatch(mask, name))
+    DirectoryEntries entries(dir);
+    while (const char* entry = entries.Next()) {
+        const std::string_view name = entry;
+        if (!WildcardMatch(mask, name))
             continue;
         struct stat st;
         const std::string full = dir + "/" + std::string(name);
@@ -71,7 +62,6 @@ std::vector<std::string> FindFiles(std::string_view pattern) {
             continue;
         names.emplace_back(name);
     }
-    ::closedir(d);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const int c = CompareNoCase(a, b);
         return c != 0 ? c < 0 : a < b;

@@ -1,14 +1,14 @@
 #include "platform/dospath.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/directory.h"
 #include "platform/strings.h"
 
 namespace korvina::platform {
@@ -38,32 +38,25 @@ std::string Join(const std::string& base, std::string_view name) {
 
 // The entry of `dir` that equals `name` without regard to case, or nothing.
 bool MatchInDirectory(const std::string& dir, std::string_view name, std::string& found) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return false;
-    bool ok = false;
-    while (const dirent* e = ::readdir(d)) {
-        if (EqualsNoCase(e->d_name, name)) {
-            found = e->d_name;
-            ok = true;
-            break;
+    DirectoryEntries entries(dir.empty() ? "." : dir);
+    while (const char* entry = entries.Next()) {
+        if (EqualsNoCase(entry, name)) {
+            found = entry;
+            return true;
         }
     }
-    ::closedir(d);
-    return ok;
+    return false;
 }
 
 }  // namespace
 
 std::string DriveDirectory(char letter) {
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    const std::string var = std::string("KORVINA_DRIVE_") + upper;
+    const std::string var = std::string("KORVINA_DRIVE_") + AsciiUpper(letter);
     std::string dir;
     if (const char* value = std::getenv(var.c_str()); value && *value) {
         dir = value;
     } else {
-        dir = HomeDirectory() + "/.korvina/drives/" +
-              static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        dir = HomeDirectory() + "/.korvina/drives/" + AsciiLower(letter);
     }
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
@@ -79,7 +72,7 @@ std::string HostPath(std::string_view path) {
 
     std::string base;  // empty: the current directory
     std::string_view rest(p);
-    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    if (StartsWithDrive(p)) {
         base = DriveDirectory(p[0]);
         rest.remove_prefix(2);
     } else if (!p.empty() && p[0] == '/') {
@@ -112,6 +105,10 @@ std::string HostPath(std::string_view path) {
     if (result.empty())
         return ".";
     return result;
+}
+
+bool StartsWithDrive(std::string_view path) {
+    return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
 }
 
 std::string_view DirectoryPart(std::string_view path) {

@@ -25,6 +25,9 @@ std::string HostPath(std::string_view path);
 // The directory that drive `letter` stands for, without a trailing slash.
 std::string DriveDirectory(char letter);
 
+// Whether `path` starts with a drive letter and a colon ("d:", "D:\fido").
+bool StartsWithDrive(std::string_view path);
+
 // The directory of a path (everything before its last separator, "/" or "\"),
 // and its last component.
 std::string_view DirectoryPart(std::string_view path);

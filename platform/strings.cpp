@@ -5,17 +5,11 @@
 
 namespace korvina::platform {
 
-namespace {
-unsigned char Fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-}  // namespace
-
 int CompareNoCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char x = Fold(static_cast<unsigned char>(a[i]));
-        const unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+        const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
+        const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -31,7 +25,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 std::string ToLower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+        c = AsciiLower(c);
     return out;
 }
 

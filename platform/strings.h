@@ -7,6 +7,19 @@
 
 namespace korvina::platform {
 
+// ASCII case, whatever the locale says: under an 8-bit locale the C library
+// would fold bytes from 0x80 up too, and two places that fold differently
+// would find different files. Everything in the system folds through these.
+constexpr char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+constexpr char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+constexpr bool IsAsciiLetter(char c) {
+    return AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z';
+}
+
 // Byte-wise comparison with ASCII letters folded, as echo tags and file names
 // are compared; bytes from 0x80 up compare as they are.
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -3,7 +3,7 @@
 # any of them is missing. Sourced by run.sh and test.sh.
 korvina_install_deps() {
     local wanted=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-                  clang fonts-dejavu-core crashmail "$@")
+                  clang fonts-dejavu-core crashmail locales "$@")
     local missing=()
     local pkg
     for pkg in "${wanted[@]}"; do

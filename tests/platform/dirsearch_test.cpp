@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <clocale>
 #include <filesystem>
+
+#include "platform/dospath.h"
+#include "platform/strings.h"
 
 #include "tests/platform/temp_dir.h"
 
@@ -59,6 +64,34 @@ TEST(FindFiles, ListsMatchingRegularFilesSortedWithoutRegardToCase) {
 
     ScopedCurrentDirectory cwd(dir / "Net");
     EXPECT_THAT(FindFiles("*.TXT"), ElementsAre("notes.txt"));
+}
+
+// Under an 8-bit locale the C library folds bytes from 0x80 up as letters
+// (CP1251: 0xC0 is upper-case 0xE0). The wildcard search, the path layer and
+// the string helpers must still fold ASCII alone, all three alike, or a file
+// is found by one of them and missed by another.
+TEST(CaseFold, IsAsciiOnlyEverywhereUnderAnEightBitLocale) {
+    ScopedEnv locpath("LOCPATH", KORVINA_TEST_LOCALES);
+    struct ScopedLocale {
+        std::string before = std::setlocale(LC_CTYPE, nullptr);
+        ~ScopedLocale() { std::setlocale(LC_CTYPE, before.c_str()); }
+    } restore;
+    ASSERT_NE(std::setlocale(LC_CTYPE, "ru_RU.CP1251"), nullptr) << "locale not built";
+    ASSERT_EQ(std::tolower(0xC0), 0xE0) << "the locale does not fold 8-bit letters";
+
+    TempDir dir;
+    dir.Write("\xC0.msg", "x");
+    ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
+    EXPECT_FALSE(WildcardMatch("\xE0.msg", "\xC0.msg"));
+    EXPECT_THAT(FindFiles("d:\\\xE0.msg"), IsEmpty());
+    EXPECT_EQ(HostPath("d:\\\xE0.msg"), dir.path() + "/\xE0.msg");
+    EXPECT_FALSE(EqualsNoCase("\xC0", "\xE0"));
+    EXPECT_EQ(ToLower("A\xC0"), "a\xC0");
+    // Nor is a letter of the locale a drive letter.
+    EXPECT_FALSE(StartsWithDrive("\xC0:"));
+    // ASCII still folds in all of them.
+    EXPECT_THAT(FindFiles("d:\\*.MSG"), ElementsAre("\xC0.msg"));
+    EXPECT_EQ(HostPath("d:\\\xC0.MSG"), dir.path() + "/\xC0.msg");
 }
 
 }  // namespace
