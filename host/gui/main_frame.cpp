@@ -156,11 +156,22 @@ void CMainFrame::RecalcLayout() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    if (!event->isAccepted())
+    if (!event->isAccepted() || destroyed_ || teardownPending_)
         return;
-    Destroy();
-    if (endsApplication_)
-        QCoreApplication::quit();
+    // The close may come from a plug-in's own code (a timer, a button, a
+    // menu handler). Unloading the libraries here would free the code that
+    // called close() before it returns, so the teardown waits until control
+    // is back in the event loop. Should the loop end first, the frame's
+    // destructor does it.
+    teardownPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Destroy();
+            if (endsApplication_)
+                QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::Destroy() {

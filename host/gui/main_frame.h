@@ -39,6 +39,8 @@ class CMainFrame : public QMainWindow {
     void SetEndsApplication(bool ends) { endsApplication_ = ends; }
 
   protected:
+    // Closing hides the frame at once; the plug-ins are unloaded (and the
+    // application ended) when control is back in the event loop.
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -51,6 +53,7 @@ class CMainFrame : public QMainWindow {
     CPluginView* client_ = nullptr;
     QToolBar* rebar_ = nullptr;
     bool destroyed_ = false;
+    bool teardownPending_ = false;
     bool endsApplication_ = false;
 };
 

@@ -142,6 +142,11 @@ TEST_F(FrameTest, ClosingUnloadsEveryPluginOnceAndLetsGoOfTheHost) {
     ASSERT_FALSE(panel.isNull());
     Events();
     frame.close();
+    // The close returns before anything is unloaded: the plug-in that asked
+    // for it may still be on the call stack.
+    EXPECT_THAT(Events(), IsEmpty());
+    EXPECT_FALSE(frame.isVisible());
+    QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
 
     EXPECT_THAT(Events(),
                 ElementsAre("guitest_areas:Done", "guitest_base:Done", "guitest_panel_a:Done",

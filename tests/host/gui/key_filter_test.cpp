@@ -233,7 +233,7 @@ TEST_F(KeyFilterScopeTest, APanelMayDestroyTheWidgetThatHasTheKey) {
 TEST_F(KeyFilterScopeTest, NothingIsSeenAfterTheWindowClosed) {
     gui::CMainFrame& frame = Start();
     ShowActive();
-    frame.close();
+    CloseAndSettle();
     Events();
     QWidget* client = frame.Client();
     QTest::keyClick(client, Qt::Key_Escape);

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
@@ -208,6 +210,7 @@ TEST_F(MenuTest, SystemCommandsGoToTheirHooksAndExitCloses) {
     frame.show();
     frame.CommandAction(gui::ID_APP_EXIT)->trigger();
     EXPECT_FALSE(frame.isVisible());
+    QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
     EXPECT_THAT(Events(), ElementsAre("guitest_hook:Done"));
 }
 

@@ -30,13 +30,14 @@ class ProgramTest : public WindowTest {
   protected:
     // Runs korvina in dir_ with `arguments`; it closes its window after a
     // moment. Returns the exit code, -1 when it did not end by itself.
-    int Run(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
+    int Run(const QStringList& arguments, const QStringList& extraEnvironment = {},
+            int quitAfterMs = 300) {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& variable : extraEnvironment)
             env.insert(variable, "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KORVINA_QUIT_AFTER_MS", "300");
+        env.insert("KORVINA_QUIT_AFTER_MS", QString::number(quitAfterMs));
         env.insert("GUITEST_LOG_FILE", QString::fromStdString(log_));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QString::fromStdString(dir_));
@@ -113,6 +114,23 @@ TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWhateverAPluginLeftOpen) {
         Run({QString::fromStdString("/cfg:" + dir_ + "/korvina.cfg")}, {"GUITEST_STRAY_WINDOW"}),
         0);
     EXPECT_THAT(ReadLines(log_), Contains("guitest_panel_b:Done"));
+}
+
+TEST_F(ProgramTest, APluginThatClosesTheMainWindowFromItsOwnCodeEndsTheProgramCleanly) {
+    log_ = dir_ + "/events.log";
+    WriteList({"guitest_hook", "guitest_panel_b"});
+    // The quit timer comes far later: the plug-in's own timer closes first.
+    ASSERT_EQ(Run({QString::fromStdString("/cfg:" + dir_ + "/korvina.cfg")},
+                  {"GUITEST_CLOSE_FROM_TIMER"}, 20000),
+              0);
+    const std::vector<std::string> events = ReadLines(log_);
+    const auto closed =
+        std::find(events.begin(), events.end(), "guitest_panel_b:closed the main window");
+    const auto done = std::find(events.begin(), events.end(), "guitest_panel_b:Done");
+    ASSERT_NE(closed, events.end());
+    ASSERT_NE(done, events.end());
+    // Unloading waited until the plug-in's call had returned.
+    EXPECT_LT(closed, done);
 }
 
 }  // namespace

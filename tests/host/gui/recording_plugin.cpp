@@ -7,6 +7,7 @@
 // items to the Plugins menu in Init.
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdlib>
@@ -84,6 +85,15 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* host) {
         auto* stray = new QWidget();
         stray->setWindowTitle("stray");
         stray->show();
+    }
+    // On request, the plug-in closes the main window from its own code, as
+    // a timer or a button of a panel may; the host must not unload this
+    // library before that call has returned into it.
+    if (std::getenv("GUITEST_CLOSE_FROM_TIMER") != nullptr) {
+        QTimer::singleShot(100, static_cast<QObject*>(services.hwndMain), [] {
+            static_cast<QWidget*>(services.hwndMain)->close();
+            Log("closed the main window");
+        });
     }
     services.HostAddMenuItem("TOOLS", "Second", 0, HandleSecond);
     services.HostAddMenuItem("Other", "Only", -1, HandleOnly);

@@ -59,6 +59,11 @@ void WindowTest::ShowActive() {
     TakeLog();
 }
 
+void WindowTest::CloseAndSettle() {
+    frame_->close();
+    QCoreApplication::sendPostedEvents(frame_.get(), QEvent::MetaCall);
+}
+
 std::vector<std::string> WindowTest::Events() {
     std::vector<std::string> events = TakeLog();
     events.erase(std::remove_if(

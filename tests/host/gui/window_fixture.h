@@ -26,6 +26,9 @@ class WindowTest : public ::testing::Test {
     gui::CMainFrame& Start(const std::vector<std::string>& plugins = AllPlugins());
     // Shows the frame and waits until it is the active window.
     void ShowActive();
+    // Closes the frame as the user would and lets the event loop take it
+    // down, as it does once the close has returned.
+    void CloseAndSettle();
     // Everything recorded since the last call, idle ticks left out.
     std::vector<std::string> Events();
 
