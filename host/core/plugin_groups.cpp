@@ -91,10 +91,12 @@ void PluginGroup::KeyAll(int key) {
 void AreaConfigGroup::Clear() {
     PluginGroup::Clear();
     areas_.clear();
+    origins_.clear();
 }
 
 void AreaConfigGroup::BuildAreaList() {
     std::vector<EchoInfo> areas;
+    std::vector<Origin> origins;
     for (int i = 0; i < Size(); ++i) {
         const auto count = Member(i).CfgGetEchoesNumber;
         if (count == nullptr)
@@ -110,9 +112,11 @@ void AreaConfigGroup::BuildAreaList() {
             std::memset(&echo, 0, sizeof echo);
             info(j, &echo);  // the result is not looked at: the entry counts anyway
             areas.push_back(echo);
+            origins.push_back({i, j});
         }
     }
     areas_ = std::move(areas);
+    origins_ = std::move(origins);
 }
 
 int AreaConfigGroup::GetEchoInfo(int index, EchoInfo* out) const {
@@ -120,6 +124,16 @@ int AreaConfigGroup::GetEchoInfo(int index, EchoInfo* out) const {
         return 0;
     std::memcpy(out, &areas_[static_cast<size_t>(index)], sizeof(EchoInfo));
     return 1;
+}
+
+int AreaConfigGroup::GetAreaInfo(int index, AreaInfo* out) {
+    if (index < 0 || static_cast<size_t>(index) >= origins_.size() || out == nullptr)
+        return 0;
+    const Origin origin = origins_[static_cast<size_t>(index)];
+    if (origin.member >= Size())
+        return 0;
+    const auto info = Member(origin.member).CfgGetAreaInfo;
+    return info != nullptr && info(origin.index, out) != 0 ? 1 : 0;
 }
 
 // --- message bases -------------------------------------------------------
@@ -282,6 +296,13 @@ int MessageBaseGroup::GetAttr(int a) {
 int MessageBaseGroup::SetAttr(int a, int b) {
     PluginRecord* base = CurrentRecord();
     return base != nullptr && base->MsgBaseSetAttr ? base->MsgBaseSetAttr(a, b) : 0;
+}
+
+int MessageBaseGroup::GetMessageInfo(int number, MessageInfo* out) {
+    PluginRecord* base = CurrentRecord();
+    if (base == nullptr || base->MsgBaseGetMessageInfo == nullptr)
+        return 0;
+    return base->MsgBaseGetMessageInfo(number, out) != 0 ? 1 : 0;
 }
 
 }  // namespace korvina

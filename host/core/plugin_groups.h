@@ -72,9 +72,17 @@ class AreaConfigGroup : public PluginGroup {
     int GetEchoesNumber() const { return static_cast<int>(areas_.size()); }
     // Copies area `index` into `out` and returns 1; 0 when out of range.
     int GetEchoInfo(int index, EchoInfo* out) const;
+    // Asks the member that supplied area `index` for its AreaInfo, by the
+    // index that member gave it. 0 when out of range or without CfgGetAreaInfo.
+    int GetAreaInfo(int index, AreaInfo* out);
 
   private:
+    struct Origin {
+        int member;  // position in this group
+        int index;   // the member's own index of the area
+    };
     std::vector<EchoInfo> areas_;
+    std::vector<Origin> origins_;  // parallel to areas_
 };
 
 // Message base plug-ins, the echo-to-base map and the current base. Member
@@ -103,6 +111,8 @@ class MessageBaseGroup : public PluginGroup {
     int Save(const MessageRecord* record, int mode);
     int GetAttr(int a);
     int SetAttr(int a, int b);
+    // Of the current base; 0 without one or without MsgBaseGetMessageInfo.
+    int GetMessageInfo(int number, MessageInfo* out);
 
     // The member position serving area `areaIndex`, or -1.
     int BaseFor(int areaIndex) const;

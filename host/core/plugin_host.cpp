@@ -295,6 +295,24 @@ int PluginHost::SetAttr(int a, int b) {
     return messageBases_->SetAttr(a, b);
 }
 
+namespace {
+
+// The record must at least hold the size field it starts with.
+template <typename Record>
+bool Sized(const Record* out) {
+    return out != nullptr && out->size >= sizeof out->size;
+}
+
+}  // namespace
+
+int PluginHost::GetMessageInfo(int n, MessageInfo* out) {
+    return Sized(out) ? messageBases_->GetMessageInfo(n, out) : 0;
+}
+
+int PluginHost::GetAreaInfo(int index, AreaInfo* out) {
+    return Sized(out) ? areaConfigs_->GetAreaInfo(index, out) : 0;
+}
+
 int PluginHost::EchoCount() const {
     return areaConfigs_->GetEchoesNumber();
 }

@@ -95,6 +95,10 @@ class PluginHost {
     int CurrentMessageNumber(const char* name);
     int GetAttr(int a);
     int SetAttr(int a, int b);
+    // Contract 1.2: forwarded to the current base and to the area's supplier.
+    // 0 for a null record or one whose size cannot hold its size field.
+    int GetMessageInfo(int n, MessageInfo* out);
+    int GetAreaInfo(int index, AreaInfo* out);
 
     // The area list (empty before the first load).
     int EchoCount() const;

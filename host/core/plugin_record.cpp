@@ -5,6 +5,7 @@ namespace korvina {
 void PluginRecord::ClearEntryPoints() {
 #define KORVINA_CLEAR_ENTRY(export_name) export_name = nullptr;
     KORVINA_FOR_EACH_EXPORT(KORVINA_CLEAR_ENTRY)
+    KORVINA_FOR_EACH_EXPORT_1_2(KORVINA_CLEAR_ENTRY)
 #undef KORVINA_CLEAR_ENTRY
 }
 
@@ -17,6 +18,7 @@ void PluginRecord::ResolveEntryPoints() {
 #define KORVINA_RESOLVE_ENTRY(export_name) \
     export_name = reinterpret_cast<export_name##Proc>(module.Symbol(#export_name));
     KORVINA_FOR_EACH_EXPORT(KORVINA_RESOLVE_ENTRY)
+    KORVINA_FOR_EACH_EXPORT_1_2(KORVINA_RESOLVE_ENTRY)
 #undef KORVINA_RESOLVE_ENTRY
     state = PluginState::Loaded;
 }

@@ -23,13 +23,15 @@ struct PluginRecord {
 
 #define KORVINA_RECORD_ENTRY(export_name) export_name##Proc export_name = nullptr;
     KORVINA_FOR_EACH_EXPORT(KORVINA_RECORD_ENTRY)
+    KORVINA_FOR_EACH_EXPORT_1_2(KORVINA_RECORD_ENTRY)
 #undef KORVINA_RECORD_ENTRY
 
     PluginState state = PluginState::LoadFailed;
 
     // Sets every entry point to null.
     void ClearEntryPoints();
-    // Looks up the 28 exports by their exact names; all null without a module.
+    // Looks up the 28 exports and the optional 1.2 ones by their exact names;
+    // all null without a module.
     void ResolveEntryPoints();
     // Calls Init when present and records the outcome; a 0 disables the record.
     void Initialise(const HostServices* services);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/core/plugin_host.h"
+#include "host/core/settings.h"
 #include "platform/clock.h"
 
 namespace korvina {
@@ -117,6 +118,23 @@ const char* KORVINA_CALL HostGetAka(int index) {
     return akas[static_cast<size_t>(index)].c_str();
 }
 
+int KORVINA_CALL HostGetMessageInfo(int number, MessageInfo* out) {
+    return g_host != nullptr ? g_host->GetMessageInfo(number, out) : 0;
+}
+
+int KORVINA_CALL HostGetAreaInfo(int index, AreaInfo* out) {
+    return g_host != nullptr ? g_host->GetAreaInfo(index, out) : 0;
+}
+
+const char* KORVINA_CALL HostGetSetting(const char* section, const char* key,
+                                        const char* fallback) {
+    return ReadPluginSetting(section, key, fallback);
+}
+
+int KORVINA_CALL HostWriteSetting(const char* section, const char* key, const char* value) {
+    return WritePluginSetting(section, key, value) ? 1 : 0;
+}
+
 }  // namespace
 
 HostServices& Services() {
@@ -146,6 +164,10 @@ void FillServices() {
     s.HostGetAttr = HostGetAttr;
     s.HostSetAttr = HostSetAttr;
     s.HostGetAka = HostGetAka;
+    s.HostGetMessageInfo = HostGetMessageInfo;
+    s.HostGetAreaInfo = HostGetAreaInfo;
+    s.HostGetSetting = HostGetSetting;
+    s.HostWriteSetting = HostWriteSetting;
 }
 
 void SetCurrentHost(PluginHost* host) {

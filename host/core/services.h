@@ -11,8 +11,8 @@ namespace korvina {
 class PluginHost;
 
 // The one table, owned by the host for the whole run. The windows store
-// hwndMain, hwndClient and hwndStatus into it; FillServices sets the 20
-// service pointers (every Load does).
+// hwndMain, hwndClient and hwndStatus into it; FillServices sets the 24
+// service pointers, the four of 1.2 included (every Load does).
 HostServices& Services();
 void FillServices();
 

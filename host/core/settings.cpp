@@ -5,6 +5,7 @@
 
 #include "platform/dospath.h"
 #include "platform/profile.h"
+#include "platform/strings.h"
 
 namespace korvina {
 namespace {
@@ -47,16 +48,55 @@ void SetSettingsPathForTesting(std::string path) {
     PathStorage() = std::move(path);
 }
 
-const char* ReadSetting(const char* key, const char* fallback) {
-    // One buffer shared by every read, as callers are told: the pointer lives
-    // until the next read.
-    static char buffer[kValueBuffer];
-    const std::string value = platform::ReadProfileString(
-        SettingsPath(), kSection, key != nullptr ? key : "", fallback != nullptr ? fallback : "");
+namespace {
+
+const char* Keep(char (&buffer)[kValueBuffer], const std::string& value) {
     const size_t n = value.size() < kValueBuffer - 1 ? value.size() : kValueBuffer - 1;
     std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return buffer;
+}
+
+bool HasAnyOf(const char* text, const char* forbidden) {
+    return std::strpbrk(text, forbidden) != nullptr;
+}
+
+}  // namespace
+
+const char* ReadSetting(const char* key, const char* fallback) {
+    // One buffer shared by every read, as callers are told: the pointer lives
+    // until the next read.
+    static char buffer[kValueBuffer];
+    return Keep(buffer,
+                platform::ReadProfileString(SettingsPath(), kSection, key != nullptr ? key : "",
+                                            fallback != nullptr ? fallback : ""));
+}
+
+bool IsPluginSection(const char* section) {
+    return section != nullptr && section[0] != '\0' && !HasAnyOf(section, "[]=\r\n") &&
+           !platform::EqualsNoCase(section, kSection);
+}
+
+bool IsPluginKey(const char* key) {
+    return key != nullptr && key[0] != '\0' && key[0] != ';' && key[0] != '[' &&
+           !HasAnyOf(key, "=\r\n");
+}
+
+const char* ReadPluginSetting(const char* section, const char* key, const char* fallback) {
+    // Apart from the host's buffer, so that a plug-in's read never clobbers
+    // a value the host is still holding.
+    static char buffer[kValueBuffer];
+    const char* other = fallback != nullptr ? fallback : "";
+    if (!IsPluginSection(section) || !IsPluginKey(key) || SettingsPath().empty())
+        return Keep(buffer, other);
+    return Keep(buffer, platform::ReadProfileString(SettingsPath(), section, key, other));
+}
+
+bool WritePluginSetting(const char* section, const char* key, const char* value) {
+    if (!IsPluginSection(section) || !IsPluginKey(key) || SettingsPath().empty())
+        return false;
+    return platform::WriteProfileString(SettingsPath(), section, key,
+                                        value != nullptr ? value : "");
 }
 
 bool WriteSetting(const char* key, const char* value) {

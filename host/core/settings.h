@@ -37,6 +37,21 @@ const char* ReadSetting(const char* key, const char* fallback);
 // written (no caller is required to look).
 bool WriteSetting(const char* key, const char* value);
 
+// Plug-in settings (HostGetSetting/HostWriteSetting): the same file, in a
+// section of the plug-in's own. A section is usable when it is not empty, is
+// not the host's own "korvina" (whatever its case) and holds no '[', ']',
+// '=' or line break; a key when it is not empty, does not start with ';' or
+// '[' and holds no '=' or line break. Anything else is refused, so a plug-in
+// can neither reach the host's settings nor add lines of its own.
+bool IsPluginSection(const char* section);
+bool IsPluginKey(const char* key);
+// The value, or `fallback` when absent or refused (null fallback: ""). A
+// buffer of its own, valid until the next ReadPluginSetting; cut to 1023.
+const char* ReadPluginSetting(const char* section, const char* key, const char* fallback);
+// False when refused or when the file cannot be written. A null value
+// writes an empty one.
+bool WritePluginSetting(const char* section, const char* key, const char* value);
+
 // Fills the user name ("name", default "Fred Sample") and the AKA list (the
 // keys aka1..aka16 whose value is not exactly "none", in key order).
 void LoadUserData(std::string& userName, std::vector<std::string>& akas);

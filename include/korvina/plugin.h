@@ -22,6 +22,12 @@
  *    least until the next call into it. Texts returned by services belong to
  *    the host.
  *
+ *  - MessageInfo and AreaInfo (contract 1.2) are always the caller's: the
+ *    caller owns the record, sets its `size`, and the callee only writes
+ *    into it during the call. No pointer crosses in either of them.
+ *  - The text HostGetSetting returns belongs to the host and stays valid
+ *    until the next HostGetSetting call.
+ *
  * Texts are zero-terminated 8-bit strings. Names, subjects and message texts
  * are in the OEM code page as stored in the message base; message text lines
  * end with a carriage return and kludge lines begin with the byte 0x01.
@@ -31,6 +37,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 /* The callee removes the arguments on 32-bit Windows; elsewhere there is
  * only one calling convention. */
@@ -66,8 +73,12 @@ typedef enum PluginKind {
     Panel = 8        /* user interface inside the host's client window */
 } PluginKind;
 
-/* The interface version that HostGetVersion reports. */
-#define KORVINA_HOST_VERSION 0x01010001
+/* The interface versions. HostGetVersion reports KORVINA_HOST_VERSION; a
+ * plug-in calls a 1.2 service only when it reports at least
+ * KORVINA_VERSION_1_2 (an older host's table simply ends before them). */
+#define KORVINA_VERSION_1_1 0x01010001
+#define KORVINA_VERSION_1_2 0x01020000
+#define KORVINA_HOST_VERSION KORVINA_VERSION_1_2
 
 #define KORVINA_ECHO_FIELD 1024
 
@@ -102,6 +113,120 @@ typedef struct MessageRecord {
     char* text; /* body and kludges, or null when the text was not asked for */
 } MessageRecord;
 
+/* ---- Contract 1.2 records ----------------------------------------------
+ *
+ * Each record starts with a 32-bit `size`. The caller zeroes the record, sets
+ * `size` to sizeof the record as it knows it and passes it in; the callee
+ * fills only the fields that lie wholly inside that size and stores in
+ * `size` how many bytes it filled (the smaller of the two sizes). So a newer
+ * caller talking to an older callee, or the other way round, each see only
+ * what both know. A callee never writes past the caller's `size`. Every
+ * field is 4-byte aligned, so the layout is the same on 32- and 64-bit
+ * builds. Texts are zero-terminated and in the bytes the message base
+ * holds (no code page conversion). */
+
+/* Attribute bits of MessageInfo.attributes and of the `mode` of
+ * HostSaveMessage/MsgBaseSaveMessage, with the JAM meanings for every base
+ * (a *.msg base maps its attribute word onto them). */
+#define KORVINA_MSG_LOCAL 0x00000001u
+#define KORVINA_MSG_INTRANSIT 0x00000002u
+#define KORVINA_MSG_PRIVATE 0x00000004u
+#define KORVINA_MSG_READ 0x00000008u /* received by the addressee */
+#define KORVINA_MSG_SENT 0x00000010u
+#define KORVINA_MSG_KILLSENT 0x00000020u
+#define KORVINA_MSG_ARCHIVESENT 0x00000040u
+#define KORVINA_MSG_HOLD 0x00000080u
+#define KORVINA_MSG_CRASH 0x00000100u
+#define KORVINA_MSG_IMMEDIATE 0x00000200u
+#define KORVINA_MSG_DIRECT 0x00000400u
+#define KORVINA_MSG_GATE 0x00000800u
+#define KORVINA_MSG_FILEREQUEST 0x00001000u
+#define KORVINA_MSG_FILEATTACH 0x00002000u
+#define KORVINA_MSG_TRUNCFILE 0x00004000u
+#define KORVINA_MSG_KILLFILE 0x00008000u
+#define KORVINA_MSG_RECEIPTREQ 0x00010000u
+#define KORVINA_MSG_CONFIRMREQ 0x00020000u
+#define KORVINA_MSG_ORPHAN 0x00040000u
+#define KORVINA_MSG_ENCRYPT 0x00080000u
+#define KORVINA_MSG_COMPRESS 0x00100000u
+#define KORVINA_MSG_ESCAPED 0x00200000u
+#define KORVINA_MSG_FPU 0x00400000u
+#define KORVINA_MSG_TYPELOCAL 0x00800000u
+#define KORVINA_MSG_TYPEECHO 0x01000000u
+#define KORVINA_MSG_TYPENET 0x02000000u
+#define KORVINA_MSG_NODISP 0x20000000u
+#define KORVINA_MSG_LOCKED 0x40000000u
+#define KORVINA_MSG_DELETED 0x80000000u
+
+/* Bits of MessageInfo.flags: which of the optional facts the base knows. */
+#define KORVINA_INFO_TZUTC 0x1u /* tzutc holds the writer's offset from UTC */
+
+#define KORVINA_INFO_TEXT 128
+#define KORVINA_INFO_CHARSET 64
+
+/* What a message base knows about one message beyond MessageRecord.
+ *
+ * Dates are seconds since 1970 of the clock reading the writer saw, taken
+ * as if it were UTC: the calendar fields as written, with no time zone
+ * applied (JAM stores local time, *.msg a text). When KORVINA_INFO_TZUTC is
+ * set, `tzutc` minutes east of UTC give the real instant: written - tzutc*60.
+ * 0 is "unknown" (no date, or a date field that does not parse). */
+typedef struct MessageInfo {
+    uint32_t size;
+    int32_t number;      /* the base's own number (JAM message number, *.msg file number) */
+    int32_t position;    /* 1-based, the number MsgBaseGetMessage takes */
+    int32_t count;       /* the area's messages, as MsgBaseGetTotalMessageNumber counts */
+    uint32_t attributes; /* KORVINA_MSG_* */
+    uint32_t flags;      /* KORVINA_INFO_* */
+    uint32_t written;    /* when the writer wrote it */
+    uint32_t arrived;    /* when it reached this system's base; 0 when the base keeps none */
+    int32_t tzutc;       /* minutes east of UTC, valid with KORVINA_INFO_TZUTC */
+    int32_t replyTo;     /* position of the message this one answers; 0 none */
+    int32_t reply1st;    /* position of the first answer; 0 none */
+    int32_t replyNext;   /* position of the next answer to the same message; 0 none */
+    char msgid[KORVINA_INFO_TEXT];      /* MSGID text without the kludge name */
+    char reply[KORVINA_INFO_TEXT];      /* REPLY text without the kludge name */
+    char charset[KORVINA_INFO_CHARSET]; /* CHRS (CHARSET, CODEPAGE) value as written, "" none */
+} MessageInfo;
+
+/* For callees: copies a fully built record `full` of `fullSize` bytes into
+ * the caller's `out` as far as the caller's size reaches, and stores the
+ * size filled. 0 (nothing written) when the caller's size cannot even hold
+ * the size field. */
+static inline int KorvinaFillRecord(void* out, const void* full, uint32_t fullSize) {
+    uint32_t wanted;
+    if (out == NULL || full == NULL)
+        return 0;
+    memcpy(&wanted, out, sizeof wanted);
+    if (wanted < sizeof wanted)
+        return 0;
+    if (wanted > fullSize)
+        wanted = fullSize;
+    memcpy((char*)out + sizeof wanted, (const char*)full + sizeof wanted, wanted - sizeof wanted);
+    memcpy(out, &wanted, sizeof wanted);
+    return 1;
+}
+
+/* Kinds of AreaInfo.kind. */
+#define KORVINA_AREA_UNKNOWN 0
+#define KORVINA_AREA_ECHO 1
+#define KORVINA_AREA_NETMAIL 2
+#define KORVINA_AREA_LOCAL 3
+#define KORVINA_AREA_BAD 4
+#define KORVINA_AREA_DUPE 5
+
+#define KORVINA_AREA_BASETYPE 16
+
+/* What an area configuration knows about one of its areas beyond EchoInfo.
+ * Empty texts and a zero address mean the configuration names none. */
+typedef struct AreaInfo {
+    uint32_t size;
+    int32_t kind;                         /* KORVINA_AREA_* */
+    FtnAddress address;                   /* the area's own address (its AKA) */
+    char charset[KORVINA_INFO_CHARSET];   /* default charset identifier, e.g. "CP866" */
+    char baseType[KORVINA_AREA_BASETYPE]; /* "JAM", "MSG", "Squish", "Passthrough" */
+} AreaInfo;
+
 /* Services: the host's side of the contract. */
 typedef int(KORVINA_CALL* HostMoveProc)(int number, int how); /* how: 0 to number, 1 next, 2 prev */
 typedef int(KORVINA_CALL* HostDeleteMessageProc)(int number);
@@ -126,6 +251,14 @@ typedef int(KORVINA_CALL* HostGetAttrProc)(int a);
 typedef int(KORVINA_CALL* HostSetAttrProc)(int a, int b);
 typedef const char*(KORVINA_CALL* HostGetAkaProc)(int index);
 
+/* Services added in 1.2 (see HostServices). */
+typedef int(KORVINA_CALL* HostGetMessageInfoProc)(int number, MessageInfo* out);
+typedef int(KORVINA_CALL* HostGetAreaInfoProc)(int index, AreaInfo* out);
+typedef const char*(KORVINA_CALL* HostGetSettingProc)(const char* section, const char* key,
+                                                      const char* fallback);
+typedef int(KORVINA_CALL* HostWriteSettingProc)(const char* section, const char* key,
+                                                const char* value);
+
 /* Flags of HostRefresh. */
 #define KORVINA_REFRESH_AREAS 1
 #define KORVINA_REFRESH_MAP 2
@@ -133,7 +266,26 @@ typedef const char*(KORVINA_CALL* HostGetAkaProc)(int index);
 #define KORVINA_REFRESH_PANELS 8
 
 /* The window handles hold QWidget pointers: the main window, the client
- * widget (parent of every panel window) and the status bar. */
+ * widget (parent of every panel window) and the status bar.
+ *
+ * The 1.2 services at the end are there only when HostGetVersion reports
+ * KORVINA_VERSION_1_2 or later:
+ *  - HostGetMessageInfo(number, out): asks the current base through
+ *    MsgBaseGetMessageInfo (number as for HostGetMessage). 1 when filled;
+ *    0 with no current base, a base without the entry point, no such
+ *    message, or a null/zero-sized record.
+ *  - HostGetAreaInfo(index, out): area `index` of the host's area list (as
+ *    HostGetEchoInfo counts), asked of the plug-in that supplied it through
+ *    CfgGetAreaInfo. 1 when filled, 0 otherwise.
+ *  - HostGetSetting(section, key, fallback): a value the plug-in kept in the
+ *    host's settings file, or `fallback` when there is none. `section` is the
+ *    plug-in's own name (its file name without ".dll", e.g. "letterpad");
+ *    the host's own section "korvina" and names with '[', ']', '=' or line
+ *    breaks are refused (fallback). Values are cut to 1023 bytes. The text
+ *    belongs to the host and lives until the next HostGetSetting call.
+ *  - HostWriteSetting(section, key, value): stores it, 1 when written. The
+ *    file is replaced atomically, so a crash leaves the old or the new file.
+ *    A line break in the value becomes a blank. */
 typedef struct HostServices {
     void* hwndMain;
     void* hwndClient;
@@ -158,6 +310,11 @@ typedef struct HostServices {
     HostGetAttrProc HostGetAttr;
     HostSetAttrProc HostSetAttr;
     HostGetAkaProc HostGetAka;
+    /* 1.2 */
+    HostGetMessageInfoProc HostGetMessageInfo;
+    HostGetAreaInfoProc HostGetAreaInfo;
+    HostGetSettingProc HostGetSetting;
+    HostWriteSettingProc HostWriteSetting;
 } HostServices;
 
 /* Entry points: the plug-in's side. Every one is optional. */
@@ -189,6 +346,15 @@ typedef int(KORVINA_CALL* MsgBaseDeleteMessageProc)(int number);
 typedef int(KORVINA_CALL* MsgBaseSaveMessageProc)(const MessageRecord* record, int mode);
 typedef int(KORVINA_CALL* MsgBaseGetAttrProc)(int a);
 typedef int(KORVINA_CALL* MsgBaseSetAttrProc)(int a, int b);
+
+/* Entry points added in 1.2, looked up after the 28; a plug-in without them
+ * takes no part. Both answer 1 when they filled the record (see the 1.2
+ * records above for `size`), 0 for an index or number they do not have.
+ *  - MsgBaseGetMessageInfo(number, out): number as for MsgBaseGetMessage
+ *    (<= 0 the current message). Does not move.
+ *  - CfgGetAreaInfo(index, out): index as for CfgGetEchoInfo. */
+typedef int(KORVINA_CALL* MsgBaseGetMessageInfoProc)(int number, MessageInfo* out);
+typedef int(KORVINA_CALL* CfgGetAreaInfoProc)(int index, AreaInfo* out);
 
 /* The 28 export names in the order the host looks them up and keeps them.
  * X(name) is expanded once per export; the procedure type is name##Proc. */
@@ -223,6 +389,13 @@ typedef int(KORVINA_CALL* MsgBaseSetAttrProc)(int a, int b);
     X(MsgBaseSetAttr)
 
 #define KORVINA_EXPORT_COUNT 28
+
+/* The optional 1.2 export names, looked up after the 28. */
+#define KORVINA_FOR_EACH_EXPORT_1_2(X) \
+    X(MsgBaseGetMessageInfo)           \
+    X(CfgGetAreaInfo)
+
+#define KORVINA_EXPORT_1_2_COUNT 2
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -301,6 +474,38 @@ KORVINA_STATIC_ASSERT(offsetof(HostServices, HostNewMessageId) == KORVINA_SLOT(1
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetAttr) == KORVINA_SLOT(20), "HostGetAttr");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostSetAttr) == KORVINA_SLOT(21), "HostSetAttr");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetAka) == KORVINA_SLOT(22), "HostGetAka");
-KORVINA_STATIC_ASSERT(sizeof(HostServices) == KORVINA_SLOT(23), "HostServices size");
+KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetMessageInfo) == KORVINA_SLOT(23),
+                      "HostGetMessageInfo");
+KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetAreaInfo) == KORVINA_SLOT(24),
+                      "HostGetAreaInfo");
+KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetSetting) == KORVINA_SLOT(25), "HostGetSetting");
+KORVINA_STATIC_ASSERT(offsetof(HostServices, HostWriteSetting) == KORVINA_SLOT(26),
+                      "HostWriteSetting");
+KORVINA_STATIC_ASSERT(sizeof(HostServices) == KORVINA_SLOT(27), "HostServices size");
+
+/* 1.2 records: the same on every build. */
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, size) == 0, "MessageInfo.size");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, number) == 4, "MessageInfo.number");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, position) == 8, "MessageInfo.position");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, count) == 12, "MessageInfo.count");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, attributes) == 16, "MessageInfo.attributes");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, flags) == 20, "MessageInfo.flags");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, written) == 24, "MessageInfo.written");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, arrived) == 28, "MessageInfo.arrived");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, tzutc) == 32, "MessageInfo.tzutc");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, replyTo) == 36, "MessageInfo.replyTo");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, reply1st) == 40, "MessageInfo.reply1st");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, replyNext) == 44, "MessageInfo.replyNext");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, msgid) == 48, "MessageInfo.msgid");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, reply) == 176, "MessageInfo.reply");
+KORVINA_STATIC_ASSERT(offsetof(MessageInfo, charset) == 304, "MessageInfo.charset");
+KORVINA_STATIC_ASSERT(sizeof(MessageInfo) == 368, "MessageInfo size");
+
+KORVINA_STATIC_ASSERT(offsetof(AreaInfo, size) == 0, "AreaInfo.size");
+KORVINA_STATIC_ASSERT(offsetof(AreaInfo, kind) == 4, "AreaInfo.kind");
+KORVINA_STATIC_ASSERT(offsetof(AreaInfo, address) == 8, "AreaInfo.address");
+KORVINA_STATIC_ASSERT(offsetof(AreaInfo, charset) == 16, "AreaInfo.charset");
+KORVINA_STATIC_ASSERT(offsetof(AreaInfo, baseType) == 80, "AreaInfo.baseType");
+KORVINA_STATIC_ASSERT(sizeof(AreaInfo) == 96, "AreaInfo size");
 
 #endif /* KORVINA_PLUGIN_H */

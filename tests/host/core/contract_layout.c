@@ -26,12 +26,23 @@ static const size_t layout[] = {
     FIELD(HostServices, HostAddMenuItem),
     FIELD(HostServices, HostGetAka),
     sizeof(PluginKind),
+    sizeof(MessageInfo),
+    FIELD(MessageInfo, written),
+    FIELD(MessageInfo, msgid),
+    FIELD(MessageInfo, charset),
+    sizeof(AreaInfo),
+    FIELD(AreaInfo, address),
+    FIELD(AreaInfo, baseType),
+    FIELD(HostServices, HostGetMessageInfo),
+    FIELD(HostServices, HostWriteSetting),
     (size_t)KORVINA_EXPORT_COUNT,
+    (size_t)KORVINA_EXPORT_1_2_COUNT,
 };
 
 /* The names of the exports, as C expands the list. */
 #define NAME(export_name) #export_name,
-static const char* const names[] = {KORVINA_FOR_EACH_EXPORT(NAME)};
+static const char* const names[] = {KORVINA_FOR_EACH_EXPORT(NAME)
+                                        KORVINA_FOR_EACH_EXPORT_1_2(NAME)};
 
 const size_t* ContractLayoutInC(size_t* count) {
     *count = sizeof layout / sizeof layout[0];

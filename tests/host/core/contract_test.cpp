@@ -35,7 +35,17 @@ TEST(Contract, CAndCppSeeTheSameLayout) {
         offsetof(HostServices, HostAddMenuItem),
         offsetof(HostServices, HostGetAka),
         sizeof(PluginKind),
+        sizeof(MessageInfo),
+        offsetof(MessageInfo, written),
+        offsetof(MessageInfo, msgid),
+        offsetof(MessageInfo, charset),
+        sizeof(AreaInfo),
+        offsetof(AreaInfo, address),
+        offsetof(AreaInfo, baseType),
+        offsetof(HostServices, HostGetMessageInfo),
+        offsetof(HostServices, HostWriteSetting),
         KORVINA_EXPORT_COUNT,
+        KORVINA_EXPORT_1_2_COUNT,
     };
     size_t count = 0;
     const size_t* c = ContractLayoutInC(&count);
@@ -46,14 +56,17 @@ TEST(Contract, CAndCppSeeTheSameLayout) {
     EXPECT_EQ(cpp[0], 3112u);
     EXPECT_EQ(cpp[5], 488u);
     EXPECT_EQ(cpp[10], 480u);
-    EXPECT_EQ(cpp[11], 184u);
+    EXPECT_EQ(cpp[11], 216u);  // 23 slots of 1.1 and four of 1.2
     EXPECT_EQ(cpp[15], 176u);
+    EXPECT_EQ(cpp[17], 368u);  // MessageInfo: the same on every build
+    EXPECT_EQ(cpp[21], 96u);   // AreaInfo
+    EXPECT_EQ(cpp[24], 184u);  // the first 1.2 service right after the 1.1 table
 }
 
 TEST(Contract, TheExportListHasTheLoaderOrder) {
     size_t count = 0;
     const char* const* names = ContractExportNamesInC(&count);
-    ASSERT_EQ(count, 28u);
+    ASSERT_EQ(count, 30u);  // the 28 of 1.1, then the optional 1.2 ones
     const std::vector<std::string> expected = {"GetDescription",
                                                "Init",
                                                "Done",
@@ -81,10 +94,13 @@ TEST(Contract, TheExportListHasTheLoaderOrder) {
                                                "MsgBaseDeleteMessage",
                                                "MsgBaseSaveMessage",
                                                "MsgBaseGetAttr",
-                                               "MsgBaseSetAttr"};
+                                               "MsgBaseSetAttr",
+                                               "MsgBaseGetMessageInfo",
+                                               "CfgGetAreaInfo"};
     EXPECT_EQ(std::vector<std::string>(names, names + count), expected);
     EXPECT_EQ(CallThroughCTypedef(), 1);
-    EXPECT_EQ(KORVINA_HOST_VERSION, 0x01010001);
+    EXPECT_EQ(KORVINA_HOST_VERSION, 0x01020000);
+    EXPECT_EQ(KORVINA_VERSION_1_1, 0x01010001);
     EXPECT_EQ(AreaConfig | MessageBase | Hook | Panel, 15);
 }
 

@@ -193,7 +193,7 @@ TEST_F(LoaderTest, APanelWrittenInCIsLoadedAndCallsServices) {
     host_.Move(1, 1);  // no base: -3 reaches every panel
     host_.Unload();
     EXPECT_THAT(recorder::Log(),
-                ElementsAre("c.GetDescription()", "c.Init(0x1010001)", "c.OnSetCurrentEcho(null)",
+                ElementsAre("c.GetDescription()", "c.Init(0x1020000)", "c.OnSetCurrentEcho(null)",
                             "c.OnSetCurrentEcho(null)", "c.OnMove(-3)", "c.Done()"));
 }
 

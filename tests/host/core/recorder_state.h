@@ -44,6 +44,10 @@ struct Behaviour {
     int baseSaveAnswer = 1;  // MsgBaseSaveMessage / MsgBaseDeleteMessage
     int baseDeleteAnswer = 1;
     int attrAnswer = 0;
+    // Contract 1.2: how many bytes of MessageInfo/AreaInfo this plug-in knows
+    // (a smaller number plays an older plug-in).
+    uint32_t infoSize = sizeof(MessageInfo);
+    uint32_t areaInfoSize = sizeof(AreaInfo);
     // What the last MsgBaseSaveMessage or OnSaveMessage received.
     std::string savedText;
     const void* savedTextPointer = nullptr;

@@ -223,6 +223,36 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseSetAttr(int a, int b) {
     return Me().attrAnswer;
 }
 #endif
+
+// Contract 1.2. The read-only base stands for a base that predates it.
+#ifndef RECORDER_READ_ONLY
+KORVINA_EXPORT int KORVINA_CALL MsgBaseGetMessageInfo(int number, MessageInfo* out) {
+    Log("MsgBaseGetMessageInfo", std::to_string(number));
+    const int n = number <= 0 ? Me().current : number;
+    if (n < 1 || n > Me().total)
+        return 0;
+    MessageInfo info{};
+    info.number = 100 + n;
+    info.position = n;
+    info.count = Me().total;
+    info.attributes = KORVINA_MSG_PRIVATE;
+    std::snprintf(info.msgid, sizeof info.msgid, "2:5020/1 %08x", static_cast<unsigned>(n));
+    std::snprintf(info.charset, sizeof info.charset, "%s", kTag.c_str());
+    return KorvinaFillRecord(out, &info, Me().infoSize);
+}
+#endif
+
+KORVINA_EXPORT int KORVINA_CALL CfgGetAreaInfo(int index, AreaInfo* out) {
+    Log("CfgGetAreaInfo", std::to_string(index));
+    if (index < 0 || static_cast<size_t>(index) >= Me().areas.size())
+        return 0;
+    AreaInfo info{};
+    info.kind = KORVINA_AREA_ECHO;
+    info.address = FtnAddress{2, 5020, static_cast<uint16_t>(index), 0};
+    std::snprintf(info.charset, sizeof info.charset, "%s", kTag.c_str());
+    std::snprintf(info.baseType, sizeof info.baseType, "JAM");
+    return KorvinaFillRecord(out, &info, Me().areaInfoSize);
+}
 #endif
 
 #ifdef RECORDER_NOTHING

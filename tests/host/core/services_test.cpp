@@ -71,16 +71,16 @@ TEST_F(MessageIdTest, NeverRepeatsTheValueBefore) {
     }
 }
 
-TEST_F(ServicesTest, LoadFillsTheTwentyServicesAndLeavesTheWindowsAlone) {
+TEST_F(ServicesTest, LoadFillsEveryServiceAndLeavesTheWindowsAlone) {
     int window = 0;
     korvina::Services().hwndMain = &window;
     LoadTags({"panel1"});
     const HostServices& s = korvina::Services();
     EXPECT_EQ(s.hwndMain, &window);
     const void* const* slots = reinterpret_cast<const void* const*>(&s);
-    for (int i = 3; i < 23; ++i)
+    for (int i = 3; i < 27; ++i)  // the 20 of 1.1 and the four of 1.2
         EXPECT_NE(slots[i], nullptr) << "slot " << i;
-    EXPECT_EQ(s.HostGetVersion(), 0x01010001);
+    EXPECT_EQ(s.HostGetVersion(), 0x01020000);
     korvina::Services().hwndMain = nullptr;
 }
 
@@ -168,6 +168,12 @@ TEST_F(ServicesTest, WithoutAHostEveryServiceAnswersEmpty) {
     EXPECT_EQ(s.HostBeginCreateMessage(), -1);
     EXPECT_EQ(s.HostGetAka(0), nullptr);
     EXPECT_STREQ(s.HostGetUserName(), "");
+    MessageInfo info{};
+    info.size = sizeof info;
+    EXPECT_EQ(s.HostGetMessageInfo(1, &info), 0);
+    AreaInfo area{};
+    area.size = sizeof area;
+    EXPECT_EQ(s.HostGetAreaInfo(0, &area), 0);
     s.HostRefresh(15);
     EXPECT_THAT(LogWith("OnRefresh"), ::testing::IsEmpty());
 }
