@@ -179,6 +179,23 @@ TEST_F(DispatchTest, APanelMayCallBackFromInsideAnEvent) {
                     "panel2.OnMove(2)", "panel2.OnSetCurrentEcho(ECHO.A)"));
 }
 
+TEST_F(DispatchTest, EveryoneIsToldTheSelectedNameWhateverBecomesOfTheCallersBuffer) {
+    StandardBehaviour();
+    LoadTags({"area1", "base1", "hook1", "panel1"});
+    // The hook reuses the caller's buffer while the host is still telling
+    // the others of the selection.
+    static char name[] = "ECHO.A";
+    recorder::Of("hook1").react = [](const std::string& call, const HostServices&) {
+        if (call == "OnSetCurrentEcho")
+            std::strcpy(name, "ECHO.B");
+    };
+    recorder::Log().clear();
+    ASSERT_EQ(korvina::Services().HostSetCurrentEcho(name), 1);
+    EXPECT_THAT(LogWith("OnSetCurrentEcho"),
+                ElementsAre("hook1.OnSetCurrentEcho(ECHO.A)", "panel1.OnSetCurrentEcho(ECHO.A)"));
+    EXPECT_STREQ(korvina::Services().HostGetCurrentEcho(), "ECHO.A");
+}
+
 TEST_F(DispatchTest, TotalsOfANamedEchoSwitchBackWithoutTellingAnyone) {
     StandardBehaviour();
     recorder::Of("base2").accepts = {"pn"};

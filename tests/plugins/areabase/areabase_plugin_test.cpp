@@ -157,6 +157,11 @@ TEST_F(AreabasePlugin, EachGetMessageIsANewRecordWithEqualContents) {
     EXPECT_NE(second->text, copy.text);
     EXPECT_EQ(std::memcmp(second, &copy, offsetof(MessageRecord, text)), 0);
     EXPECT_EQ(std::string(second->text), text);
+    // The record before the newest stays whole: a panel told of a fetched
+    // message may fetch again before the host hands that message to the
+    // next panel.
+    EXPECT_EQ(std::memcmp(first, &copy, sizeof copy), 0);
+    EXPECT_EQ(std::string(first->text), text);
     EXPECT_EQ(MsgBaseGetMessage(1, 0)->text, nullptr);
 }
 
