@@ -51,16 +51,16 @@ TEST(Contract, CAndCppSeeTheSameLayout) {
     const size_t* c = ContractLayoutInC(&count);
     EXPECT_EQ(std::vector<size_t>(c, c + count), cpp);
 
-    // The values themselves, for this 64-bit build.
-    static_assert(sizeof(void*) == 8);
+    // The values themselves: on a 64-bit build only the pointers widen.
+    constexpr size_t ptr = sizeof(void*);
     EXPECT_EQ(cpp[0], 3112u);
-    EXPECT_EQ(cpp[5], 488u);
-    EXPECT_EQ(cpp[10], 480u);
-    EXPECT_EQ(cpp[11], 216u);  // 23 slots of 1.1 and four of 1.2
-    EXPECT_EQ(cpp[15], 176u);
-    EXPECT_EQ(cpp[17], 368u);  // MessageInfo: the same on every build
-    EXPECT_EQ(cpp[21], 96u);   // AreaInfo
-    EXPECT_EQ(cpp[24], 184u);  // the first 1.2 service right after the 1.1 table
+    EXPECT_EQ(cpp[5], ptr == 4 ? 480u : 488u);
+    EXPECT_EQ(cpp[10], ptr == 4 ? 476u : 480u);
+    EXPECT_EQ(cpp[11], 27 * ptr);  // 23 slots of 1.1 and four of 1.2
+    EXPECT_EQ(cpp[15], 22 * ptr);
+    EXPECT_EQ(cpp[17], 368u);      // MessageInfo: the same on every build
+    EXPECT_EQ(cpp[21], 96u);       // AreaInfo
+    EXPECT_EQ(cpp[24], 23 * ptr);  // the first 1.2 service right after the 1.1 table
 }
 
 TEST(Contract, TheExportListHasTheLoaderOrder) {
