@@ -60,6 +60,7 @@ class PluginHost {
     // Table order; `index` must be below RecordCount(). Records are never
     // moved: the reference stays valid until Unload empties the table.
     PluginRecord& Record(int index) { return *records_.at(static_cast<size_t>(index)); }
+    const PluginRecord& Record(int index) const { return *records_.at(static_cast<size_t>(index)); }
     const std::string& RecordName(int index) const {
         return records_.at(static_cast<size_t>(index))->name;
     }

@@ -1,11 +1,14 @@
 #include "host/prefs/plugin_manager.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
@@ -20,54 +23,87 @@ namespace korvina::prefs {
 
 namespace {
 
-QListWidget* MakeList(QWidget* parent, const char* id, const platform::DialogUnits& du, int x) {
+QListWidget* MakeList(QWidget* parent, const char* name) {
     auto* list = new QListWidget(parent);
-    list->setObjectName(id);
+    list->setObjectName(QString::fromLatin1(name));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    platform::PlaceInDialogUnits(list, du, x, 5, 75, 140);
     return list;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* id, const char* text,
-                        const platform::DialogUnits& du, int x, int y, int w, int h) {
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(id);
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text,
+                        const QString& tip) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
-    platform::PlaceInDialogUnits(button, du, x, y, w, h);
+    button->setToolTip(tip);
     return button;
+}
+
+QLabel* Heading(const QString& text, QListWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
 }
 
 }  // namespace
 
 CPluginManagerDlg::CPluginManagerDlg(PluginHost& host, QWidget* parent)
     : QDialog(parent), host_(host) {
-    setObjectName("133");
     setWindowTitle("Plugin Manager");
-    const platform::DialogUnits du;
-    setFixedSize(du.Size(224, 210));
 
-    available_ = MakeList(this, "1001", du, 10);
-    active_ = MakeList(this, "1002", du, 135);
-    auto* moveAll = MakeButton(this, "1003", ">>", du, 90, 10, 40, 15);
-    auto* moveOne = MakeButton(this, "1004", ">", du, 90, 30, 40, 15);
-    auto* returnOne = MakeButton(this, "1005", "<", du, 90, 65, 40, 15);
-    auto* returnAll = MakeButton(this, "1006", "<<", du, 90, 85, 40, 15);
-    config_ = MakeButton(this, "1008", "Config", du, 90, 125, 40, 15);
+    available_ = MakeList(this, "available");
+    active_ = MakeList(this, "active");
+    auto* moveAll = MakeButton(this, "addAll", ">>", "Load every library");
+    auto* moveOne = MakeButton(this, "add", ">", "Load the selected library");
+    auto* returnOne = MakeButton(this, "remove", "<", "Do not load the selected library");
+    auto* returnAll = MakeButton(this, "removeAll", "<<", "Load no library");
+    config_ = MakeButton(this, "config", "Config", "Settings of the selected plug-in");
     config_->setEnabled(false);
+    up_ = MakeButton(this, "up", "&Up", "Load the selected library earlier");
+    down_ = MakeButton(this, "down", "&Down", "Load the selected library later");
+    up_->setEnabled(false);
+    down_->setEnabled(false);
 
     descriptionLabel_ = new QLabel(this);
-    descriptionLabel_->setObjectName("1007");
+    descriptionLabel_->setObjectName("description");
     descriptionLabel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     descriptionLabel_->setWordWrap(true);
     descriptionLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     descriptionLabel_->setTextFormat(Qt::PlainText);
-    platform::PlaceInDialogUnits(descriptionLabel_, du, 10, 150, 200, 35);
+    descriptionLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    descriptionLabel_->setMinimumHeight(descriptionLabel_->fontMetrics().lineSpacing() * 4);
 
-    auto* ok = MakeButton(this, "1", "OK", du, 140, 190, 65, 14);
-    ok->setAutoDefault(true);
-    ok->setDefault(true);
-    auto* cancel = MakeButton(this, "2", "Cancel", du, 15, 190, 65, 14);
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+    auto* moves = new QVBoxLayout;
+    moves->addStretch();
+    for (QPushButton* button : {moveAll, moveOne, returnOne, returnAll})
+        moves->addWidget(button);
+    moves->addSpacing(12);
+    moves->addWidget(config_);
+    moves->addStretch();
+    auto* order = new QVBoxLayout;
+    order->addStretch();
+    order->addWidget(up_);
+    order->addWidget(down_);
+    order->addStretch();
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Heading("A&vailable", available_, this), 0, 0);
+    grid->addWidget(Heading("Active, in load &order", active_, this), 0, 2);
+    grid->addWidget(available_, 1, 0);
+    grid->addLayout(moves, 1, 1);
+    grid->addWidget(active_, 1, 2);
+    grid->addLayout(order, 1, 3);
+    grid->addWidget(descriptionLabel_, 2, 0, 1, 4);
+    grid->addWidget(buttons_, 3, 0, 1, 4);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    const QFontMetrics metrics(font());
+    available_->setMinimumSize(metrics.horizontalAdvance('x') * 22, metrics.lineSpacing() * 12);
+    active_->setMinimumSize(available_->minimumSize());
 
     connect(available_, &QListWidget::itemSelectionChanged, this,
             [this] { OnSelChangeAvailable(); });
@@ -76,14 +112,26 @@ CPluginManagerDlg::CPluginManagerDlg(PluginHost& host, QWidget* parent)
     connect(moveOne, &QPushButton::clicked, this, [this] { OnMoveOne(); });
     connect(returnOne, &QPushButton::clicked, this, [this] { OnReturnOne(); });
     connect(returnAll, &QPushButton::clicked, this, [this] { OnReturnAll(); });
+    connect(up_, &QPushButton::clicked, this, [this] { OnShift(-1); });
+    connect(down_, &QPushButton::clicked, this, [this] { OnShift(+1); });
     connect(config_, &QPushButton::clicked, this, [this] { OnConfig(); });
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(buttons_, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons_, &QDialogButtonBox::rejected, this, [this] { reject(); });
 }
 
 int CPluginManagerDlg::DoModal() {
     OnInitDialog();
     return platform::ExecModal(*this);
+}
+
+void CPluginManagerDlg::AddActive(const std::string& name) {
+    const int row = InsertAt(*active_, -1, name, TextKind::FileName);
+    const int index = host_.FindRecord(name);
+    if (index >= 0 && !host_.Record(index).module.IsLoaded()) {
+        QListWidgetItem* item = active_->item(row);
+        item->setText(item->text() + " (not loaded)");
+        item->setForeground(QColor(0xB0, 0, 0));
+    }
 }
 
 void CPluginManagerDlg::OnInitDialog() {
@@ -97,10 +145,13 @@ void CPluginManagerDlg::OnInitDialog() {
     const QSignalBlocker blockActive(active_);
     available_->clear();
     active_->clear();
+    // The active list keeps the order of the list file: it is the load order,
+    // which decides which base serves an area that two of them can open and
+    // which panel comes first.
     for (int i = 0; i < host_.RecordCount(); ++i) {
         const std::string& name = host_.RecordName(i);
-        if (host_.InListNames(name))
-            AddSorted(*active_, name, TextKind::FileName);
+        if (host_.InListNames(name) && FindExact(*active_, name) < 0)
+            AddActive(name);
     }
     for (const std::string& file : platform::FindFiles(dir + "*.dll")) {
         AddSorted(*available_, file, TextKind::FileName);
@@ -118,6 +169,7 @@ void CPluginManagerDlg::OnInitDialog() {
             host_.LoadPlugin(name.c_str());
     }
     SetDescription(kTextSelectPlugin);
+    UpdateShiftButtons();
 }
 
 int CPluginManagerDlg::DescribeSelection(const QListWidget& list) {
@@ -127,7 +179,9 @@ int CPluginManagerDlg::DescribeSelection(const QListWidget& list) {
         return -1;
     }
     const int index = host_.FindRecord(ItemText(list, row));
-    if (index >= 0 && host_.Record(index).GetDescription) {
+    if (index >= 0 && !host_.Record(index).module.IsLoaded()) {
+        SetDescription(LoadFailureText(host_.Record(index)));
+    } else if (index >= 0 && host_.Record(index).GetDescription) {
         int kind = 0;
         const char* text = host_.Record(index).GetDescription(&kind);
         SetDescription(text ? text : "");
@@ -151,16 +205,43 @@ void CPluginManagerDlg::OnSelChangeActive() {
     if (SelectedRow(*active_) >= 0) {
         config_->setEnabled(index >= 0 && host_.Record(index).Config != nullptr);
     }
+    UpdateShiftButtons();
+}
+
+void CPluginManagerDlg::UpdateShiftButtons() {
+    const int row = SelectedRow(*active_);
+    up_->setEnabled(row > 0);
+    down_->setEnabled(row >= 0 && row + 1 < active_->count());
 }
 
 void CPluginManagerDlg::MoveRow(QListWidget& from, int row, QListWidget& to) {
     const QSignalBlocker blockFrom(&from);
     const QSignalBlocker blockTo(&to);
     const std::string name = ItemText(from, row);
-    AddSorted(to, name, TextKind::FileName);
+    if (&to == active_) {
+        AddActive(name);
+    } else {
+        AddSorted(to, name, TextKind::FileName);
+    }
     delete from.takeItem(row);
     from.clearSelection();
     to.clearSelection();
+    UpdateShiftButtons();
+}
+
+void CPluginManagerDlg::OnShift(int step) {
+    const int row = SelectedRow(*active_);
+    const int target = row + step;
+    if (row < 0 || target < 0 || target >= active_->count())
+        return;
+    {
+        const QSignalBlocker block(active_);
+        QListWidgetItem* item = active_->takeItem(row);
+        active_->insertItem(target, item);
+        active_->setCurrentRow(target, QItemSelectionModel::ClearAndSelect);
+    }
+    changed_ = true;
+    OnSelChangeActive();
 }
 
 void CPluginManagerDlg::OnMoveAll() {
@@ -216,6 +297,20 @@ void CPluginManagerDlg::OnOK() {
     if (configured_)
         host_.Refresh(15);
     done(changed_ ? QDialog::Accepted : QDialog::Rejected);
+}
+
+std::string LoadFailureText(const PluginRecord& record) {
+    return record.name + " could not be loaded";
+}
+
+std::string ListedLoadFailures(const PluginHost& host) {
+    std::string text;
+    for (int i = 0; i < host.RecordCount(); ++i) {
+        const PluginRecord& record = host.Record(i);
+        if (host.InListNames(record.name) && !record.module.IsLoaded())
+            text += LoadFailureText(record) + "\n";
+    }
+    return text;
 }
 
 bool WritePluginList(const std::string& path, const std::vector<std::string>& names) {

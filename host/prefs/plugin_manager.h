@@ -12,19 +12,23 @@
 #include <string>
 #include <vector>
 
+class QDialogButtonBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
 
 namespace korvina {
 class PluginHost;
-}
+struct PluginRecord;
+}  // namespace korvina
 
 namespace korvina::prefs {
 
-// Dialog 133. Controls carry their ids as object names: "1001" available,
-// "1002" active, "1003" ">>", "1004" ">", "1005" "<", "1006" "<<",
-// "1008" Config, "1007" description, "1" OK, "2" Cancel.
+// The available list is sorted; the active list is in load order, the order
+// of the list file, which the user changes with Up and Down. Controls by
+// object name: "available", "active", "addAll", "add", "remove",
+// "removeAll", "up", "down", "config", "description"; OK and Cancel are the
+// button box's.
 class CPluginManagerDlg : public QDialog {
   public:
     CPluginManagerDlg(PluginHost& host, QWidget* parent = nullptr);
@@ -47,15 +51,23 @@ class CPluginManagerDlg : public QDialog {
     void OnMoveOne();
     void OnReturnOne();
     void OnReturnAll();
+    // Moves the selected active library one place towards the top (-1) or
+    // the bottom (+1) of the load order.
+    void OnShift(int step);
     void OnConfig();
     void OnOK();
 
-    // Shows the description of the library selected in `list`, and returns
-    // its record's index, or -1 when nothing or nothing known is selected.
+    // Shows the description of the library selected in `list` (or why it
+    // could not be loaded), and returns its record's index, or -1 when
+    // nothing or nothing known is selected.
     int DescribeSelection(const QListWidget& list);
     void SetDescription(const std::string& ansiText);
-    // Moves a row from one list to the other; neither keeps a selection.
+    // Moves a row to the available list (at its sorted place) or to the end
+    // of the active list; neither keeps a selection.
     void MoveRow(QListWidget& from, int row, QListWidget& to);
+    // Adds a row to the active list, marked when its library did not load.
+    void AddActive(const std::string& name);
+    void UpdateShiftButtons();
 
     PluginHost& host_;
     std::vector<std::string> names_;
@@ -66,8 +78,19 @@ class CPluginManagerDlg : public QDialog {
     QListWidget* available_;
     QListWidget* active_;
     QPushButton* config_;
+    QPushButton* up_;
+    QPushButton* down_;
     QLabel* descriptionLabel_;
+    QDialogButtonBox* buttons_;
 };
+
+// Why a record's library is not loaded, for the user: its name and the
+// loader's own words.
+std::string LoadFailureText(const PluginRecord& record);
+
+// The libraries of the list file that could not be loaded, one line each,
+// or an empty string when every one loaded.
+std::string ListedLoadFailures(const PluginHost& host);
 
 // The window steps that follow a reload, in the order they run.
 struct PluginReloadSteps {

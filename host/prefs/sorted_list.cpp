@@ -52,12 +52,18 @@ int FindNoCase(int count, std::string_view text, TextAt textAt) {
 
 }  // namespace
 
-int AddSorted(QListWidget& list, std::string_view text, TextKind kind) {
-    const int row = UpperBound(list.count(), text, [&](int r) { return ItemText(list, r); });
+int InsertAt(QListWidget& list, int row, std::string_view text, TextKind kind) {
+    if (row < 0 || row > list.count())
+        row = list.count();
     auto* item = new QListWidgetItem(Shown(text, kind));
     item->setData(kTextRole, Bytes(text));
     list.insertItem(row, item);
     return row;
+}
+
+int AddSorted(QListWidget& list, std::string_view text, TextKind kind) {
+    const int row = UpperBound(list.count(), text, [&](int r) { return ItemText(list, r); });
+    return InsertAt(list, row, text, kind);
 }
 
 int AddSorted(QComboBox& combo, std::string_view text, TextKind kind) {

@@ -21,6 +21,10 @@ enum class TextKind { FileName, Ansi };
 int AddSorted(QListWidget& list, std::string_view text, TextKind kind);
 int AddSorted(QComboBox& combo, std::string_view text, TextKind kind);
 
+// Inserts `text` at `row` (past the end: appends), for a list whose order is
+// the user's. Returns its row.
+int InsertAt(QListWidget& list, int row, std::string_view text, TextKind kind);
+
 // The 8-bit text of a row.
 std::string ItemText(const QListWidget& list, int row);
 std::string ItemText(const QComboBox& combo, int row);

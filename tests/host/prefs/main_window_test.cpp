@@ -68,19 +68,19 @@ TEST_F(MainWindowTest, PluginManagerFromTheMenuReloadsIntoTheWindow) {
     client.AddPluginMenuItem("Tools", "Left over", -1, &NoOp);
     frame_->statusBar()->showMessage("left over");
     ModalScript script([](QDialog& d) {
-        SelectItem(*Control<QListWidget>(d, "1001"), "alpha.dll");
-        Click(d, "1004");
-        Click(d, "1");
+        SelectItem(*Control<QListWidget>(d, "available"), "alpha.dll");
+        Click(d, "add");
+        PressOk(d);
     });
     frame_->CommandAction(gui::ID_PLUGIN_MANAGER)->trigger();
     ASSERT_EQ(script.Runs(), 1);
-    EXPECT_EQ(ReadFile("plugins.cfg"), "alpha.dll\nbeta.dll\n");
+    EXPECT_EQ(ReadFile("plugins.cfg"), "beta.dll\nalpha.dll\n");
     EXPECT_TRUE(client.PluginsMenu()->actions().isEmpty());
     EXPECT_EQ(client.NextCommandId(), gui::ID_FIRST_PLUGIN_COMMAND);
     EXPECT_EQ(frame_->statusBar()->currentMessage(), "");
     const std::string size = std::to_string(client.width()) + " " + std::to_string(client.height());
-    EXPECT_THAT(TakeLog(), ElementsAre("beta Done", "alpha Init", "beta Init",
-                                       "alpha OnSize " + size, "beta OnSize " + size));
+    EXPECT_THAT(TakeLog(), ElementsAre("beta Done", "beta Init", "alpha Init",
+                                       "beta OnSize " + size, "alpha OnSize " + size));
 }
 
 TEST_F(MainWindowTest, PreferencesFromTheMenuSaveTheNameAndGiveTheFocusBack) {

@@ -16,7 +16,9 @@
 
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
+#include "host/prefs/sorted_list.h"
 #include "host/prefs/texts.h"
+#include "platform/strings.h"
 #include "prefs_fixture.h"
 
 namespace korvina::prefs::testing {
@@ -63,12 +65,12 @@ class PluginManagerTest : public ScratchTree {
         EXPECT_EQ(script.Runs(), 1);
     }
 
-    static QListWidget& Available(QDialog& d) { return *Control<QListWidget>(d, "1001"); }
-    static QListWidget& Active(QDialog& d) { return *Control<QListWidget>(d, "1002"); }
+    static QListWidget& Available(QDialog& d) { return *Control<QListWidget>(d, "available"); }
+    static QListWidget& Active(QDialog& d) { return *Control<QListWidget>(d, "active"); }
     static std::string Description(QDialog& d) {
-        return ToAnsi(Control<QLabel>(d, "1007")->text());
+        return ToAnsi(Control<QLabel>(d, "description")->text());
     }
-    static bool ConfigEnabled(QDialog& d) { return Control<QPushButton>(d, "1008")->isEnabled(); }
+    static bool ConfigEnabled(QDialog& d) { return Control<QPushButton>(d, "config")->isEnabled(); }
 
     PluginHost host_;
 };
@@ -78,13 +80,13 @@ TEST_F(PluginManagerTest, OkWithoutChangeEndsCancelledAndTouchesNothing) {
     const auto before = Snapshot();
     RunCommand([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Plugin Manager");
-        // Both lists sorted; the list file's order does not matter.
-        EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll", "beta.dll"));
+        // The active list is the load order; the offered ones are sorted.
+        EXPECT_THAT(Items(Active(d)), ElementsAre("beta.dll", "alpha.dll"));
         // x.dll is a file and offered; the directory y.dll is not.
         EXPECT_THAT(Items(Available(d)), ElementsAre("delta.dll", "gamma.dll", "x.dll"));
         EXPECT_EQ(Description(d), kTextSelectPlugin);
         EXPECT_FALSE(ConfigEnabled(d));
-        Click(d, "1");
+        PressOk(d);
     });
     EXPECT_EQ(Snapshot(), before);
     EXPECT_THAT(Log(), IsEmpty()) << "nothing may be unloaded, loaded or initialised";
@@ -101,46 +103,90 @@ TEST_F(PluginManagerTest, AnActiveLibraryIsNotOfferedWhateverItsCaseOnDisk) {
         EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll"));
         EXPECT_THAT(Items(Available(d)),
                     ElementsAre("beta.dll", "delta.dll", "gamma.dll", "x.dll"));
-        Click(d, "2");
+        PressCancel(d);
     });
     // Offered ones were loaded for the dialog; alpha was not loaded again.
     EXPECT_EQ(host_.RecordCount(), 5);
 }
 
-TEST_F(PluginManagerTest, MovingOutAndBackRewritesTheListSortedAndReloads) {
-    LoadWithList("beta.dll\nalpha.dll\n");
+TEST_F(PluginManagerTest, MovingOutAndBackPutsTheLibraryLastAndReloadsInThatOrder) {
+    LoadWithList("alpha.dll\nbeta.dll\n");
     RunCommand([](QDialog& d) {
         SelectItem(Active(d), "alpha.dll");
-        Click(d, "1005");
+        Click(d, "remove");
         EXPECT_THAT(Items(Active(d)), ElementsAre("beta.dll"));
         SelectItem(Available(d), "alpha.dll");
-        Click(d, "1004");
-        EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll", "beta.dll"));
-        Click(d, "1");
+        Click(d, "add");
+        EXPECT_THAT(Items(Active(d)), ElementsAre("beta.dll", "alpha.dll"));
+        PressOk(d);
     });
-    EXPECT_EQ(ReadFile("plugins.cfg"), "alpha.dll\nbeta.dll\n");
+    EXPECT_EQ(ReadFile("plugins.cfg"), "beta.dll\nalpha.dll\n");
     // Done in the old load order, Init in the new one, the window's steps in
     // between and the new panels sized last.
     EXPECT_THAT(TakeLog(),
-                ElementsAre("beta Done", "alpha Done", "step resetPluginMenu",
-                            "step resetStatusBar", "alpha Init", "beta Init", "step relayoutFrame",
-                            "step clientSize", "alpha OnSize 300 200", "beta OnSize 300 200"));
+                ElementsAre("alpha Done", "beta Done", "step resetPluginMenu",
+                            "step resetStatusBar", "beta Init", "alpha Init", "step relayoutFrame",
+                            "step clientSize", "beta OnSize 300 200", "alpha OnSize 300 200"));
     // The libraries loaded only for the dialog are gone with the old table.
     ASSERT_EQ(host_.RecordCount(), 2);
+    EXPECT_EQ(host_.RecordName(0), "beta.dll");
+    EXPECT_EQ(host_.RecordName(1), "alpha.dll");
+}
+
+TEST_F(PluginManagerTest, UpAndDownChangeTheLoadOrderThatIsWritten) {
+    LoadWithList("delta.dll\nbeta.dll\nalpha.dll\n");
+    RunCommand([](QDialog& d) {
+        auto* up = Control<QPushButton>(d, "up");
+        auto* down = Control<QPushButton>(d, "down");
+        EXPECT_FALSE(up->isEnabled());
+        EXPECT_FALSE(down->isEnabled());
+        SelectItem(Active(d), "delta.dll");
+        EXPECT_FALSE(up->isEnabled()) << "the first one cannot go higher";
+        EXPECT_TRUE(down->isEnabled());
+        Click(d, "down");
+        Click(d, "down");
+        EXPECT_THAT(Items(Active(d)), ElementsAre("beta.dll", "alpha.dll", "delta.dll"));
+        EXPECT_EQ(SelectedRow(Active(d)), 2) << "the moved library stays selected";
+        EXPECT_FALSE(down->isEnabled());
+        // A click with nothing to do changes nothing.
+        emit down->clicked();
+        SelectItem(Active(d), "alpha.dll");
+        Click(d, "up");
+        EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll", "beta.dll", "delta.dll"));
+        EXPECT_EQ(Description(d), "alpha test plug-in");
+        PressOk(d);
+    });
+    EXPECT_EQ(ReadFile("plugins.cfg"), "alpha.dll\nbeta.dll\ndelta.dll\n");
+    ASSERT_EQ(host_.RecordCount(), 3);
     EXPECT_EQ(host_.RecordName(0), "alpha.dll");
-    EXPECT_EQ(host_.RecordName(1), "beta.dll");
+    EXPECT_EQ(host_.RecordName(2), "delta.dll");
+}
+
+TEST_F(PluginManagerTest, AListedLibraryThatDidNotLoadIsMarkedAndSaysSo) {
+    LoadWithList("alpha.dll\nx.dll\nmissing.dll\n");
+    EXPECT_EQ(ListedLoadFailures(host_),
+              "x.dll could not be loaded\nmissing.dll could not be loaded\n");
+    RunCommand([](QDialog& d) {
+        // Kept in the list under its own name, marked where it is shown.
+        EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll", "x.dll", "missing.dll"));
+        EXPECT_EQ(Active(d).item(2)->text(), "missing.dll (not loaded)");
+        EXPECT_EQ(Active(d).item(0)->text(), "alpha.dll");
+        SelectItem(Active(d), "missing.dll");
+        EXPECT_THAT(Description(d), ::testing::StartsWith("missing.dll could not be loaded"));
+        PressCancel(d);
+    });
 }
 
 TEST_F(PluginManagerTest, MoveAllButtonsMoveEverythingAndTheListFileFollows) {
     LoadWithList("alpha.dll\n");
     RunCommand([](QDialog& d) {
-        Click(d, "1006");  // "<<"
+        Click(d, "removeAll");
         EXPECT_THAT(Items(Active(d)), IsEmpty());
         EXPECT_THAT(Items(Available(d)),
                     ElementsAre("alpha.dll", "beta.dll", "delta.dll", "gamma.dll", "x.dll"));
-        Click(d, "1003");  // ">>"
+        Click(d, "addAll");
         EXPECT_THAT(Items(Available(d)), IsEmpty());
-        Click(d, "1");
+        PressOk(d);
     });
     // A library that failed to load or has no description is kept too.
     EXPECT_EQ(ReadFile("plugins.cfg"), "alpha.dll\nbeta.dll\ndelta.dll\ngamma.dll\nx.dll\n");
@@ -159,24 +205,24 @@ TEST_F(PluginManagerTest, OfferedLibrariesAreLoadedWithoutInitAndDescribed) {
             bool config;
         };
         const Case cases[] = {
-            {"1001", "beta.dll", "beta test plug-in", false},
-            {"1001", "gamma.dll", kTextNoDescription, false},  // no GetDescription
-            {"1001", "x.dll", kTextNoDescription, false},      // not a library
-            {"1002", "alpha.dll", "alpha test plug-in", true},
+            {"available", "beta.dll", "beta test plug-in", false},
+            {"available", "gamma.dll", kTextNoDescription, false},       // no GetDescription
+            {"available", "x.dll", "x.dll could not be loaded", false},  // not a library
+            {"active", "alpha.dll", "alpha test plug-in", true},
         };
         for (const Case& c : cases) {
             SelectItem(*Control<QListWidget>(d, c.list), c.name);
-            EXPECT_EQ(Description(d), c.description) << c.name;
+            EXPECT_THAT(Description(d), ::testing::StartsWith(c.description)) << c.name;
             EXPECT_EQ(ConfigEnabled(d), c.config) << c.name;
         }
         // Made active, a library without Config disables the button.
         SelectItem(Available(d), "beta.dll");
-        Click(d, "1004");
+        Click(d, "add");
         SelectItem(Active(d), "beta.dll");
         EXPECT_FALSE(ConfigEnabled(d));
         Active(d).clearSelection();
         EXPECT_EQ(Description(d), kTextSelectPlugin);
-        Click(d, "2");
+        PressCancel(d);
     });
     EXPECT_THAT(Log(), IsEmpty()) << "offered libraries must not be initialised";
     EXPECT_TRUE(host_.InTable("beta.dll"));
@@ -186,18 +232,18 @@ TEST_F(PluginManagerTest, OfferedLibrariesAreLoadedWithoutInitAndDescribed) {
 TEST_F(PluginManagerTest, ConfigAfterTheSelectionWasLostCallsNothing) {
     LoadWithList("alpha.dll\nbeta.dll\n");
     RunCommand([](QDialog& d) {
-        auto* config = Control<QPushButton>(d, "1008");
+        auto* config = Control<QPushButton>(d, "config");
         SelectItem(Active(d), "alpha.dll");
         ASSERT_TRUE(config->isEnabled());
-        Click(d, "1005");
+        Click(d, "remove");
         EXPECT_FALSE(config->isEnabled());
         // Even a click that reaches the handler finds nothing selected.
         emit config->clicked();
         SelectItem(Active(d), "beta.dll");
-        Click(d, "1006");
+        Click(d, "removeAll");
         EXPECT_FALSE(config->isEnabled());
         emit config->clicked();
-        Click(d, "2");
+        PressCancel(d);
     });
     EXPECT_THAT(Log(), IsEmpty());
 }
@@ -207,8 +253,8 @@ TEST_F(PluginManagerTest, ConfigWithoutChangeRefreshesAndDoesNotReload) {
     const auto before = Snapshot();
     RunCommand([](QDialog& d) {
         SelectItem(Active(d), "alpha.dll");
-        Click(d, "1008");
-        Click(d, "1");
+        Click(d, "config");
+        PressOk(d);
     });
     // Refresh(15) reaches hooks (delta) before panels (alpha); no Done, no
     // Init, no window step, no list file.
@@ -228,9 +274,9 @@ TEST_F(PluginManagerTest, CancelDiscardsMovesAndGivesTheFocusBack) {
     ASSERT_EQ(QApplication::focusWidget(), edit);
     const auto before = Snapshot();
     RunCommand([other](QDialog& d) {
-        Click(d, "1006");
+        Click(d, "removeAll");
         other->setFocus();
-        Click(d, "2");
+        PressCancel(d);
     });
     EXPECT_EQ(QApplication::focusWidget(), edit);
     EXPECT_EQ(Snapshot(), before);
@@ -269,12 +315,12 @@ TEST_F(PluginManagerTest, UnusablePluginDirectories) {
             EXPECT_EQ(Items(Available(d)), c.offered);
             for (const std::string& name : c.offered) {
                 SelectItem(Available(d), name);
-                EXPECT_EQ(Description(d), kTextNoDescription);
+                EXPECT_EQ(Description(d), platform::ToLower(name) + " could not be loaded");
             }
-            Click(d, "1003");
+            Click(d, "addAll");
             SelectItem(Active(d), "alpha.dll");
-            Click(d, "1005");
-            Click(d, "1");
+            Click(d, "remove");
+            PressOk(d);
         });
         std::string expected;
         for (const std::string& name : c.offered)
@@ -329,8 +375,8 @@ TEST_F(PluginManagerTest, UnwritableListFile) {
         TakeLog();
         const auto before = Snapshot();
         RunCommand([](QDialog& d) {
-            Click(d, "1003");
-            Click(d, "1");
+            Click(d, "addAll");
+            PressOk(d);
         });
         EXPECT_EQ(Snapshot(), before);
         std::vector<std::string> expected;

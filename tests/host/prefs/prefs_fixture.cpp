@@ -1,5 +1,6 @@
 #include "prefs_fixture.h"
 
+#include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -137,6 +138,24 @@ MessageBoxLog::~MessageBoxLog() {
 void Click(QWidget& parent, const char* id) {
     if (auto* button = Control<QAbstractButton>(parent, id))
         button->click();
+}
+
+namespace {
+void PressStandard(QWidget& dialog, QDialogButtonBox::StandardButton which) {
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr) << "no button box";
+    QPushButton* button = box->button(which);
+    ASSERT_NE(button, nullptr) << "no such button";
+    button->click();
+}
+}  // namespace
+
+void PressOk(QWidget& dialog) {
+    PressStandard(dialog, QDialogButtonBox::Ok);
+}
+
+void PressCancel(QWidget& dialog) {
+    PressStandard(dialog, QDialogButtonBox::Cancel);
 }
 
 std::vector<std::string> Items(const QListWidget& list) {

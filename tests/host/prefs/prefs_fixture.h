@@ -82,6 +82,9 @@ T* Control(QWidget& parent, const char* id) {
 }
 
 void Click(QWidget& parent, const char* id);
+// The OK and Cancel buttons of a dialog's button box.
+void PressOk(QWidget& dialog);
+void PressCancel(QWidget& dialog);
 std::vector<std::string> Items(const QListWidget& list);
 // Selects the item with exactly this text, as a click on it would.
 void SelectItem(QListWidget& list, const std::string& text);

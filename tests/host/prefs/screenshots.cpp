@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     platform::SetModalHandler([&](QDialog& d) {
-        Select(d.findChild<QListWidget*>("1002"), "alpha.dll");
+        Select(d.findChild<QListWidget*>("active"), "alpha.dll");
         ok = Save(d, out + "/plugin-manager.png") && ok;
         d.reject();
         return d.result();
