@@ -80,7 +80,7 @@ void PluginHost::Unload() {
 
 void PluginHost::ReadPluginList() {
     listNames_.clear();
-    const std::string listFile = ReadSetting("plugins", "plugins.cfg");
+    const std::string listFile = PluginListSource();
     const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(listFile);
     if (!bytes)
         return;

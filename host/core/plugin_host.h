@@ -40,7 +40,7 @@ class PluginHost {
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
-    // Loads everything from `directory` (the window passes "plugins"):
+    // Loads everything from `directory` (the window passes PluginDirectory()):
     // user data, list file, libraries, kinds, Init group by group, then no
     // current echo. Returns 1.
     int Load(const char* directory);
@@ -49,7 +49,7 @@ class PluginHost {
     // dropped without Done, and their libraries stay loaded until the host
     // is destroyed.
     void Unload();
-    // (Re)reads the list names from the list file named by setting "plugins".
+    // (Re)reads the list names from PluginListSource().
     void ReadPluginList();
     // Loads one library from the plug-in directory and appends its record
     // (also when loading fails). The name is stored lowercased.

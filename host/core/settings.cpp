@@ -1,9 +1,13 @@
 #include "host/core/settings.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "host/core/install_layout.h"
 #include "platform/dospath.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
 
@@ -18,20 +22,16 @@ std::string& PathStorage() {
     return path;
 }
 
-}  // namespace
-
-const std::string& SettingsPath() {
-    return PathStorage();
+// The installed tree the running program belongs to, if any; fixed with the
+// settings path.
+std::optional<InstalledLayout>& LayoutStorage() {
+    static std::optional<InstalledLayout> layout;
+    return layout;
 }
 
-std::string ComputeSettingsPath(const std::string& executablePath, int argc,
-                                const char* const* argv) {
-    // The executable's directory without its trailing separator. When the
-    // executable cannot be found, the current directory stands in for it
-    // rather than the file system's root.
-    std::string path = "korvina.cfg";
-    if (!executablePath.empty())
-        path = std::string(platform::DirectoryPart(executablePath)) + "/korvina.cfg";
+// The value of the last "/cfg:" argument, or nothing.
+std::optional<std::string> CfgArgument(int argc, const char* const* argv) {
+    std::optional<std::string> path;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg != nullptr && std::strncmp(arg, "/cfg:", 5) == 0)
@@ -40,12 +40,86 @@ std::string ComputeSettingsPath(const std::string& executablePath, int argc,
     return path;
 }
 
+std::string UserSettingsPath() {
+    const std::string dir = UserConfigDirectory();
+    return dir.empty() ? std::string() : dir + "/korvina.cfg";
+}
+
+}  // namespace
+
+const std::string& SettingsPath() {
+    return PathStorage();
+}
+
+std::string ComputeSettingsPath(const std::string& executablePath, int argc,
+                                const char* const* argv) {
+    if (std::optional<std::string> given = CfgArgument(argc, argv))
+        return *given;
+    // No user can write next to an installed program.
+    if (FindInstalledLayout(executablePath)) {
+        if (std::string user = UserSettingsPath(); !user.empty())
+            return user;
+    }
+    // The executable's directory without its trailing separator. When the
+    // executable cannot be found, the current directory stands in for it
+    // rather than the file system's root.
+    if (executablePath.empty())
+        return "korvina.cfg";
+    return std::string(platform::DirectoryPart(executablePath)) + "/korvina.cfg";
+}
+
 void InitSettingsPath(int argc, const char* const* argv) {
-    PathStorage() = ComputeSettingsPath(platform::ExecutablePath(), argc, argv);
+    const std::string executable = platform::ExecutablePath();
+    LayoutStorage() = FindInstalledLayout(executable);
+    PathStorage() = ComputeSettingsPath(executable, argc, argv);
+    // The first start of an installed program makes the user's own copies
+    // of the defaults. When that fails (no writable home), the program still
+    // runs on the defaults and the installed plug-in list.
+    if (LayoutStorage() && !CfgArgument(argc, argv) && PathStorage() == UserSettingsPath())
+        SeedUserConfig(*LayoutStorage(), std::string(platform::DirectoryPart(PathStorage())));
 }
 
 void SetSettingsPathForTesting(std::string path) {
     PathStorage() = std::move(path);
+    LayoutStorage().reset();
+}
+
+std::string ResolveSettingsPath(std::string_view value) {
+    const bool rooted = !value.empty() && (value[0] == '/' || value[0] == '\\');
+    const bool drive =
+        value.size() >= 2 && std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':';
+    if (rooted || drive)
+        return std::string(value);
+    const std::string_view settings = SettingsPath();
+    const std::string_view dir = platform::DirectoryPart(settings);
+    // A settings file named without a directory lies in the current one, and
+    // so do the files relative to it.
+    if (dir.empty() && (settings.empty() || settings[0] != '/'))
+        return std::string(value);
+    std::string path = std::string(dir) + "/";
+    path += value;
+    return path;
+}
+
+std::string PluginListPath() {
+    return ResolveSettingsPath(ReadSetting("plugins", "plugins.cfg"));
+}
+
+std::string PluginListSource() {
+    std::string path = PluginListPath();
+    if (LayoutStorage() && ReadSetting("plugins", "")[0] == '\0' && !platform::IsRegularFile(path))
+        return LayoutStorage()->dataDirectory + "/plugins.cfg";
+    return path;
+}
+
+std::string PluginDirectory() {
+    std::string dir = ReadSetting("pluginspath", "");
+    if (dir.empty())
+        dir = LayoutStorage() ? LayoutStorage()->pluginDirectory : "plugins";
+    dir = ResolveSettingsPath(dir);
+    while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/'))
+        dir.pop_back();
+    return dir;
 }
 
 namespace {

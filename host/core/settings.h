@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvina {
@@ -14,17 +15,39 @@ namespace korvina {
 // testing setter) ran; never changes afterwards during a normal run.
 const std::string& SettingsPath();
 
-// Fixes SettingsPath: the directory of the running executable followed by
-// "/korvina.cfg"; then every argument after argv[0] that begins with exactly
-// "/cfg:" (case-sensitive) replaces it with the rest of the argument, so the
-// last one wins. Other arguments are ignored.
+// Fixes SettingsPath. Every argument after argv[0] that begins with exactly
+// "/cfg:" (case-sensitive) names the file with the rest of the argument, and
+// the last one wins; other arguments are ignored. Without one, an installed
+// program (see install_layout.h) uses korvina.cfg in the user's
+// configuration directory, made from the installed defaults on its first
+// start, and a program in a build tree korvina.cfg next to itself.
 void InitSettingsPath(int argc, const char* const* argv);
 
-// The path that InitSettingsPath would compute, without storing it.
+// The path that InitSettingsPath would compute, without storing it or
+// making anything.
 std::string ComputeSettingsPath(const std::string& executablePath, int argc,
                                 const char* const* argv);
 
+// Sets the path, and forgets any installed tree (as for a build tree).
 void SetSettingsPathForTesting(std::string path);
+
+// The plug-in list file: setting "plugins" (default "plugins.cfg"). The
+// Plugin Manager writes this file.
+std::string PluginListPath();
+// The file the plug-in list is read from: PluginListPath(), or, for an
+// installed program whose settings name no list and whose default list file
+// is missing, the installed default list.
+std::string PluginListSource();
+// The directory plug-ins are loaded from and offered in, without a trailing
+// separator: setting "pluginspath", by default "plugins\" beside the
+// settings file, or the installed plug-in directory for an installed
+// program.
+std::string PluginDirectory();
+// A path from a setting, with a relative one taken relative to the settings
+// file's directory (so the settings work whatever the current directory).
+// Host paths ("/..."), drive paths ("d:\...") and rooted DOS paths are kept
+// as they are.
+std::string ResolveSettingsPath(std::string_view value);
 
 // The value of `key` in section "korvina" of the settings file, or `fallback`
 // when the file, section or key is absent. Values longer than 1023 characters

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <functional>
 
+#include "host/core/settings.h"
 #include "host/gui/app_icon.h"
 #include "host/gui/resources.h"
 #include "platform/messagebox.h"
@@ -46,7 +47,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QString::number(IDD_ABOUTBOX));
     setFont(platform::DialogFont());
     const platform::DialogUnits du(font());
-    setFixedSize(du.Size(209, 33));
+    setFixedSize(du.Size(209, 45));
 
     icon_ = new ClickableLabel(this, [this](Qt::KeyboardModifiers held) { OnIconClicked(held); });
     icon_->setObjectName(QString::number(IDC_ABOUT_ICON));
@@ -74,6 +75,19 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     if (right > ok_->x()) {
         ok_->move(right, ok_->y());
         setFixedSize(std::max(width(), ok_->geometry().right() + du.X(15)), height());
+    }
+
+    // Which settings file this run uses: the one thing a user needs to know
+    // to find or back up their settings. Selectable, so it can be copied.
+    settings_ = new QLabel(
+        QStringLiteral("Settings: %1").arg(QString::fromLocal8Bit(SettingsPath().c_str())), this);
+    settings_->setObjectName(QStringLiteral("settings"));
+    settings_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    platform::PlaceInDialogUnits(settings_, du, 15, 32, 179, 8);
+    const int settingsNeeded = settings_->fontMetrics().horizontalAdvance(settings_->text());
+    if (settingsNeeded > settings_->width()) {
+        settings_->resize(settingsNeeded, settings_->height());
+        setFixedSize(std::max(width(), settings_->geometry().right() + du.X(15)), height());
     }
 }
 

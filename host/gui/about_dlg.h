@@ -25,11 +25,14 @@ class CAboutDlg : public QDialog {
     QLabel* Icon() const { return icon_; }
     QLabel* Version() const { return version_; }
     QPushButton* OkButton() const { return ok_; }
+    // "Settings: " and the settings file of this run.
+    QLabel* SettingsLine() const { return settings_; }
 
   private:
     QLabel* icon_;
     QLabel* version_;
     QPushButton* ok_;
+    QLabel* settings_;
 };
 
 // Command 57664: remembers the focus, runs the About box over `owner`, and

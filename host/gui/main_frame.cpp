@@ -12,6 +12,7 @@
 
 #include "host/core/plugin_host.h"
 #include "host/core/services.h"
+#include "host/core/settings.h"
 #include "host/gui/about_dlg.h"
 #include "host/gui/app_icon.h"
 #include "host/gui/host_globals.h"
@@ -107,7 +108,7 @@ bool CMainFrame::Create() {
 
     // Panels make their windows inside the client window while they are
     // initialised, so they exist before the frame is first shown.
-    CreatePluginHost()->Load("plugins");
+    CreatePluginHost()->Load(PluginDirectory().c_str());
     CreateNodelistCompiler();
     client_->StartTimer();
 

@@ -135,9 +135,7 @@ void CPluginManagerDlg::AddActive(const std::string& name) {
 }
 
 void CPluginManagerDlg::OnInitDialog() {
-    std::string dir = ReadSetting("pluginspath", "plugins\\");
-    if (dir.empty() || dir.back() != '\\')
-        dir += '\\';
+    const std::string dir = PluginDirectory() + '\\';
     changed_ = false;
     configured_ = false;
 
@@ -339,14 +337,14 @@ void RunPluginManagerCommand(QWidget* parent, PluginHost& host, const PluginRelo
     }
     // A list file that cannot be replaced keeps its old content; the reload
     // below then simply reads that again.
-    const std::string listFile = ReadSetting("plugins", "plugins.cfg");
+    const std::string listFile = PluginListPath();
     WritePluginList(listFile, names);
     host.Unload();
     if (steps.resetPluginMenu)
         steps.resetPluginMenu();
     if (steps.resetStatusBar)
         steps.resetStatusBar();
-    host.Load("plugins");
+    host.Load(PluginDirectory().c_str());
     if (steps.relayoutFrame)
         steps.relayoutFrame();
     if (steps.clientSize) {

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/core/install_layout.h"
 #include "host/core/settings.h"
 #include "platform/dospath.h"
 
@@ -64,6 +66,113 @@ TEST(SettingsPath, IsNextToTheExecutableWhateverTheCurrentDirectory) {
     fs::current_path(cwd);
     const std::string exe = korvina::platform::ExecutablePath();
     EXPECT_EQ(korvina::SettingsPath(), fs::path(exe).parent_path().string() + "/korvina.cfg");
+}
+
+// Sets an environment variable for one scope (unsets it for a null value).
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name))
+            old_ = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::string MakeTempDir(const char* prefix) {
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+// An installed tree: <root>/usr/bin/korvina and the defaults in
+// <root>/usr/share/korvina; the program itself need not exist.
+class InstalledTreeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = MakeTempDir("korvina-installed");
+        ASSERT_FALSE(root_.empty());
+        fs::create_directories(root_ + "/usr/bin");
+        fs::create_directories(root_ + "/usr/share/korvina");
+        std::ofstream(root_ + "/usr/share/korvina/korvina.cfg") << "[korvina]\nname=Fred Sample\n";
+        std::ofstream(root_ + "/usr/share/korvina/plugins.cfg") << "areabase.dll\n";
+        exe_ = root_ + "/usr/bin/korvina";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    std::string root_;
+    std::string exe_;
+};
+
+TEST_F(InstalledTreeTest, IsFoundFromTheProgramsPath) {
+    const std::optional<korvina::InstalledLayout> layout = korvina::FindInstalledLayout(exe_);
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(layout->dataDirectory, root_ + "/usr/share/korvina");
+    EXPECT_EQ(layout->pluginDirectory, root_ + "/usr/lib/korvina/plugins");
+    // Not under a bin directory, no defaults beside it, or no path at all:
+    // a build tree.
+    EXPECT_FALSE(korvina::FindInstalledLayout(root_ + "/usr/korvina"));
+    EXPECT_FALSE(korvina::FindInstalledLayout(root_ + "/usr/share/bin/korvina"));
+    EXPECT_FALSE(korvina::FindInstalledLayout("korvina"));
+    EXPECT_FALSE(korvina::FindInstalledLayout(""));
+    fs::remove_all(root_ + "/usr/share/korvina");
+    EXPECT_FALSE(korvina::FindInstalledLayout(exe_));
+}
+
+TEST_F(InstalledTreeTest, SettingsGoToTheUsersConfigurationDirectory) {
+    const char* argv[] = {"korvina"};
+    const char* withCfg[] = {"korvina", "/cfg:/srv/mine.cfg"};
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "/home/u/.cfg");
+        EXPECT_EQ(korvina::ComputeSettingsPath(exe_, 1, argv), "/home/u/.cfg/korvina/korvina.cfg");
+        EXPECT_EQ(korvina::ComputeSettingsPath(exe_, 2, withCfg), "/srv/mine.cfg");
+        // The build tree keeps its settings next to the program.
+        EXPECT_EQ(korvina::ComputeSettingsPath(root_ + "/build/korvina", 1, argv),
+                  root_ + "/build/korvina.cfg");
+    }
+    ScopedEnv home("HOME", "/home/u");
+    for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", unusable);
+        EXPECT_EQ(korvina::ComputeSettingsPath(exe_, 1, argv),
+                  "/home/u/.config/korvina/korvina.cfg")
+            << (unusable ? unusable : "(unset)");
+    }
+}
+
+TEST_F(InstalledTreeTest, FirstStartCopiesTheDefaultsAndNeverOverwrites) {
+    const korvina::InstalledLayout layout = *korvina::FindInstalledLayout(exe_);
+    const std::string config = root_ + "/home/.config/korvina";
+    ASSERT_TRUE(korvina::SeedUserConfig(layout, config));
+    EXPECT_EQ(fs::status(root_ + "/home/.config").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(config).permissions(), fs::perms::owner_all);
+    std::ifstream list(config + "/plugins.cfg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), {}), "areabase.dll\n");
+
+    // The user's own files stay as they are, and a missing one comes back.
+    std::ofstream(config + "/plugins.cfg") << "mine.dll\n";
+    fs::remove(config + "/korvina.cfg");
+    ASSERT_TRUE(korvina::SeedUserConfig(layout, config));
+    std::ifstream mine(config + "/plugins.cfg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine.dll\n");
+    EXPECT_TRUE(fs::exists(config + "/korvina.cfg"));
+
+    // A directory that cannot be made is reported.
+    std::ofstream(root_ + "/a-file") << "x";
+    EXPECT_FALSE(korvina::SeedUserConfig(layout, root_ + "/a-file/korvina"));
 }
 
 class SettingsFileTest : public ::testing::Test {
@@ -163,6 +272,48 @@ TEST_F(SettingsFileTest, LoadUserDataTakesEveryUsedSlotInOrder) {
     korvina::LoadUserData(name, akas);
     EXPECT_EQ(name, "Ivan");
     EXPECT_THAT(akas, ElementsAre("None", "1:2/3"));
+}
+
+struct ResolveCase {
+    const char* settings;
+    const char* value;
+    const char* expected;
+};
+
+TEST(ResolveSettingsPath, RelativePathsAreTakenFromTheSettingsFilesDirectory) {
+    const ResolveCase cases[] = {
+        {"/home/u/.config/korvina/korvina.cfg", "plugins.cfg",
+         "/home/u/.config/korvina/plugins.cfg"},
+        {"/home/u/.config/korvina/korvina.cfg", "plugins\\", "/home/u/.config/korvina/plugins\\"},
+        {"/home/u/korvina.cfg", "lists\\mine.cfg", "/home/u/lists\\mine.cfg"},
+        {"/home/u/korvina.cfg", "/srv/plugins.cfg", "/srv/plugins.cfg"},
+        {"/home/u/korvina.cfg", "d:\\fido\\plugins.cfg", "d:\\fido\\plugins.cfg"},
+        {"/home/u/korvina.cfg", "\\plugins.cfg", "\\plugins.cfg"},
+        {"/korvina.cfg", "plugins.cfg", "/plugins.cfg"},
+        {"/home/u/korvina.cfg", "", "/home/u/"},
+        // Settings named relative to the current directory: so are the rest.
+        {"conf/korvina.cfg", "plugins.cfg", "conf/plugins.cfg"},
+        {"korvina.cfg", "plugins.cfg", "plugins.cfg"},
+        {"d:\\fido\\korvina.cfg", "plugins.cfg", "d:\\fido/plugins.cfg"},
+    };
+    for (const ResolveCase& c : cases) {
+        korvina::SetSettingsPathForTesting(c.settings);
+        EXPECT_EQ(korvina::ResolveSettingsPath(c.value), c.expected)
+            << c.settings << " + " << c.value;
+    }
+}
+
+TEST_F(SettingsFileTest, PluginListAndDirectoryFollowTheSettingsFile) {
+    EXPECT_EQ(korvina::PluginListPath(), dir_ + "/plugins.cfg");
+    EXPECT_EQ(korvina::PluginListSource(), dir_ + "/plugins.cfg");
+    EXPECT_EQ(korvina::PluginDirectory(), dir_ + "/plugins");
+    Write("[korvina]\nplugins=lists\\mine.cfg\npluginspath=mods\\\n");
+    EXPECT_EQ(korvina::PluginListPath(), dir_ + "/lists\\mine.cfg");
+    EXPECT_EQ(korvina::PluginDirectory(), dir_ + "/mods");
+    Write("[korvina]\npluginspath=/opt/mods//\n");
+    EXPECT_EQ(korvina::PluginDirectory(), "/opt/mods");
+    Write("[korvina]\npluginspath=/\n");
+    EXPECT_EQ(korvina::PluginDirectory(), "/");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "host/core/plugin_host.h"
 #include "host/core/services.h"
+#include "host/core/settings.h"
 #include "host/gui/about_dlg.h"
 #include "host/gui/host_globals.h"
 #include "host/gui/plugin_view.h"
@@ -212,7 +213,9 @@ TEST_F(AboutTest, ShowsItsTextsInDialogUnitLayout) {
     EXPECT_EQ(dialog.Icon()->objectName(), "1010");
     EXPECT_EQ(dialog.Icon()->geometry(), du.Rect(15, 8, 20, 20));
     EXPECT_EQ(dialog.OkButton()->size(), du.Size(50, 17));
-    EXPECT_EQ(dialog.height(), du.Y(33));
+    EXPECT_EQ(dialog.height(), du.Y(45));
+    EXPECT_EQ(dialog.SettingsLine()->text(),
+              QString::fromStdString("Settings: " + dir_ + "/korvina.cfg"));
     EXPECT_GE(dialog.width(), du.X(209));
     EXPECT_FALSE(dialog.Icon()->pixmap().isNull());
     // Nothing overlaps and nothing sticks out: the text stays readable.
@@ -220,6 +223,18 @@ TEST_F(AboutTest, ShowsItsTextsInDialogUnitLayout) {
               dialog.Version()->fontMetrics().horizontalAdvance(dialog.Version()->text()));
     EXPECT_LT(dialog.Version()->geometry().right(), dialog.OkButton()->x());
     EXPECT_LE(dialog.OkButton()->geometry().right(), dialog.width());
+    EXPECT_GT(dialog.SettingsLine()->y(), dialog.OkButton()->geometry().bottom());
+    EXPECT_LE(dialog.SettingsLine()->geometry().right(), dialog.width());
+}
+
+TEST_F(AboutTest, ALongSettingsPathWidensTheBoxRatherThanBeingCut) {
+    const std::string path = "/home/" + std::string(200, 'x') + "/.config/korvina/korvina.cfg";
+    SetSettingsPathForTesting(path);
+    gui::CAboutDlg dialog;
+    QLabel* line = dialog.SettingsLine();
+    EXPECT_EQ(line->text(), QString::fromStdString("Settings: " + path));
+    EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text()));
+    EXPECT_LE(line->geometry().right(), dialog.width());
 }
 
 TEST_F(AboutTest, OnlyLeftCtrlWithLeftAltOnTheIconShowsTheMessage) {

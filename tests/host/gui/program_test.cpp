@@ -7,12 +7,16 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 #include "tests/host/gui/window_fixture.h"
 
 namespace korvina::guitest {
 namespace {
+
+namespace fs = std::filesystem;
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -28,21 +32,23 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 class ProgramTest : public WindowTest {
   protected:
-    // Runs korvina in dir_ with `arguments`; it closes its window after a
-    // moment. Returns the exit code, -1 when it did not end by itself.
+    // Runs korvina (program_) in dir_ with `arguments`; it closes its window
+    // after a moment. Returns the exit code, -1 when it did not end by itself.
     int Run(const QStringList& arguments, const QStringList& extraEnvironment = {},
             int quitAfterMs = 300) {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& variable : extraEnvironment)
             env.insert(variable, "1");
+        for (const auto& [name, value] : environment_)
+            env.insert(name, value);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KORVINA_QUIT_AFTER_MS", QString::number(quitAfterMs));
         env.insert("GUITEST_LOG_FILE", QString::fromStdString(log_));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QString::fromStdString(dir_));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(KORVINA_PROGRAM, arguments);
+        program.start(program_, arguments);
         if (!program.waitForStarted(10000))
             return -2;
         if (!program.waitForFinished(30000)) {
@@ -60,7 +66,22 @@ class ProgramTest : public WindowTest {
     }
 
     std::string log_ = "";
+    QString program_ = KORVINA_PROGRAM;
+    std::map<QString, QString> environment_;
 };
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Inits(const std::vector<std::string>& events) {
+    std::vector<std::string> inits;
+    for (const std::string& e : events)
+        if (e.size() > 5 && e.compare(e.size() - 5, 5, ":Init") == 0)
+            inits.push_back(e);
+    return inits;
+}
 
 TEST_F(ProgramTest, StartsLoadsThePluginListAndClosesCleanly) {
     log_ = dir_ + "/events.log";
@@ -103,7 +124,7 @@ TEST_F(ProgramTest, StartsLoadsThePluginListAndClosesCleanly) {
 
 TEST_F(ProgramTest, StartsWithNothingToLoad) {
     log_ = dir_ + "/events.log";
-    ASSERT_EQ(Run({}), 0);
+    ASSERT_EQ(Run({QString::fromStdString("/cfg:" + dir_ + "/korvina.cfg")}), 0);
     EXPECT_THAT(ReadLines(log_), Not(Contains(::testing::HasSubstr("Init"))));
 }
 
@@ -131,6 +152,62 @@ TEST_F(ProgramTest, APluginThatClosesTheMainWindowFromItsOwnCodeEndsTheProgramCl
     ASSERT_NE(done, events.end());
     // Unloading waited until the plug-in's call had returned.
     EXPECT_LT(closed, done);
+}
+
+// The list file and the plug-in directory named relative in the settings are
+// found next to the settings file, not in the directory the program was
+// started from (which here holds a "plugins" directory of its own).
+TEST_F(ProgramTest, RelativePluginPathsAreTakenFromTheSettingsFilesDirectory) {
+    log_ = dir_ + "/events.log";
+    WriteList({"guitest_panel_b"});
+    fs::create_directories(dir_ + "/conf/lists");
+    fs::create_directory_symlink(GUITEST_PLUGIN_DIR, dir_ + "/conf/mods");
+    std::ofstream(dir_ + "/conf/lists/mine.cfg") << "guitest_hook.dll\n";
+    std::ofstream(dir_ + "/conf/korvina.cfg") << "[korvina]\nplugins=lists\\mine.cfg\n"
+                                                 "pluginspath=mods\\\n";
+    ASSERT_EQ(Run({QString::fromStdString("/cfg:" + dir_ + "/conf/korvina.cfg")}), 0);
+    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_hook:Init"));
+}
+
+// A copy of the program inside a prefix, as the install rules lay it out:
+// bin/korvina, the defaults in share/korvina, the plug-ins in
+// lib/korvina/plugins. Its settings go to the user's configuration
+// directory, made from the defaults on the first start and the user's own
+// from then on.
+TEST_F(ProgramTest, AnInstalledProgramKeepsItsSettingsInTheUsersConfigurationDirectory) {
+    log_ = dir_ + "/events.log";
+    const std::string prefix = dir_ + "/prefix";
+    fs::create_directories(prefix + "/bin");
+    fs::create_directories(prefix + "/share/korvina");
+    fs::create_directories(prefix + "/lib/korvina");
+    fs::copy_file(KORVINA_PROGRAM, prefix + "/bin/korvina");
+    fs::create_directory_symlink(GUITEST_PLUGIN_DIR, prefix + "/lib/korvina/plugins");
+    const std::string defaults = "; defaults\n[korvina]\nname=Fred Sample\n";
+    std::ofstream(prefix + "/share/korvina/korvina.cfg") << defaults;
+    std::ofstream(prefix + "/share/korvina/plugins.cfg") << "guitest_panel_b.dll\n";
+    // The directory the program starts in has a list of its own, unused.
+    WriteList({"guitest_areas"});
+    program_ = QString::fromStdString(prefix + "/bin/korvina");
+    environment_["XDG_CONFIG_HOME"] = QString::fromStdString(dir_ + "/xdg");
+    const std::string config = dir_ + "/xdg/korvina";
+
+    ASSERT_EQ(Run({}), 0);
+    EXPECT_EQ(Contents(config + "/korvina.cfg"), defaults);
+    EXPECT_EQ(Contents(config + "/plugins.cfg"), "guitest_panel_b.dll\n");
+    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_panel_b:Init"));
+
+    std::ofstream(config + "/plugins.cfg") << "guitest_hook.dll\n";
+    fs::remove(log_);
+    ASSERT_EQ(Run({}), 0);
+    EXPECT_EQ(Contents(config + "/plugins.cfg"), "guitest_hook.dll\n");
+    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_hook:Init"));
+
+    // "/cfg:" still wins; a settings file that names no list, with none
+    // beside it, gets the installed one, and nothing is made there.
+    fs::remove(log_);
+    ASSERT_EQ(Run({QString::fromStdString("/cfg:" + dir_ + "/other/korvina.cfg")}), 0);
+    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_panel_b:Init"));
+    EXPECT_FALSE(fs::exists(dir_ + "/other"));
 }
 
 }  // namespace
