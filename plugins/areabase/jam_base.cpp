@@ -51,31 +51,33 @@ bool CJamBase::Open(const EchoInfo* echo) {
 }
 
 // Calls visit(header offset, end of its last complete subfield) for every
-// message header in the image, in file order.
+// message header in the image, in file order. Every read goes through the
+// cursor, which refuses to run past the end of the image.
 template <typename Visit>
 void CJamBase::Walk(Visit&& visit) const {
-    const size_t size = image_.size();
-    size_t pos = kFixedHeaderSize;
-    while (pos <= size && size - pos >= kMessageHeaderSize) {
-        const size_t header = pos;
-        const uint64_t subfieldLength = platform::LoadU32(&image_[header + kSubfieldLengthOffset]);
-        pos += kMessageHeaderSize;
+    platform::ByteReader reader(image_.data(), image_.size());
+    if (!reader.Seek(kFixedHeaderSize))
+        return;
+    while (reader.CanRead(kMessageHeaderSize)) {
+        const size_t header = reader.position();
+        uint32_t subfieldLength = 0;
+        reader.Skip(kSubfieldLengthOffset);
+        reader.ReadU32(subfieldLength);
+        reader.Seek(header + kMessageHeaderSize);
+        size_t end = reader.position();
         uint64_t total = 0;
         bool torn = false;
         while (total < subfieldLength) {
-            if (size - pos < kSubfieldHeadSize) {
+            uint32_t dataLength = 0;
+            if (!reader.Skip(kSubfieldDataLengthOffset) || !reader.ReadU32(dataLength) ||
+                !reader.Skip(dataLength)) {
                 torn = true;
                 break;
             }
-            const uint64_t dataLength = platform::LoadU32(&image_[pos + kSubfieldDataLengthOffset]);
-            if (size - pos - kSubfieldHeadSize < dataLength) {
-                torn = true;
-                break;
-            }
-            pos += kSubfieldHeadSize + static_cast<size_t>(dataLength);
-            total += kSubfieldHeadSize + dataLength;
+            end = reader.position();
+            total += kSubfieldHeadSize + uint64_t{dataLength};
         }
-        visit(header, pos);
+        visit(header, end);
         // A subfield running past the end of the file is a torn tail: what
         // follows cannot be trusted to be a header.
         if (torn)
