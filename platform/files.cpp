@@ -12,6 +12,31 @@
 
 namespace korvina::platform {
 
+namespace {
+
+// Moves n bytes through repeated calls of io(bytes done, bytes left), which
+// returns what read, write, pread or pwrite return: retried on EINTR, stopped
+// by an error or by 0 (the end of the file). The count moved, or -1 when an
+// error came before any byte.
+template <typename Io>
+int64_t Repeat(size_t n, Io&& io) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = io(done, n - done);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        if (r == 0)
+            break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+}  // namespace
+
 std::optional<File> File::Open(std::string_view path, Mode mode) {
     const std::string host = HostPath(path);
     int flags = O_CLOEXEC;
@@ -24,6 +49,9 @@ std::optional<File> File::Open(std::string_view path, Mode mode) {
             break;
         case Mode::Create:
             flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK;
+            break;
+        case Mode::Overwrite:
+            flags |= O_WRONLY | O_CREAT | O_NONBLOCK;
             break;
     }
     int fd;
@@ -68,39 +96,17 @@ int64_t File::Size() const {
 }
 
 int64_t File::Read(void* buffer, size_t n) {
-    size_t done = 0;
     auto* out = static_cast<char*>(buffer);
-    while (done < n) {
-        const ssize_t r = ::read(fd_, out + done, n - done);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-        if (r == 0)
-            break;
-        done += static_cast<size_t>(r);
-    }
-    return static_cast<int64_t>(done);
+    return Repeat(n, [&](size_t done, size_t left) { return ::read(fd_, out + done, left); });
 }
 
 int64_t File::ReadAt(int64_t offset, void* buffer, size_t n) const {
     if (offset < 0)
         return -1;
-    size_t done = 0;
     auto* out = static_cast<char*>(buffer);
-    while (done < n) {
-        const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-        if (r == 0)
-            break;
-        done += static_cast<size_t>(r);
-    }
-    return static_cast<int64_t>(done);
+    return Repeat(n, [&](size_t done, size_t left) {
+        return ::pread(fd_, out + done, left, static_cast<off_t>(offset + done));
+    });
 }
 
 bool File::Seek(int64_t offset) {
@@ -108,35 +114,30 @@ bool File::Seek(int64_t offset) {
 }
 
 bool File::Write(const void* data, size_t n) {
-    size_t done = 0;
     const auto* in = static_cast<const char*>(data);
-    while (done < n) {
-        const ssize_t w = ::write(fd_, in + done, n - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
+    return Repeat(n, [&](size_t done, size_t left) { return ::write(fd_, in + done, left); }) ==
+           static_cast<int64_t>(n);
 }
 
 bool File::WriteAt(int64_t offset, const void* data, size_t n) {
     if (offset < 0)
         return false;
-    size_t done = 0;
     const auto* in = static_cast<const char*>(data);
-    while (done < n) {
-        const ssize_t w = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
+    return Repeat(n, [&](size_t done, size_t left) {
+               return ::pwrite(fd_, in + done, left, static_cast<off_t>(offset + done));
+           }) == static_cast<int64_t>(n);
+}
+
+bool File::Truncate(int64_t size) {
+    return size >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+bool File::Close() {
+    if (fd_ < 0)
+        return false;
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path) {
@@ -179,32 +180,15 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view contents) {
         mode = 0666 & ~mask;
     }
     ::fchmod(fd, mode);  // best effort: mkstemp's 0600 is safe, only less convenient
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < contents.size()) {
-        const ssize_t w = ::write(fd, contents.data() + done, contents.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        ok = w >= 0;
-        if (ok)
-            done += static_cast<size_t>(w);
-    }
+    bool ok = Repeat(contents.size(), [&](size_t done, size_t left) {
+                  return ::write(fd, contents.data() + done, left);
+              }) == static_cast<int64_t>(contents.size());
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
-}
-
-bool IsRegularFile(std::string_view path) {
-    struct stat st;
-    return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsDirectory(std::string_view path) {
-    struct stat st;
-    return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace korvina::platform

@@ -20,6 +20,7 @@ class File {
         Read,       // existing file, read only
         ReadWrite,  // existing file, read and write, not truncated
         Create,     // create or truncate, write only
+        Overwrite,  // create when missing, write only, not truncated (see Truncate)
     };
 
     static std::optional<File> Open(std::string_view path, Mode mode);
@@ -40,6 +41,11 @@ class File {
     // Writes all n bytes; false on any error.
     bool Write(const void* data, size_t n);
     bool WriteAt(int64_t offset, const void* data, size_t n);
+    // Cuts or extends the file to `size` bytes.
+    bool Truncate(int64_t size);
+    // Closes the file now; false when the system reports that what was
+    // written may not have reached it. The file is closed either way.
+    bool Close();
 
   private:
     explicit File(int fd) : fd_(fd) {}
@@ -52,8 +58,5 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
 // Writes `contents` to a temporary file beside `path`, then renames it over
 // `path`, so that a crash leaves either the old file or the new one.
 bool ReplaceFileAtomically(std::string_view path, std::string_view contents);
-
-bool IsRegularFile(std::string_view path);
-bool IsDirectory(std::string_view path);
 
 }  // namespace korvina::platform

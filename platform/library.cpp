@@ -6,10 +6,6 @@
 
 namespace korvina::platform {
 
-namespace {
-std::string g_lastError;
-}
-
 SharedLibrary SharedLibrary::Load(std::string_view path) {
     std::string host = HostPath(path);
     if (host.empty() || host[0] != '/')
@@ -18,12 +14,13 @@ SharedLibrary SharedLibrary::Load(std::string_view path) {
     lib.handle_ = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle_) {
         const char* err = ::dlerror();
-        g_lastError = err ? err : "unknown error";
+        lib.error_ = err ? err : "unknown error";
     }
     return lib;
 }
 
-SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept : handle_(other.handle_) {
+SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
+    : handle_(other.handle_), error_(std::move(other.error_)) {
     other.handle_ = nullptr;
 }
 
@@ -31,6 +28,7 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
     if (this != &other) {
         Unload();
         handle_ = other.handle_;
+        error_ = std::move(other.error_);
         other.handle_ = nullptr;
     }
     return *this;
@@ -51,10 +49,6 @@ void SharedLibrary::Unload() {
         ::dlclose(handle_);
         handle_ = nullptr;
     }
-}
-
-std::string LastLibraryError() {
-    return g_lastError;
 }
 
 }  // namespace korvina::platform

@@ -7,11 +7,12 @@
 namespace korvina::platform {
 
 // A loaded shared library. Move-only; an empty one stands for a library that
-// failed to load. Unloads on destruction.
+// failed to load, and carries the loader's message. Unloads on destruction.
 class SharedLibrary {
   public:
     SharedLibrary() = default;
-    // Loads the library at `path` (through HostPath). Empty on failure.
+    // Loads the library at `path` (through HostPath). Empty on failure, with
+    // the loader's message in Error().
     static SharedLibrary Load(std::string_view path);
 
     SharedLibrary(SharedLibrary&& other) noexcept;
@@ -21,6 +22,8 @@ class SharedLibrary {
     ~SharedLibrary();
 
     bool IsLoaded() const { return handle_ != nullptr; }
+    // Why Load failed, in the system loader's words; empty otherwise.
+    const std::string& Error() const { return error_; }
     // The exported symbol of exactly that name, or null.
     void* Symbol(const char* name) const;
     // Unloads now; the library becomes empty.
@@ -28,9 +31,7 @@ class SharedLibrary {
 
   private:
     void* handle_ = nullptr;
+    std::string error_;
 };
-
-// The loader's message for the last failed Load, for diagnostics only.
-std::string LastLibraryError();
 
 }  // namespace korvina::platform

@@ -1,14 +1,7 @@
 #include "host/nodelist/listing_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
-
-#include "platform/dospath.h"
 
 namespace korvina::nodelist {
 
@@ -116,56 +109,36 @@ size_t ListingTextBegin(const FtnAddress& address, const size_t (&textEnd)[kText
     return static_cast<size_t>(out - digits) + kOpen[0].size();
 }
 
-ListingFile::~ListingFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 bool ListingFile::Open(std::string_view path) {
     // An existing listing is overwritten in place and cut to length at the
     // end, rather than truncated first: last week's listing is about as long
     // as this week's, and freeing its blocks only to allocate them again
     // costs as much time as writing the new one. The outcome on disk is the
     // same.
-    const std::string host = platform::HostPath(path);
-    do {
-        fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    return true;
+    file_ = platform::File::Open(path, platform::File::Mode::Overwrite);
+    written_ = 0;
+    failed_ = false;
+    return file_.has_value();
 }
 
 void ListingFile::Write(const char* data, size_t size) {
-    while (fd_ >= 0 && !failed_ && size > 0) {
-        const ssize_t w = ::write(fd_, data, size);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            failed_ = true;
-            return;
-        }
-        data += w;
-        size -= static_cast<size_t>(w);
-        written_ += static_cast<uint64_t>(w);
+    if (!file_ || failed_ || size == 0)
+        return;
+    if (file_->Write(data, size)) {
+        written_ += size;
+    } else {
+        failed_ = true;
     }
 }
 
 bool ListingFile::Finish() {
-    if (fd_ < 0)
+    if (!file_)
         return false;
-    if (!failed_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0)
+    if (!failed_ && !file_->Truncate(static_cast<int64_t>(written_)))
         failed_ = true;
-    if (::close(fd_) != 0)
+    if (!file_->Close())
         failed_ = true;
-    fd_ = -1;
+    file_.reset();
     return !failed_;
 }
 

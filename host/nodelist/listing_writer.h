@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "host/nodelist/nodelist_fields.h"
 #include "korvina/plugin.h"
+#include "platform/files.h"
 
 namespace korvina::nodelist {
 
@@ -30,11 +32,6 @@ size_t ListingTextBegin(const FtnAddress& address, const size_t (&textEnd)[kText
 // The listing file being written.
 class ListingFile {
   public:
-    ListingFile() = default;
-    ~ListingFile();
-    ListingFile(const ListingFile&) = delete;
-    ListingFile& operator=(const ListingFile&) = delete;
-
     // Opens `path` (as the system spells it) for a new listing. False when it
     // cannot be created, or is not a regular file.
     bool Open(std::string_view path);
@@ -44,7 +41,7 @@ class ListingFile {
     bool Finish();
 
   private:
-    int fd_ = -1;
+    std::optional<platform::File> file_;
     uint64_t written_ = 0;
     bool failed_ = false;
 };

@@ -96,8 +96,8 @@ TEST(DosPath, RelativePathsStartAtTheCurrentDirectory) {
     EXPECT_EQ(HostPath("TOP.CFG"), "top.cfg");
     EXPECT_EQ(HostPath("plugins\\..\\Top.cfg"), "Plugins/../top.cfg");
     EXPECT_EQ(HostPath(""), ".");
-    EXPECT_TRUE(IsRegularFile("PLUGINS\\AREABASE.DLL"));
-    EXPECT_TRUE(IsDirectory("plugins\\"));
+    EXPECT_EQ(HostPath("PLUGINS\\AREABASE.DLL"), "Plugins/AreaBase.DLL");
+    EXPECT_EQ(HostPath("plugins\\"), "Plugins");
 
     EXPECT_TRUE(SetCurrentDirectory("PLUGINS"));
     EXPECT_EQ(CurrentDirectory(), std::filesystem::canonical(dir.path() + "/Plugins").string());

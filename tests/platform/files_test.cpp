@@ -31,8 +31,6 @@ TEST(Files, OnlyRegularFilesOpen) {
     EXPECT_FALSE(ReadWholeFile(dir / "pipe").has_value());
     EXPECT_FALSE(File::Open(dir / "missing", File::Mode::Read).has_value());
     EXPECT_FALSE(File::Open(dir / "missing", File::Mode::ReadWrite).has_value());
-    EXPECT_FALSE(IsRegularFile(dir / "sub"));
-    EXPECT_TRUE(IsDirectory(dir / "sub"));
 }
 
 TEST(Files, ReadWholeFileGivesTheBytesOrNothing) {
@@ -62,6 +60,21 @@ TEST(Files, ReadsAndWritesAtOffsetsWithinTheFile) {
     EXPECT_EQ(file->Read(buf, 4), 4);
     EXPECT_EQ(std::string(buf, 4), "1xy4");
     EXPECT_EQ(dir.Read("f"), "01xy456789");
+}
+
+TEST(Files, OverwriteKeepsTheOldBytesUntilCutToLength) {
+    TempDir dir;
+    dir.Write("f", "0123456789");
+    auto file = File::Open(dir / "f", File::Mode::Overwrite);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(file->Write("ab", 2));
+    EXPECT_EQ(dir.Read("f"), "ab23456789");
+    EXPECT_TRUE(file->Truncate(2));
+    EXPECT_TRUE(file->Close());
+    EXPECT_FALSE(file->Close());
+    EXPECT_EQ(dir.Read("f"), "ab");
+    EXPECT_TRUE(File::Open(dir / "new", File::Mode::Overwrite).has_value());
+    EXPECT_EQ(dir.Read("new"), "");
 }
 
 TEST(Files, ReplaceFileAtomicallyLeavesTheOldOrTheNewFile) {

@@ -14,7 +14,7 @@ using AnswerProc = int (*)();
 
 TEST(SharedLibrary, LoadsALibraryAndFindsExactNames) {
     SharedLibrary lib = SharedLibrary::Load(PLATFORM_SAMPLE_LIBRARY);
-    ASSERT_TRUE(lib.IsLoaded()) << LastLibraryError();
+    ASSERT_TRUE(lib.IsLoaded()) << lib.Error();
     auto answer = reinterpret_cast<AnswerProc>(lib.Symbol("Answer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
@@ -34,7 +34,7 @@ TEST(SharedLibrary, ALibraryNameIsADosPathToo) {
     std::filesystem::copy_file(PLATFORM_SAMPLE_LIBRARY, dir / "Sample.DLL");
     ScopedCurrentDirectory cwd(dir.path());
     SharedLibrary lib = SharedLibrary::Load(".\\sample.dll");
-    EXPECT_TRUE(lib.IsLoaded()) << LastLibraryError();
+    EXPECT_TRUE(lib.IsLoaded()) << lib.Error();
 }
 
 TEST(SharedLibrary, WhatIsNotALibraryFailsToLoad) {
@@ -49,7 +49,7 @@ TEST(SharedLibrary, WhatIsNotALibraryFailsToLoad) {
     for (const char* name : {"x.dll", "empty.dll", "elf.dll", "dir.dll", "missing.dll"}) {
         SharedLibrary lib = SharedLibrary::Load(dir / name);
         EXPECT_FALSE(lib.IsLoaded()) << name;
-        EXPECT_FALSE(LastLibraryError().empty()) << name;
+        EXPECT_FALSE(lib.Error().empty()) << name;
         EXPECT_EQ(lib.Symbol("Answer"), nullptr);
     }
     // A bare name is looked for in the current directory only, never on the

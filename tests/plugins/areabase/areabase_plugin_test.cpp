@@ -41,7 +41,7 @@ class AreabasePlugin : public ::testing::Test {
   protected:
     void SetUp() override {
         lib_ = platform::SharedLibrary::Load(AREABASE_DLL);
-        ASSERT_TRUE(lib_.IsLoaded()) << platform::LastLibraryError();
+        ASSERT_TRUE(lib_.IsLoaded()) << lib_.Error();
 #define KORVINA_RESOLVE(name) name = reinterpret_cast<name##Proc>(lib_.Symbol(#name));
         KORVINA_FOR_EACH_EXPORT(KORVINA_RESOLVE)
 #undef KORVINA_RESOLVE

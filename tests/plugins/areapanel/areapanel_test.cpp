@@ -144,7 +144,7 @@ class DialogAnswer {
 class AreaPanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(Library().IsLoaded()) << korvina::platform::LastLibraryError();
+        ASSERT_TRUE(Library().IsLoaded()) << Library().Error();
         host = &state_;
         state_.areas = {{"RU.FIDO", 10, 7}, {"SU.GENERAL", 250, 250}, {"NET.5020", 3, 0}};
         state_.panelOnSetCurrentEcho = Export<OnSetCurrentEchoProc>("OnSetCurrentEcho");

@@ -30,6 +30,7 @@ struct Letterpad {
 #define KORVINA_DECLARE(name) name##Proc name = nullptr;
     KORVINA_FOR_EACH_EXPORT(KORVINA_DECLARE)
 #undef KORVINA_DECLARE
+    std::string loadError;
 
     static Letterpad& Get() {
         static platform::SharedLibrary library = platform::SharedLibrary::Load(LETTERPAD_DLL);
@@ -38,6 +39,7 @@ struct Letterpad {
 #define KORVINA_LOOKUP(name) e.name = reinterpret_cast<name##Proc>(library.Symbol(#name));
             KORVINA_FOR_EACH_EXPORT(KORVINA_LOOKUP)
 #undef KORVINA_LOOKUP
+            e.loadError = library.Error();
             return e;
         }();
         return exports;
@@ -109,7 +111,7 @@ void SetMessage(TestHost& host, const char* from, FtnAddress fromAddress, const 
 class PanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(lp_.Init, nullptr) << platform::LastLibraryError();
+        ASSERT_NE(lp_.Init, nullptr) << lp_.loadError;
         TestHost::Current() = &host_;
         client_.resize(800, 600);
         client_.show();

@@ -71,7 +71,7 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 class PostboxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(Plugin().library.IsLoaded()) << korvina::platform::LastLibraryError();
+        ASSERT_TRUE(Plugin().library.IsLoaded()) << Plugin().library.Error();
         root_ = fx::MakeTempMsgDirectory("postbox_test.");
         ASSERT_FALSE(root_.empty());
         dir_ = root_ + "/mail";

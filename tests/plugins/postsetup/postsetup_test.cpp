@@ -44,7 +44,7 @@ class PostsetupTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plugin_.Load();
-        ASSERT_TRUE(plugin_.library.IsLoaded()) << korvina::platform::LastLibraryError();
+        ASSERT_TRUE(plugin_.library.IsLoaded()) << plugin_.library.Error();
         HostServices services{};
         ASSERT_EQ(plugin_.Init(&services), 1);
     }

@@ -112,7 +112,7 @@ struct ConfigAnswer {
 class StepperTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(Library().IsLoaded()) << korvina::platform::LastLibraryError();
+        ASSERT_TRUE(Library().IsLoaded()) << Library().Error();
         host = &state_;
         state_.total = 42;
         state_.panelOnSetCurrentEcho = Export<OnSetCurrentEchoProc>("OnSetCurrentEcho");

@@ -33,7 +33,7 @@ class TossersetupPlugin : public ::testing::Test {
   protected:
     void SetUp() override {
         lib_ = platform::SharedLibrary::Load(TOSSERSETUP_DLL);
-        ASSERT_TRUE(lib_.IsLoaded()) << platform::LastLibraryError();
+        ASSERT_TRUE(lib_.IsLoaded()) << lib_.Error();
         GetDescription = reinterpret_cast<GetDescriptionProc>(lib_.Symbol("GetDescription"));
         Init = reinterpret_cast<InitProc>(lib_.Symbol("Init"));
         Done = reinterpret_cast<DoneProc>(lib_.Symbol("Done"));
