@@ -191,4 +191,9 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view contents) {
     return ok;
 }
 
+bool IsRegularFile(std::string_view path) {
+    struct stat st;
+    return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace korvina::platform

@@ -59,4 +59,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
 // `path`, so that a crash leaves either the old file or the new one.
 bool ReplaceFileAtomically(std::string_view path, std::string_view contents);
 
+// Whether `path` names a regular file (a link to one included).
+bool IsRegularFile(std::string_view path);
+
 }  // namespace korvina::platform

@@ -31,6 +31,8 @@ TEST(Files, OnlyRegularFilesOpen) {
     EXPECT_FALSE(ReadWholeFile(dir / "pipe").has_value());
     EXPECT_FALSE(File::Open(dir / "missing", File::Mode::Read).has_value());
     EXPECT_FALSE(File::Open(dir / "missing", File::Mode::ReadWrite).has_value());
+    EXPECT_FALSE(IsRegularFile(dir / "sub"));
+    EXPECT_FALSE(IsRegularFile(dir / "pipe"));
 }
 
 TEST(Files, ReadWholeFileGivesTheBytesOrNothing) {
