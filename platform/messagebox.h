@@ -19,6 +19,8 @@ enum : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    // The second button (No, Cancel) is the default one, which Enter presses.
+    MB_DEFBUTTON2 = 0x100,
 };
 
 enum : int {

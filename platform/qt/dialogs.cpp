@@ -1,8 +1,10 @@
 #include "platform/qt/dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "platform/codepage.h"
@@ -33,6 +35,19 @@ T Swap(T& slot, T next) {
 
 QString FromAnsi(const std::string& text) {
     return QString::fromStdString(AnsiToUtf8(text));
+}
+
+// A box with a short text is laid out narrower than its own caption, which
+// the window manager then cuts ("Delet... sage"). A spacer as wide as the
+// caption, with room for the title bar's buttons, keeps it whole.
+void KeepCaptionWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 }  // namespace
 
@@ -73,44 +88,48 @@ FontHandler SetFontHandler(FontHandler handler) {
 }
 
 void InstallQtMessageBoxes() {
-    SetMessageBoxHandler(
-        [](void* owner, const std::string& text, const std::string& caption, unsigned type) {
-            QMessageBox::Icon icon = QMessageBox::NoIcon;
-            switch (type & 0xF0) {
-                case MB_ICONERROR:
-                    icon = QMessageBox::Critical;
-                    break;
-                case MB_ICONQUESTION:
-                    icon = QMessageBox::Question;
-                    break;
-                case MB_ICONWARNING:
-                    icon = QMessageBox::Warning;
-                    break;
-                case MB_ICONINFORMATION:
-                    icon = QMessageBox::Information;
-                    break;
-            }
-            QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-            if ((type & 0xF) == MB_YESNO)
-                buttons = QMessageBox::Yes | QMessageBox::No;
-            if ((type & 0xF) == MB_OKCANCEL)
-                buttons = QMessageBox::Ok | QMessageBox::Cancel;
-            QMessageBox box(icon, FromAnsi(caption), FromAnsi(text), buttons,
-                            static_cast<QWidget*>(owner));
-            const int r = ExecModal(box);
-            switch (r) {
-                case QMessageBox::Yes:
-                    return int(IDYES);
-                case QMessageBox::No:
-                    return int(IDNO);
-                case QMessageBox::Cancel:
-                    return int(IDCANCEL);
-                case QMessageBox::Ok:
-                    return int(IDOK);
-                default:
-                    return (type & 0xF) == MB_YESNO ? int(IDNO) : int(IDCANCEL);
-            }
-        });
+    SetMessageBoxHandler([](void* owner, const std::string& text, const std::string& caption,
+                            unsigned type) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (type & 0xF0) {
+            case MB_ICONERROR:
+                icon = QMessageBox::Critical;
+                break;
+            case MB_ICONQUESTION:
+                icon = QMessageBox::Question;
+                break;
+            case MB_ICONWARNING:
+                icon = QMessageBox::Warning;
+                break;
+            case MB_ICONINFORMATION:
+                icon = QMessageBox::Information;
+                break;
+        }
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        if ((type & 0xF) == MB_YESNO)
+            buttons = QMessageBox::Yes | QMessageBox::No;
+        if ((type & 0xF) == MB_OKCANCEL)
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        QMessageBox box(icon, FromAnsi(caption), FromAnsi(text), buttons,
+                        static_cast<QWidget*>(owner));
+        if (type & MB_DEFBUTTON2) {
+            box.setDefaultButton((type & 0xF) == MB_YESNO ? QMessageBox::No : QMessageBox::Cancel);
+        }
+        KeepCaptionWhole(box);
+        const int r = ExecModal(box);
+        switch (r) {
+            case QMessageBox::Yes:
+                return int(IDYES);
+            case QMessageBox::No:
+                return int(IDNO);
+            case QMessageBox::Cancel:
+                return int(IDCANCEL);
+            case QMessageBox::Ok:
+                return int(IDOK);
+            default:
+                return (type & 0xF) == MB_YESNO ? int(IDNO) : int(IDCANCEL);
+        }
+    });
 }
 
 }  // namespace korvina::platform

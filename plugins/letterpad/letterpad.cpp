@@ -260,8 +260,10 @@ KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
     }
 }
 
+// No is the default answer, so that Enter pressed out of habit keeps the mail.
 KORVINA_EXPORT int KORVINA_CALL OnDeleteMessage(int /*number*/) {
-    const int answer = platform::MessageBox(State().services.hwndClient, "Are you sure?",
-                                            "Delete Message", platform::MB_YESNO);
+    const int answer =
+        platform::MessageBox(State().services.hwndClient, "Are you sure?", "Delete Message",
+                             platform::MB_YESNO | platform::MB_DEFBUTTON2);
     return answer == platform::IDYES ? 1 : 0;
 }

@@ -186,7 +186,7 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, "Are you sure?");
     EXPECT_EQ(boxes_[0].caption, "Delete Message");
-    EXPECT_EQ(boxes_[0].type, unsigned(platform::MB_YESNO));
+    EXPECT_EQ(boxes_[0].type, unsigned(platform::MB_YESNO | platform::MB_DEFBUTTON2));
     EXPECT_EQ(CurrentNumber(), 3);
     EXPECT_EQ(Shown(), EchoMessages()[2]);
     EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 4);

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -394,7 +396,34 @@ TEST_F(PanelTest, DeleteAsksAndOnlyYesAllowsIt) {
     EXPECT_EQ(asked[0].owner, &client_);
     EXPECT_EQ(asked[0].text, "Are you sure?");
     EXPECT_EQ(asked[0].caption, "Delete Message");
-    EXPECT_EQ(asked[0].type, unsigned(platform::MB_YESNO));
+    EXPECT_EQ(asked[0].type, unsigned(platform::MB_YESNO | platform::MB_DEFBUTTON2));
+}
+
+// The box the user really gets: Enter pressed out of habit answers No, and
+// the caption is not cut.
+TEST_F(PanelTest, DeleteBoxDefaultsToNoAndKeepsItsCaptionWhole) {
+    platform::InstallQtMessageBoxes();
+    int seen = 0;
+    const platform::ModalHandler previous = platform::SetModalHandler([&](QDialog& dialog) {
+        ++seen;
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        EXPECT_NE(box, nullptr);
+        if (box == nullptr)
+            return int(QMessageBox::Yes);
+        EXPECT_EQ(box->windowTitle(), "Delete Message");
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+        EXPECT_GT(box->layout()->minimumSize().width(),
+                  metrics.horizontalAdvance(box->windowTitle()));
+        box->show();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->result(), int(QMessageBox::No)) << "Enter must press No";
+        return box->result();
+    });
+    EXPECT_EQ(lp_.OnDeleteMessage(5), 0);
+    EXPECT_EQ(seen, 1);
+    platform::SetModalHandler(previous);
+    platform::SetMessageBoxHandler({});
 }
 
 TEST_F(PanelTest, OnSizeMovesOnlyTheView) {
