@@ -166,12 +166,18 @@ void NodelistCompiler::AddLine(std::string_view line) {
     const int32_t number = fields.number;
     FtnAddress address{0, 0, 0, 0};
     switch (fields.kind) {
+        // A zone's coordinator is node 0 of the net that bears the zone's
+        // number, and a region's is node 0 of the region's net; the systems
+        // listed after either, up to the next Host line, are nodes of that
+        // net (2:2/20 after "Zone,2", 2:50/10 after "Region,50").
         case NodelistEntryKind::Zone:
-            address = {Low16(number), 0, 0, 0};
+            address = {Low16(number), Low16(number), 0, 0};
             counters_.currentZone = number;
+            counters_.currentNet = number;
             break;
         case NodelistEntryKind::Region:
-            address = {Low16(counters_.currentZone), Low16(counters_.currentNet), 0, 0};
+            address = {Low16(counters_.currentZone), Low16(number), 0, 0};
+            counters_.currentNet = number;
             break;
         case NodelistEntryKind::Host:
             address = {Low16(counters_.currentZone), Low16(number), 0, 0};

@@ -54,7 +54,7 @@ TEST_F(Compiler, ListsANodeWithItsFullAddressByteForByte) {
                     "Host,5020,Moscow_Net,Moscow,Net_Coordinator,7-095-555-0001,9600,CM\r\n"
                     ",12,Night_Owl,Some_City,Sysop_Name,7-095-555-0000,300,XA\r\n"});
     EXPECT_EQ(listing,
-              "2:0/0.0   bbs(Europe) place(Lisboa) name(Zone Coordinator) phone(-Unpublished-) "
+              "2:2/0.0   bbs(Europe) place(Lisboa) name(Zone Coordinator) phone(-Unpublished-) "
               "other(300,XA)\r\n"
               "2:5020/0.0   bbs(Moscow Net) place(Moscow) name(Net Coordinator) "
               "phone(7-095-555-0001) other(9600,CM)\r\n"
@@ -75,18 +75,25 @@ TEST_P(Listings, MatchByteForByte) {
 }
 
 const std::string kZone2Net5020 = "Zone,2,Z,P,N,-,300\nHost,5020,H,P,N,-,300\n";
-const std::string kZoneHostListed = L("2:0/0.0", "Z") + L("2:5020/0.0", "H");
+const std::string kZoneHostListed = L("2:2/0.0", "Z") + L("2:5020/0.0", "H");
 
 const ListingCase kListingCases[] = {
     {"CommentsAndEmptyLinesGiveNothing",
      {";A FidoNet Nodelist\n;\n\n\r\n;S ,1,B,P,N,-,300\n,1,B,P,N,-,300\n;\n"},
      L("0:0/1.0", "B")},
-    {"ZoneHostAndRegionAddresses",
+    // Every kind as the nodelist standard addresses it: a zone's coordinator
+    // is Z:Z/0 and a region's Z:R/0, and the nodes that follow either belong
+    // to that net until a Host line starts another.
+    {"ZoneRegionAndHostAddresses",
+     {"Zone,2,Z,P,N,-,300\n,20,A,P,N,-,300\nRegion,50,R,P,N,-,300\n,10,B,P,N,-,300\n"
+      "Host,5020,H,P,N,-,300\n,12,C,P,N,-,300\nHub,100,U,P,N,-,300\nRegion,46,S,P,N,-,300\n"
+      "Pvt,3,V,P,N,-,300\n"},
+     L("2:2/0.0", "Z") + L("2:2/20.0", "A") + L("2:50/0.0", "R") + L("2:50/10.0", "B") +
+         L("2:5020/0.0", "H") + L("2:5020/12.0", "C") + L("2:5020/100.0", "U") +
+         L("2:46/0.0", "S") + L("2:46/3.0", "V")},
+    {"RegionAfterHostStartsItsOwnNet",
      {"Zone,2,Z,P,N,-,300\nHost,5020,H,P,N,-,300\nRegion,50,R,P,N,-,300\n"},
-     kZoneHostListed + L("2:5020/0.0", "R")},
-    {"RegionBeforeAnyHostHasNetZero",
-     {"Zone,2,Z,P,N,-,300\nRegion,50,R,P,N,-,300\n"},
-     L("2:0/0.0", "Z") + L("2:0/0.0", "R")},
+     kZoneHostListed + L("2:50/0.0", "R")},
     {"HubHoldAndPvtAreNodesOfTheNet",
      {kZone2Net5020 + "Hub,100,U,P,N,-,300\nHold,101,O,P,N,-,300\nPvt,102,V,P,N,-,300\n"},
      kZoneHostListed + L("2:5020/100.0", "U") + L("2:5020/101.0", "O") + L("2:5020/102.0", "V")},
@@ -116,16 +123,16 @@ const ListingCase kListingCases[] = {
     {"BossUnderscoresCountAsSpaces",
      {"Boss,_2:__5020/_9\nPoint,1,T,P,N,-,300\nBoss,3_:4/5\nPoint,2,T,P,N,-,300\n"},
      L("2:5020/9.1", "T") + L("3:5020/9.2", "T")},
-    {"ZoneLineKeepsNetCounter",
+    {"ZoneLineStartsTheZonesOwnNet",
      {kZone2Net5020 + "Zone,3,Y,P,N,-,300\n,1,B,P,N,-,300\n"},
-     kZoneHostListed + L("3:0/0.0", "Y") + L("3:5020/1.0", "B")},
+     kZoneHostListed + L("3:3/0.0", "Y") + L("3:3/1.0", "B")},
     {"UnknownKeywordIsListedInTheCurrentNet",
      {kZone2Net5020 + "Down,5,D,P,N,-,300\n"},
      kZoneHostListed + L("2:5020/5.0", "D")},
     {"NumbersPastSixteenBitsKeepTheLowBits",
      {"Zone,65538,Z,P,N,-,300\nHost,70000,H,P,N,-,300\n,65537,B,P,N,-,300\n,-1,M,P,N,-,300\n"
       ",4294967301,W,P,N,-,300\n"},
-     L("2:0/0.0", "Z") + L("2:4464/0.0", "H") + L("2:4464/1.0", "B") + L("2:4464/65535.0", "M") +
+     L("2:2/0.0", "Z") + L("2:4464/0.0", "H") + L("2:4464/1.0", "B") + L("2:4464/65535.0", "M") +
          L("2:4464/5.0", "W")},
     {"ShortLinesHaveEmptyFields",
      {kZone2Net5020 + ",7\n,8,Only_Name\n"},
@@ -365,10 +372,10 @@ TEST_F(Compiler, FiftyMegabyteLine) {
     compiler.EndCompile();
 
     const std::string listing = Listing();
-    const std::string head = "2:0/5.0   bbs(A A A ";
+    const std::string head = "2:2/5.0   bbs(A A A ";
     ASSERT_GT(listing.size(), size);
-    EXPECT_EQ(listing.substr(L("2:0/0.0", "Z").size(), head.size()), head);
-    EXPECT_EQ(listing.substr(listing.size() - L("2:0/6.0", "Small").size()), L("2:0/6.0", "Small"));
+    EXPECT_EQ(listing.substr(L("2:2/0.0", "Z").size(), head.size()), head);
+    EXPECT_EQ(listing.substr(listing.size() - L("2:2/6.0", "Small").size()), L("2:2/6.0", "Small"));
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3);
 }
 

@@ -77,7 +77,7 @@ const char kNodelist[] =
     "Zone,2,Europe,P,N,-,300\r\nHost,5020,Moscow,P,N,-,300\r\n,12,Night_Owl,Some_City,"
     "Sysop_Name,7-095-555-0000,300,XA\r\n";
 const char kNodelistListing[] =
-    "2:0/0.0   bbs(Europe) place(P) name(N) phone(-) other(300)\r\n"
+    "2:2/0.0   bbs(Europe) place(P) name(N) phone(-) other(300)\r\n"
     "2:5020/0.0   bbs(Moscow) place(P) name(N) phone(-) other(300)\r\n"
     "2:5020/12.0   bbs(Night Owl) place(Some City) name(Sysop Name) phone(7-095-555-0000) "
     "other(300,XA)\r\n";

@@ -393,7 +393,7 @@ TEST_F(NodelistPageTest, CompileWritesTheListingInListOrderAndReportsMissingFile
     EXPECT_EQ(ReadFile("drive-F/nodelist.ndl"),
               "2:5020/1234.7   bbs(Point Station) place(Moscow) name(Point Op) "
               "phone(-Unpublished-) other(300)\r\n"
-              "2:0/0.0   bbs(Zone Two) place(Europe) name(Zone Coord) phone(7-095-1) "
+              "2:2/0.0   bbs(Zone Two) place(Europe) name(Zone Coord) phone(7-095-1) "
               "other(9600,CM)\r\n"
               "2:5020/0.0   bbs(Moscow Net) place(Moscow) name(Host Op) phone(7-095-2) "
               "other(9600)\r\n"
