@@ -65,9 +65,20 @@ void CFidoView::ScrollByKey(int virtualKey) {
         case platform::VK_DOWN:
             bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
             break;
+        case platform::VK_HOME:
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+            break;
+        case platform::VK_END:
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            break;
         default:
             break;
     }
+}
+
+bool CFidoView::AtBottom() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
 }
 
 void CFidoView::Rebuild() {

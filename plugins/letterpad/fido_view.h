@@ -50,8 +50,11 @@ class CFidoView : public QAbstractScrollArea {
     // Rebuilds the lines, goes back to the top and repaints at once.
     void SetText(std::string_view text);
     void ToggleKludges();
-    // Page Up, Page Down, Up and Down scroll; every other key does nothing.
+    // Page Up, Page Down, Up and Down scroll, Home and End go to the top and
+    // the bottom of the text; every other key does nothing.
     void ScrollByKey(int virtualKey);
+    // Whether the last row of the text is in sight (also for a text that fits).
+    bool AtBottom() const;
 
     const std::vector<ViewLine>& Lines() const { return lines_; }
     bool ShowKludges() const { return showKludges_; }

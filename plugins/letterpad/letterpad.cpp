@@ -246,13 +246,34 @@ KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
             if (s.view)
                 s.view->ToggleKludges();
             break;
+        // With Ctrl, Home and End go to the first and the last message;
+        // alone, to the top and the bottom of this one's text.
         case platform::VK_HOME:
-            if (IsCtrlDown() && s.services.HostMove)
+            if (!IsCtrlDown()) {
+                if (s.view)
+                    s.view->ScrollByKey(key);
+            } else if (s.services.HostMove) {
                 s.services.HostMove(1, 0);
+            }
             break;
         case platform::VK_END:
-            if (IsCtrlDown() && s.services.HostMove && s.services.HostGetTotalMessageNumber) {
+            if (!IsCtrlDown()) {
+                if (s.view)
+                    s.view->ScrollByKey(key);
+            } else if (s.services.HostMove && s.services.HostGetTotalMessageNumber) {
                 s.services.HostMove(s.services.HostGetTotalMessageNumber(nullptr), 0);
+            }
+            break;
+        // Space reads on: a page down, and at the end of the text the next
+        // message, as FidoNet readers do.
+        case platform::VK_SPACE:
+            if (!s.view)
+                break;
+            if (s.view->AtBottom()) {
+                if (s.services.HostMove)
+                    s.services.HostMove(0, 1);
+            } else {
+                s.view->ScrollByKey(platform::VK_NEXT);
             }
             break;
         default:

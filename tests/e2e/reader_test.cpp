@@ -162,6 +162,29 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
     EXPECT_EQ(ScrollPosition(), 0);
     EXPECT_EQ(Shown(), EchoMessages()[3]);
 
+    // Home and End go to the top and the bottom of the text; Space reads on,
+    // a page at a time and then into the next message.
+    Press(Qt::Key_End);
+    const int bottom = ScrollPosition();
+    EXPECT_GT(bottom, afterPage);
+    EXPECT_EQ(CurrentNumber(), 4);
+    Press(Qt::Key_Home);
+    EXPECT_EQ(ScrollPosition(), 0);
+    Press(Qt::Key_Left);
+    ASSERT_EQ(CurrentNumber(), 3);
+    for (int presses = 0; CurrentNumber() == 3 && presses < 100; ++presses)
+        Press(Qt::Key_Space);
+    EXPECT_EQ(CurrentNumber(), 4);
+    EXPECT_EQ(ScrollPosition(), 0);
+    int pages = 0;
+    for (; ScrollPosition() < bottom && pages < 100; ++pages)
+        Press(Qt::Key_Space);
+    EXPECT_GT(pages, 0);
+    EXPECT_EQ(ScrollPosition(), bottom);
+    Press(Qt::Key_Space);  // the last message: nothing follows
+    EXPECT_EQ(CurrentNumber(), 4);
+    Press(Qt::Key_Home);
+
     // Each button of the navigation bar, clicked.
     struct ButtonStep {
         const char* button;

@@ -316,9 +316,10 @@ TEST_F(PanelTest, CtrlHomeAndCtrlEndJumpToFirstAndLast) {
         bool ctrl;
         std::vector<std::pair<int, int>> moves;
     } cases[] = {
-        {platform::VK_END, true, {{10, 0}}}, {platform::VK_END, false, {}},
-        {platform::VK_HOME, true, {{1, 0}}}, {platform::VK_HOME, false, {}},
-        {platform::VK_LEFT, false, {}},      {'A', true, {}},
+        {platform::VK_END, true, {{10, 0}}},  {platform::VK_END, false, {}},
+        {platform::VK_HOME, true, {{1, 0}}},  {platform::VK_HOME, false, {}},
+        {platform::VK_SPACE, true, {{0, 1}}},  // a short text is at its end already
+        {platform::VK_LEFT, false, {}},       {'A', true, {}},
     };
     for (const auto& c : cases) {
         host_.moves.clear();
@@ -326,6 +327,36 @@ TEST_F(PanelTest, CtrlHomeAndCtrlEndJumpToFirstAndLast) {
         EXPECT_EQ(host_.moves, c.moves) << "key " << c.key << (c.ctrl ? " with Ctrl" : "");
     }
     EXPECT_EQ(host_.current, 1);
+}
+
+TEST_F(PanelTest, HomeEndAndSpaceReadThroughTheText) {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    host_.text = text;
+    EnterEcho();
+    QScrollBar* bar = View()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    host_.moves.clear();
+
+    Key(platform::VK_END);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    Key(platform::VK_HOME);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(host_.moves.empty()) << "Home and End alone stay in the message";
+
+    // Space pages down until the end is in sight, then goes to the next one.
+    int pages = 0;
+    while (bar->value() < bar->maximum() && pages < 1000) {
+        const int before = bar->value();
+        Key(platform::VK_SPACE);
+        EXPECT_EQ(bar->value(), std::min(bar->maximum(), before + bar->pageStep()));
+        ++pages;
+    }
+    EXPECT_GT(pages, 1);
+    EXPECT_TRUE(host_.moves.empty());
+    Key(platform::VK_SPACE);
+    EXPECT_EQ(host_.moves, (std::vector<std::pair<int, int>>{{0, 1}}));
 }
 
 TEST_F(PanelTest, KeysDoNothingWhileNoEchoIsCurrent) {
@@ -337,7 +368,7 @@ TEST_F(PanelTest, KeysDoNothingWhileNoEchoIsCurrent) {
     LeaveEcho();
     host_.moves.clear();
     for (int key : {int(platform::VK_END), int(platform::VK_HOME), int(platform::VK_NEXT),
-                    int(platform::VK_DOWN), int('V')}) {
+                    int(platform::VK_DOWN), int(platform::VK_SPACE), int('V')}) {
         Key(key, true);
         Key(key, false);
     }
