@@ -93,11 +93,24 @@ std::string OemToAnsi(std::string_view text) {
     return ConvertCodePage(text, OemCodePage(), AnsiCodePage());
 }
 
+namespace {
+bool IsUtf8(const std::string& codePage) {
+    return codePage == "UTF-8" || codePage == "utf-8" || codePage == "UTF8";
+}
+}  // namespace
+
 std::string AnsiToUtf8(std::string_view text) {
     const std::string ansi = AnsiCodePage();
-    if (ansi == "UTF-8" || ansi == "utf-8" || ansi == "UTF8")
+    if (IsUtf8(ansi))
         return std::string(text);
     return ConvertCodePage(text, ansi, "UTF-8");
+}
+
+std::string Utf8ToAnsi(std::string_view text) {
+    const std::string ansi = AnsiCodePage();
+    if (IsUtf8(ansi))
+        return std::string(text);
+    return ConvertCodePage(text, "UTF-8", ansi);
 }
 
 }  // namespace korvina::platform

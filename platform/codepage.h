@@ -18,7 +18,8 @@ std::string AnsiCodePage();
 std::string ConvertCodePage(std::string_view text, const std::string& from, const std::string& to);
 
 std::string OemToAnsi(std::string_view text);
-// ANSI text as UTF-8, for handing to a toolkit.
+// ANSI text as UTF-8, for handing to a toolkit, and back.
 std::string AnsiToUtf8(std::string_view text);
+std::string Utf8ToAnsi(std::string_view text);
 
 }  // namespace korvina::platform

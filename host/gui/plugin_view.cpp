@@ -15,17 +15,12 @@
 #include "host/gui/main_frame.h"
 #include "host/gui/resources.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
 #include "platform/qt/ui.h"
 #include "platform/vkeys.h"
 
 namespace korvina::gui {
 
 namespace {
-
-QString FromAnsi(const char* text) {
-    return QString::fromStdString(platform::AnsiToUtf8(text ? text : ""));
-}
 
 bool InEcho(const PluginHost& host) {
     const char* echo = host.CurrentEchoName();
@@ -169,7 +164,7 @@ void CPluginView::AddPluginMenuItem(const char* popup, const char* item, int pos
                                     MenuHandlerProc handler) {
     if (popup == nullptr || pluginsMenu_ == nullptr)
         return;
-    QMenu* target = FindOrAddPopup(FromAnsi(popup));
+    QMenu* target = FindOrAddPopup(platform::FromAnsi(popup));
 
     QAction* action = nullptr;
     if (item == nullptr) {
@@ -178,7 +173,7 @@ void CPluginView::AddPluginMenuItem(const char* popup, const char* item, int pos
         action->setEnabled(false);
     } else {
         const int id = nextCommandId_++;
-        action = new QAction(FromAnsi(item), target);
+        action = new QAction(platform::FromAnsi(item), target);
         action->setData(id);
         handlers_.push_back(handler);
         connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });

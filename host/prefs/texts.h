@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/qt/ui.h"
+
 namespace korvina::prefs {
 
 // The caption of the host's own message boxes.
@@ -20,8 +22,8 @@ inline constexpr char kTextAkaLimit[] =
     "If you want more just write to the author and tell:  why? :)";  // 61207
 
 // Settings values, AKAs and plug-in descriptions are in the ANSI code page.
-QString FromAnsi(std::string_view text);
-std::string ToAnsi(const QString& text);
+using platform::FromAnsi;
+using platform::ToAnsi;
 
 // File names and paths keep the bytes the file system gave them.
 QString FromFileName(std::string_view name);

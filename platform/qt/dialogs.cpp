@@ -7,8 +7,8 @@
 #include <QGridLayout>
 #include <QMessageBox>
 
-#include "platform/codepage.h"
 #include "platform/messagebox.h"
+#include "platform/qt/ui.h"
 
 namespace korvina::platform {
 
@@ -33,9 +33,6 @@ T Swap(T& slot, T next) {
     return previous;
 }
 
-QString FromAnsi(const std::string& text) {
-    return QString::fromStdString(AnsiToUtf8(text));
-}
 
 // A box with a short text is laid out narrower than its own caption, which
 // the window manager then cuts ("Delet... sage"). A spacer as wide as the

@@ -6,9 +6,18 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "platform/codepage.h"
 #include "platform/vkeys.h"
 
 namespace korvina::platform {
+
+QString FromAnsi(std::string_view text) {
+    return QString::fromStdString(AnsiToUtf8(text));
+}
+
+std::string ToAnsi(const QString& text) {
+    return Utf8ToAnsi(text.toStdString());
+}
 
 int VirtualKeyFromQt(int key) {
     if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {

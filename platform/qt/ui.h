@@ -6,12 +6,21 @@
 #include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class QKeyEvent;
 class QWidget;
 
 namespace korvina::platform {
+
+// The contract's 8-bit texts that are not message texts (settings values,
+// names, descriptions, menu items) are in the ANSI code page; the toolkit
+// takes and gives Unicode.
+QString FromAnsi(std::string_view text);
+std::string ToAnsi(const QString& text);
 
 // The virtual-key code (platform/vkeys.h) of a Qt key, or 0 when it has none.
 int VirtualKeyFromQt(int qtKey);

@@ -4,27 +4,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/codepage.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/ui.h"
 
 namespace korvina::postsetup {
 
-namespace {
-
-QString FromAnsi(const std::string& text) {
-    return QString::fromStdString(platform::AnsiToUtf8(text));
-}
-
-std::string ToAnsi(const QString& text) {
-    const std::string ansi = platform::AnsiCodePage();
-    const std::string utf8 = text.toStdString();
-    if (ansi == "UTF-8" || ansi == "utf-8" || ansi == "UTF8")
-        return utf8;
-    return platform::ConvertCodePage(utf8, "UTF-8", ansi);
-}
-
-}  // namespace
+using platform::FromAnsi;
+using platform::ToAnsi;
 
 ConfigDialog::ConfigDialog(const NetmailSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -18,6 +18,7 @@ TEST(CodePage, CyrillicOemTextBecomesUtf8ByDefault) {
     EXPECT_EQ(OemToAnsi("\x8f\xe0\xa8\xa2\xa5\xe2\r\x8d"), "Привет\rН");
     EXPECT_EQ(OemToAnsi(std::string("a\0b", 3)), std::string("a\0b", 3));
     EXPECT_EQ(AnsiToUtf8("Н"), "Н");
+    EXPECT_EQ(Utf8ToAnsi("Н"), "Н");
 }
 
 TEST(CodePage, OtherCodePagesByEnvironment) {
@@ -25,6 +26,7 @@ TEST(CodePage, OtherCodePagesByEnvironment) {
     ScopedEnv ansi("KORVINA_ANSI_CODEPAGE", "CP1251");
     EXPECT_EQ(OemToAnsi("\x8f"), "\xcf");
     EXPECT_EQ(AnsiToUtf8("\xcf"), "П");
+    EXPECT_EQ(Utf8ToAnsi("П"), "\xcf");
 }
 
 TEST(CodePage, WhatCannotBeConvertedIsShownAndTheRestKept) {
