@@ -1,6 +1,7 @@
 #include "host/gui/app.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "host/core/settings.h"
 #include "host/gui/app_icon.h"
@@ -36,6 +37,9 @@ bool CKorvinaApp::InitInstance(int argc, const char* const* argv) {
     frame_->setWindowIcon(AppIcon());
     frame_->showNormal();
     frame_->repaint();
+    // Once the window is up and the event loop runs, say which plug-ins of
+    // the list could not be loaded, so that a grey window has a reason.
+    QTimer::singleShot(0, frame_.get(), [frame = frame_.get()] { frame->ReportLoadFailures(); });
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <cstdio>
+
 #include "host/core/plugin_host.h"
 #include "host/core/services.h"
 #include "host/core/settings.h"
@@ -20,6 +22,7 @@
 #include "host/gui/resources.h"
 #include "host/prefs/plugin_manager.h"
 #include "host/prefs/preferences.h"
+#include "platform/messagebox.h"
 
 namespace korvina::gui {
 
@@ -120,6 +123,22 @@ bool CMainFrame::Create() {
     if (focus == nullptr || !client_->isAncestorOf(focus))
         client_->setFocus();
     return true;
+}
+
+void CMainFrame::ReportLoadFailures() {
+    if (Globals().host == nullptr)
+        return;
+    const std::string failures = prefs::ListedLoadFailures(*Globals().host);
+    if (failures.empty())
+        return;
+    // Also on standard error, for whoever started the program from a shell.
+    size_t start = 0;
+    for (size_t end; (end = failures.find('\n', start)) != std::string::npos; start = end + 1)
+        std::fprintf(stderr, "korvina: %.*s\n", int(end - start), failures.c_str() + start);
+    const std::string text = "Some plug-ins of the list file " + PluginListSource() +
+                             " could not be loaded:\n\n" + failures +
+                             "\nSystem → Plugin manager shows the plug-ins on offer.";
+    platform::MessageBox(this, text, kTitle, platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 QAction* CMainFrame::CommandAction(int id) const {

@@ -31,6 +31,11 @@ class CMainFrame : public QMainWindow {
     // The action of a command of menu 128, or null.
     QAction* CommandAction(int id) const;
 
+    // Tells the user, in one message box, which libraries of the plug-in list
+    // could not be loaded and why; nothing when all of them loaded. The
+    // program does this once, right after start-up.
+    void ReportLoadFailures();
+
     // Lets the frame lay its bars and the client window out again now.
     void RecalcLayout();
 

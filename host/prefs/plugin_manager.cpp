@@ -298,7 +298,11 @@ void CPluginManagerDlg::OnOK() {
 }
 
 std::string LoadFailureText(const PluginRecord& record) {
-    return record.name + " could not be loaded";
+    std::string text = record.name + " could not be loaded";
+    const std::string& why = record.module.Error();
+    if (!why.empty())
+        text += ": " + why;
+    return text;
 }
 
 std::string ListedLoadFailures(const PluginHost& host) {

@@ -31,7 +31,9 @@ namespace korvina::guitest {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 using FrameTest = WindowTest;
 
@@ -164,6 +166,28 @@ TEST_F(FrameTest, ClosingUnloadsEveryPluginOnceAndLetsGoOfTheHost) {
     // Destroying the closed frame calls nobody again.
     frame_.reset();
     EXPECT_THAT(Events(), IsEmpty());
+}
+
+TEST_F(FrameTest, LoadFailuresAreReportedInOneMessageBox) {
+    std::vector<std::string> texts;
+    const platform::MessageBoxHandler previous = platform::SetMessageBoxHandler(
+        [&](void*, const std::string& text, const std::string& caption, unsigned type) {
+            texts.push_back(text);
+            EXPECT_EQ(caption, "Korvina");
+            EXPECT_EQ(type, unsigned(platform::MB_OK | platform::MB_ICONWARNING));
+            return int(platform::IDOK);
+        });
+    Start({"guitest_hook"}).ReportLoadFailures();
+    EXPECT_THAT(texts, IsEmpty()) << "nothing to say when everything loaded";
+    frame_.reset();
+
+    Start({"guitest_hook", "missing", "gone"}).ReportLoadFailures();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_THAT(texts[0], HasSubstr("missing.dll could not be loaded: "));
+    EXPECT_THAT(texts[0], HasSubstr("gone.dll: cannot open shared object file"));
+    EXPECT_THAT(texts[0], HasSubstr("plugins.cfg"));
+    EXPECT_THAT(texts[0], Not(HasSubstr("guitest_hook")));
+    platform::SetMessageBoxHandler(previous);
 }
 
 TEST_F(FrameTest, DestroyingTheFrameWithoutClosingUnloadsToo) {

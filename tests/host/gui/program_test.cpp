@@ -47,7 +47,7 @@ class ProgramTest : public WindowTest {
         env.insert("GUITEST_LOG_FILE", QString::fromStdString(log_));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QString::fromStdString(dir_));
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         program.start(program_, arguments);
         if (!program.waitForStarted(10000))
             return -2;
@@ -56,6 +56,8 @@ class ProgramTest : public WindowTest {
             program.waitForFinished();
             return -1;
         }
+        errors_ = program.readAllStandardError().toStdString();
+        std::fputs(errors_.c_str(), stderr);
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -3;
     }
 
@@ -66,6 +68,7 @@ class ProgramTest : public WindowTest {
     }
 
     std::string log_ = "";
+    std::string errors_;  // what the last run wrote to standard error
     QString program_ = KORVINA_PROGRAM;
     std::map<QString, QString> environment_;
 };
@@ -135,6 +138,18 @@ TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWhateverAPluginLeftOpen) {
         Run({QString::fromStdString("/cfg:" + dir_ + "/korvina.cfg")}, {"GUITEST_STRAY_WINDOW"}),
         0);
     EXPECT_THAT(ReadLines(log_), Contains("guitest_panel_b:Done"));
+}
+
+TEST_F(ProgramTest, AListedPluginThatCannotBeLoadedIsNamedWithTheLoadersReason) {
+    log_ = dir_ + "/events.log";
+    WriteList({"guitest_hook", "nothere"});
+    // The program asks in a message box and ends when its window is closed
+    // meanwhile; what it said goes to standard error as well.
+    ASSERT_EQ(Run({QString::fromStdString("/cfg:" + dir_ + "/korvina.cfg")}), 0);
+    EXPECT_THAT(errors_, ::testing::HasSubstr("nothere.dll could not be loaded: "));
+    EXPECT_THAT(errors_, ::testing::HasSubstr("nothere.dll: cannot open shared object file"));
+    EXPECT_THAT(errors_, Not(::testing::HasSubstr("guitest_hook")));
+    EXPECT_THAT(ReadLines(log_), Contains("guitest_hook:Init"));
 }
 
 TEST_F(ProgramTest, APluginThatClosesTheMainWindowFromItsOwnCodeEndsTheProgramCleanly) {

@@ -164,15 +164,19 @@ TEST_F(PluginManagerTest, UpAndDownChangeTheLoadOrderThatIsWritten) {
 
 TEST_F(PluginManagerTest, AListedLibraryThatDidNotLoadIsMarkedAndSaysSo) {
     LoadWithList("alpha.dll\nx.dll\nmissing.dll\n");
-    EXPECT_EQ(ListedLoadFailures(host_),
-              "x.dll could not be loaded\nmissing.dll could not be loaded\n");
+    const std::string failures = ListedLoadFailures(host_);
+    EXPECT_THAT(failures, ::testing::StartsWith("x.dll could not be loaded: "));
+    EXPECT_THAT(failures, ::testing::HasSubstr("\nmissing.dll could not be loaded: "));
+    EXPECT_EQ(std::count(failures.begin(), failures.end(), '\n'), 2);
     RunCommand([](QDialog& d) {
         // Kept in the list under its own name, marked where it is shown.
         EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll", "x.dll", "missing.dll"));
         EXPECT_EQ(Active(d).item(2)->text(), "missing.dll (not loaded)");
         EXPECT_EQ(Active(d).item(0)->text(), "alpha.dll");
         SelectItem(Active(d), "missing.dll");
-        EXPECT_THAT(Description(d), ::testing::StartsWith("missing.dll could not be loaded"));
+        // The loader's own words say why.
+        EXPECT_THAT(Description(d), ::testing::StartsWith("missing.dll could not be loaded: "));
+        EXPECT_THAT(Description(d), ::testing::HasSubstr("cannot open shared object file"));
         PressCancel(d);
     });
 }
@@ -315,7 +319,8 @@ TEST_F(PluginManagerTest, UnusablePluginDirectories) {
             EXPECT_EQ(Items(Available(d)), c.offered);
             for (const std::string& name : c.offered) {
                 SelectItem(Available(d), name);
-                EXPECT_EQ(Description(d), platform::ToLower(name) + " could not be loaded");
+                EXPECT_THAT(Description(d), ::testing::StartsWith(platform::ToLower(name) +
+                                                                  " could not be loaded: "));
             }
             Click(d, "addAll");
             SelectItem(Active(d), "alpha.dll");
