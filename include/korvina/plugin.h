@@ -317,6 +317,19 @@ typedef struct HostServices {
     HostWriteSettingProc HostWriteSetting;
 } HostServices;
 
+/* For plug-ins: copies the host's table into the plug-in's own. A 1.1 host's
+ * table ends before the 1.2 services, so they are copied only when the host
+ * reports 1.2 or later, and are null otherwise: a plug-in tests a 1.2
+ * service for null before it calls it. */
+static inline void KorvinaCopyServices(HostServices* out, const HostServices* host) {
+    memset(out, 0, sizeof *out);
+    if (host == NULL)
+        return;
+    memcpy(out, host, offsetof(HostServices, HostGetMessageInfo));
+    if (host->HostGetVersion != NULL && host->HostGetVersion() >= KORVINA_VERSION_1_2)
+        memcpy(out, host, sizeof *out);
+}
+
 /* Entry points: the plug-in's side. Every one is optional. */
 typedef const char*(KORVINA_CALL* GetDescriptionProc)(int* kind);
 typedef int(KORVINA_CALL* InitProc)(const HostServices* services);

@@ -94,6 +94,14 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseSaveMessage(const MessageRecord*, int) {
     return 0;
 }
 
+KORVINA_EXPORT int KORVINA_CALL MsgBaseGetMessageInfo(int number, MessageInfo* out) {
+    auto* base = Current();
+    MessageInfo info;
+    if (!base || !out || !base->ReadInfo(number, info))
+        return 0;
+    return KorvinaFillRecord(out, &info, sizeof info);
+}
+
 // Each export has exactly the type the host calls it through.
 #define KORVINA_CHECK_TYPE(name) \
     static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
@@ -107,3 +115,4 @@ KORVINA_CHECK_TYPE(MsgBaseGetMessage)
 KORVINA_CHECK_TYPE(MsgBaseMove)
 KORVINA_CHECK_TYPE(MsgBaseDeleteMessage)
 KORVINA_CHECK_TYPE(MsgBaseSaveMessage)
+KORVINA_CHECK_TYPE(MsgBaseGetMessageInfo)

@@ -199,10 +199,9 @@ std::vector<char> CJamBase::ReadText(const Entry& entry, const std::string& klud
     return text;
 }
 
-std::unique_ptr<Message> CJamBase::ReadMessage(int number, bool withText) {
-    Touch();
+std::optional<uint32_t> CJamBase::IndexOf(int number) const {
     if (entries_.empty())
-        return nullptr;
+        return std::nullopt;
     uint32_t index;
     if (number <= 0) {
         index = position_ - 1;
@@ -212,8 +211,16 @@ std::unique_ptr<Message> CJamBase::ReadMessage(int number, bool withText) {
         index = static_cast<uint32_t>(number - 1) + (first - baseMessageNumber_);
     }
     if (index >= entries_.size())
+        return std::nullopt;
+    return index;
+}
+
+std::unique_ptr<Message> CJamBase::ReadMessage(int number, bool withText) {
+    Touch();
+    const std::optional<uint32_t> index = IndexOf(number);
+    if (!index)
         return nullptr;
-    const Entry& entry = entries_[index];
+    const Entry& entry = entries_[*index];
 
     auto message = std::make_unique<Message>();
     MessageRecord& r = message->record;

@@ -44,6 +44,9 @@ class CJamBase {
     // number <= 0: the current message; otherwise the message of that
     // number. Null when there is none. Does not move.
     std::unique_ptr<Message> ReadMessage(int number, bool withText);
+    // What the header of the message ReadMessage(number) reads says beyond
+    // the record (jam_message_info.cpp). False when there is none.
+    bool ReadInfo(int number, MessageInfo& out);
 
     // Seconds since 1970 of the last operation above; reading it is none.
     int64_t LastUsed() const { return lastUsed_; }
@@ -57,6 +60,11 @@ class CJamBase {
     };
 
     void Touch();
+    // The entry that ReadMessage(number) reads, if there is one.
+    std::optional<uint32_t> IndexOf(int number) const;
+    // The number ReadMessage takes for the message whose JAM number is
+    // `messageNumber`; 0 when the base holds none.
+    int NumberOfMessage(uint32_t messageNumber) const;
     std::string_view FindSubfield(const Entry& entry, uint16_t id) const;
     std::string BuildKludges(const Entry& entry) const;
     std::vector<char> ReadText(const Entry& entry, const std::string& kludges);

@@ -9,7 +9,7 @@
 //        0    36  sender name, NUL-terminated unless it fills the field
 //       36    36  receiver name
 //       72    72  subject
-//      144    20  date and time text            (not used)
+//      144    20  date and time text            (MessageInfo only)
 //      164     2  times read                    (not used)
 //      166     2  destination node
 //      168     2  origin node
@@ -17,9 +17,9 @@
 //      172     2  origin net
 //      174     2  destination net
 //      176     8  reserved (zones and points in some writers; not used)
-//      184     2  reply to                      (not used)
-//      186     2  attributes                    (not used)
-//      188     2  next reply                    (not used)
+//      184     2  reply to                      (MessageInfo only)
+//      186     2  attributes                    (MessageInfo only)
+//      188     2  next reply                    (MessageInfo only)
 //      190     -  message text, up to the end of the file
 //
 // The "lastread" file beside the messages holds the current message number
@@ -42,6 +42,11 @@ inline constexpr size_t kDestNodeAt = 166;
 inline constexpr size_t kOrigNodeAt = 168;
 inline constexpr size_t kOrigNetAt = 172;
 inline constexpr size_t kDestNetAt = 174;
+inline constexpr size_t kDateAt = 144;
+inline constexpr size_t kDateSize = 20;
+inline constexpr size_t kReplyToAt = 184;
+inline constexpr size_t kAttributesAt = 186;
+inline constexpr size_t kNextReplyAt = 188;
 inline constexpr size_t kHeaderSize = 190;
 
 // Longer texts are cut; the buffer keeps one byte more for the final NUL.

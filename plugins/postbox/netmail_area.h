@@ -55,6 +55,8 @@ class NetmailArea {
     int StoredNumber() const;
     // The number of the message last loaded; -1 before any.
     int CurrentNumber() const { return current_; }
+    // The area's directory with a trailing separator; empty without an area.
+    const std::string& Directory() const { return base_; }
 
     // how 1: the next number, 2: the previous one, anything else: `number`.
     // Loads that message and returns its number, or -1 (and changes nothing)

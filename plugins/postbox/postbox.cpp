@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "plugins/postbox/msg_info.h"
 #include "plugins/postbox/netmail_area.h"
 
 namespace {
@@ -55,6 +56,13 @@ KORVINA_EXPORT MessageRecord* KORVINA_CALL MsgBaseGetMessage(int number, int /*w
 
 KORVINA_EXPORT int KORVINA_CALL MsgBaseMove(int number, int how) {
     return g_area ? g_area->Move(number, how) : -1;
+}
+
+KORVINA_EXPORT int KORVINA_CALL MsgBaseGetMessageInfo(int number, MessageInfo* out) {
+    MessageInfo info;
+    if (!g_area || !out || !korvina::postbox::ReadStoredInfo(*g_area, number, info))
+        return 0;
+    return KorvinaFillRecord(out, &info, sizeof info);
 }
 
 // Kept for plug-ins that look for it; nothing is ever written.

@@ -40,6 +40,17 @@ KORVINA_EXPORT int KORVINA_CALL CfgGetEchoInfo(int index, EchoInfo* out) {
     return g_config.Fill(index, out) ? 1 : 0;
 }
 
+// The area table as this reader takes it holds no kind, address, charset
+// or base type of its own: what it can say is that each entry is an echo
+// area (the tosser keeps its netmail elsewhere).
+KORVINA_EXPORT int KORVINA_CALL CfgGetAreaInfo(int index, AreaInfo* out) {
+    if (!out || index < 0 || index >= g_config.AreaCount())
+        return 0;
+    AreaInfo info{};
+    info.kind = KORVINA_AREA_ECHO;
+    return KorvinaFillRecord(out, &info, sizeof info);
+}
+
 // Each export has exactly the type the host calls it through.
 #define KORVINA_CHECK_TYPE(name) \
     static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
@@ -48,3 +59,4 @@ KORVINA_CHECK_TYPE(Init)
 KORVINA_CHECK_TYPE(Done)
 KORVINA_CHECK_TYPE(CfgGetEchoesNumber)
 KORVINA_CHECK_TYPE(CfgGetEchoInfo)
+KORVINA_CHECK_TYPE(CfgGetAreaInfo)

@@ -113,4 +113,73 @@ TEST_F(AreabaseHostTest, ReadsJamAreasThroughLoaderAndDispatch) {
     EXPECT_EQ(dir_.Snapshot(), before);
 }
 
+// What the header holds beyond the record, through HostGetMessageInfo: the
+// fixed part's dates, attributes and reply links (JAM numbers turned into
+// the numbers the base takes), MSGID and REPLY, and the CHRS and TZUTC
+// kludges; and HostGetAreaInfo through tossersetup.
+TEST_F(AreabaseHostTest, MessageInfoFromTheJamHeader) {
+    fx::JamBaseSpec spec;
+    spec.baseMessageNumber = 100;  // numbers as a packed base has them
+    spec.messages.push_back(fx::JamEchoMessage(
+        "Ivan", "All", "first", "Body\r", "2:5020/1 00000001", {"CHRS: KOI8-R 2", "TZUTC: 0300"}));
+    spec.messages.push_back(fx::JamEchoMessage("Petr", "Ivan", "Re: first", "Body\r",
+                                               "2:5020/2 00000002", {"TZUTC: -0500"}));
+    spec.messages.back().subfields.push_back({fx::kJamReplyId, "2:5020/1 00000001"});
+    spec.messages.back().attribute = KORVINA_MSG_PRIVATE | KORVINA_MSG_READ | KORVINA_MSG_TYPEECHO;
+    spec.messages.push_back(fx::JamEchoMessage("Olga", "All", "third", "Body\r", {}, {"CHRS"}));
+    fx::JamFiles files = fx::BuildJamBase(spec);
+    const size_t first = files.headerOffsets[0], second = files.headerOffsets[1];
+    files.jhr = fx::edit::SetU32(files.jhr, first + 28, 101);  // first answer: #2
+    files.jhr = fx::edit::SetU32(files.jhr, first + 36, 1700000000);
+    files.jhr = fx::edit::SetU32(files.jhr, first + 40, 1700003600);
+    files.jhr = fx::edit::SetU32(files.jhr, second + 24, 100);  // answers #1
+    files.jhr = fx::edit::SetU32(files.jhr, second + 32, 999);  // no such message
+    ASSERT_TRUE(fx::WriteJamFiles(d_ + "/Fido/Jam/RUTEST", files));
+    fx::FastEchoSpec cfg;
+    cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"}};
+    ASSERT_TRUE(fx::WriteFastEchoConfig(d_ + "/Fido/FE/FASTECHO.CFG", cfg));
+    host_.Load("plugins");
+
+    AreaInfo area{};
+    area.size = sizeof area;
+    ASSERT_EQ(host_.GetAreaInfo(0, &area), 1);
+    EXPECT_EQ(area.kind, KORVINA_AREA_ECHO);
+    EXPECT_EQ(area.address.zone, 0);
+    EXPECT_STREQ(area.charset, "");
+    EXPECT_EQ(host_.GetAreaInfo(1, &area), 0);
+
+    ASSERT_EQ(host_.SelectEcho("RU.TEST"), 1);
+    MessageInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(host_.GetMessageInfo(1, &info), 1);
+    EXPECT_EQ(info.number, 1);
+    EXPECT_EQ(info.position, 1);
+    EXPECT_EQ(info.count, 3);
+    EXPECT_EQ(info.written, 1700000000u);
+    EXPECT_EQ(info.arrived, 1700003600u);
+    EXPECT_EQ(info.reply1st, 2);
+    EXPECT_EQ(info.replyTo, 0);
+    EXPECT_STREQ(info.msgid, "2:5020/1 00000001");
+    EXPECT_STREQ(info.charset, "KOI8-R 2");
+    EXPECT_EQ(info.flags, KORVINA_INFO_TZUTC);
+    EXPECT_EQ(info.tzutc, 180);
+
+    ASSERT_EQ(host_.GetMessageInfo(2, &info), 1);
+    EXPECT_EQ(info.attributes, KORVINA_MSG_PRIVATE | KORVINA_MSG_READ | KORVINA_MSG_TYPEECHO);
+    EXPECT_EQ(info.replyTo, 1);
+    EXPECT_EQ(info.replyNext, 0);
+    EXPECT_STREQ(info.reply, "2:5020/1 00000001");
+    EXPECT_STREQ(info.charset, "");
+    EXPECT_EQ(info.tzutc, -300);
+
+    // The current message (the .jlr names none: the first) and an empty CHRS.
+    ASSERT_EQ(host_.Move(3, 0), 3);
+    ASSERT_EQ(host_.GetMessageInfo(0, &info), 1);
+    EXPECT_EQ(info.position, 3);
+    EXPECT_EQ(info.number, 3);
+    EXPECT_STREQ(info.charset, "");
+    EXPECT_EQ(info.flags, 0u);
+    EXPECT_EQ(host_.GetMessageInfo(4, &info), 0);
+}
+
 }  // namespace

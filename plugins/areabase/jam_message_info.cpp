@@ -1,0 +1,88 @@
+// MessageInfo from a JAM message header: the fixed part's dates, attributes
+// and reply links, the MSGID and REPLY subfields, and the CHRS and TZUTC
+// kludges among the other kludge subfields.
+#include <cstdint>
+#include <cstring>
+
+#include "platform/bytes.h"
+#include "platform/strings.h"
+#include "plugins/areabase/jam_base.h"
+#include "plugins/areabase/jam_format.h"
+#include "plugins/ftninfo/kludges.h"
+
+namespace korvina::jam {
+
+int CJamBase::NumberOfMessage(uint32_t messageNumber) const {
+    if (messageNumber == 0 || entries_.empty())
+        return 0;
+    auto numberAt = [this](size_t i) {
+        return platform::LoadU32(&image_[entries_[i].header + kMessageNumberOffset]);
+    };
+    const uint32_t first = numberAt(0);
+    // Numbers normally run on one by one; look there first, then everywhere.
+    size_t index = entries_.size();
+    const uint32_t guess = messageNumber - first;
+    if (messageNumber >= first && guess < entries_.size() && numberAt(guess) == messageNumber) {
+        index = guess;
+    } else {
+        for (size_t i = 0; i < entries_.size() && index == entries_.size(); ++i)
+            if (numberAt(i) == messageNumber)
+                index = i;
+    }
+    if (index == entries_.size())
+        return 0;
+    // The inverse of IndexOf for a positive number.
+    const int64_t number = static_cast<int64_t>(index) + 1 -
+                           (static_cast<int64_t>(first) - static_cast<int64_t>(baseMessageNumber_));
+    return number >= 1 && number <= INT32_MAX ? static_cast<int>(number) : 0;
+}
+
+bool CJamBase::ReadInfo(int number, MessageInfo& out) {
+    Touch();
+    const std::optional<uint32_t> index = IndexOf(number);
+    if (!index)
+        return false;
+    const Entry& entry = entries_[*index];
+    const uint8_t* fixed = &image_[entry.header];
+
+    out = MessageInfo{};
+    out.size = sizeof out;
+    out.position = static_cast<int32_t>(*index + 1);
+    out.number =
+        number > 0 ? number : NumberOfMessage(platform::LoadU32(fixed + kMessageNumberOffset));
+    out.count = static_cast<int32_t>(entries_.size());
+    out.attributes = platform::LoadU32(fixed + kAttributeOffset);
+    out.written = platform::LoadU32(fixed + kDateWrittenOffset);
+    out.arrived = platform::LoadU32(fixed + kDateReceivedOffset);
+    out.replyTo = NumberOfMessage(platform::LoadU32(fixed + kReplyToOffset));
+    out.reply1st = NumberOfMessage(platform::LoadU32(fixed + kReply1stOffset));
+    out.replyNext = NumberOfMessage(platform::LoadU32(fixed + kReplyNextOffset));
+    platform::CopyToField(out.msgid, sizeof out.msgid, FindSubfield(entry, kMsgId));
+    platform::CopyToField(out.reply, sizeof out.reply, FindSubfield(entry, kReplyId));
+
+    // The other kludges are subfields of their own, without the 0x01.
+    auto kludge = [&](std::string_view name) -> std::optional<std::string_view> {
+        size_t pos = entry.header + kMessageHeaderSize;
+        while (pos < entry.subfieldEnd) {
+            const uint16_t id = platform::LoadU16(&image_[pos]);
+            const uint32_t length = platform::LoadU32(&image_[pos + kSubfieldDataLengthOffset]);
+            if (id == kKludge) {
+                const auto* data = reinterpret_cast<const char*>(&image_[pos + kSubfieldHeadSize]);
+                if (auto value = ftn::KludgeValue(platform::FieldText(data, length), name))
+                    return value;
+            }
+            pos += kSubfieldHeadSize + length;
+        }
+        return std::nullopt;
+    };
+    if (auto charset = ftn::CharsetKludge(kludge))
+        platform::CopyToField(out.charset, sizeof out.charset, *charset);
+    if (auto tz = kludge("TZUTC"))
+        if (auto minutes = ftn::ParseTzutc(*tz)) {
+            out.flags |= KORVINA_INFO_TZUTC;
+            out.tzutc = *minutes;
+        }
+    return true;
+}
+
+}  // namespace korvina::jam

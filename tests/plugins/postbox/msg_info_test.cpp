@@ -1,0 +1,129 @@
+// MessageInfo of stored messages: the attribute word in the JAM meanings,
+// the date field, reply fields and kludges, and the position of a message
+// among the files of its directory.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "plugins/postbox/msg_info.h"
+#include "plugins/postbox/netmail_area.h"
+#include "tests/plugins/areabase/test_dir.h"
+#include "tests/support/msg_writer.h"
+
+namespace {
+
+namespace fx = korvina::fixtures;
+using korvina::postbox::MapStoredAttributes;
+
+TEST(StoredAttributes, EveryStoredBitAndWhereItGoes) {
+    const struct {
+        uint16_t stored;
+        uint32_t jam;
+    } cases[] = {
+        {0x0001, KORVINA_MSG_PRIVATE},
+        {0x0002, KORVINA_MSG_CRASH},
+        {0x0004, KORVINA_MSG_READ},
+        {0x0008, KORVINA_MSG_SENT},
+        {0x0010, KORVINA_MSG_FILEATTACH},
+        {0x0020, KORVINA_MSG_INTRANSIT},
+        {0x0040, KORVINA_MSG_ORPHAN},
+        {0x0080, KORVINA_MSG_KILLSENT},
+        {0x0100, KORVINA_MSG_LOCAL},
+        {0x0200, KORVINA_MSG_HOLD},
+        {0x0400, 0},
+        {0x0800, KORVINA_MSG_FILEREQUEST},
+        {0x1000, KORVINA_MSG_RECEIPTREQ},
+        {0x2000, 0},
+        {0x4000, KORVINA_MSG_CONFIRMREQ},
+        {0x8000, 0},
+        {0x0000, 0},
+        {0x0189, KORVINA_MSG_PRIVATE | KORVINA_MSG_SENT | KORVINA_MSG_KILLSENT | KORVINA_MSG_LOCAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(MapStoredAttributes(c.stored), c.jam);
+    }
+    EXPECT_EQ(MapStoredAttributes(0xFFFF) & KORVINA_MSG_DELETED, 0u);
+}
+
+uint32_t Utc(int y, int mo, int d, int h, int mi, int s) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    return static_cast<uint32_t>(timegm(&t));
+}
+
+class StoredInfoTest : public ::testing::Test {
+  protected:
+    korvina::postbox::NetmailArea Area() {
+        korvina::postbox::NetmailArea area;
+        EchoInfo echo{};
+        std::snprintf(echo.name, sizeof echo.name, "NETMAIL");
+        std::snprintf(echo.path, sizeof echo.path, "%s", dir_.path().c_str());
+        EXPECT_TRUE(area.Select(echo));
+        return area;
+    }
+    korvina::testing::TestDir dir_;
+};
+
+TEST_F(StoredInfoTest, EverythingTheFileSays) {
+    fx::StoredMessage m;
+    m.date = "05 Nov 21  08:15:30";
+    m.attributes = 0x0183;  // private, crash, kill/sent, local
+    m.replyTo = 7;
+    m.nextReply = 12;
+    m.msgid = "2:5020/1 0badcafe";
+    m.kludges = {"REPLY: 2:5020/2 12345678", "CHRS: KOI8-R 2", "TZUTC: 0300"};
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_.path(), 3, m));
+    fx::StoredMessage plain;
+    plain.date = "not a date at all!";
+    plain.attributes = 0;
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_.path(), 10, plain));
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_.path(), 1, plain));
+    ASSERT_TRUE(fx::WriteStoredMessageAs(dir_.path(), "007.msg", plain));  // counted, no number
+
+    auto area = Area();
+    MessageInfo info;
+    ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 3, info));
+    EXPECT_EQ(info.size, sizeof info);
+    EXPECT_EQ(info.number, 3);
+    EXPECT_EQ(info.position, 2);  // 1, 3, 10
+    EXPECT_EQ(info.count, 4);
+    EXPECT_EQ(info.written, Utc(2021, 11, 5, 8, 15, 30));
+    EXPECT_EQ(info.arrived, 0u);
+    EXPECT_EQ(info.attributes,
+              KORVINA_MSG_PRIVATE | KORVINA_MSG_CRASH | KORVINA_MSG_KILLSENT | KORVINA_MSG_LOCAL);
+    EXPECT_EQ(info.replyTo, 7);
+    EXPECT_EQ(info.replyNext, 12);
+    EXPECT_STREQ(info.msgid, "2:5020/1 0badcafe");
+    EXPECT_STREQ(info.reply, "2:5020/2 12345678");
+    EXPECT_STREQ(info.charset, "KOI8-R 2");
+    EXPECT_EQ(info.flags & KORVINA_INFO_TZUTC, KORVINA_INFO_TZUTC);
+    EXPECT_EQ(info.tzutc, 180);
+
+    ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 10, info));
+    EXPECT_EQ(info.position, 3);
+    EXPECT_EQ(info.written, 0u);  // unknown, not a guess
+    EXPECT_EQ(info.flags, 0u);
+    EXPECT_STREQ(info.charset, "");
+
+    // 0 is the current message: the lastread file names none, so the first.
+    EXPECT_EQ(area.Move(3, 0), 3);
+    ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 0, info));
+    EXPECT_EQ(info.number, 3);
+    EXPECT_FALSE(korvina::postbox::ReadStoredInfo(area, 4, info));
+}
+
+TEST(StoredNumbers, OnlyTheNamesTheAreaReads) {
+    EXPECT_EQ(korvina::postbox::MessageNumbers({"10.msg", "2.MSG", "007.msg", "readme.msg",
+                                                "-1.msg", "0.msg", ".msg", "1.msg",
+                                                "12345678901.msg", "3.msg.bak"}),
+              (std::vector<int>{0, 1, 2, 10}));
+}
+
+}  // namespace
