@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "host/core/services.h"
+#include "host/core/settings.h"
 #include "korvina/plugin.h"
 #include "platform/library.h"
 #include "platform/qt/dialogs.h"
@@ -201,6 +204,59 @@ TEST_F(PostsetupTest, OkTakesTheEditsUntilTheNextLoad) {
     a = Reported();
     EXPECT_EQ(a.name, "NetMail");
     EXPECT_EQ(a.path, "d:\\fido\\mail\\kelmo");
+}
+
+// With a 1.2 host the settings outlive the load: the real services write
+// them to the settings file, and a fresh library reads them back.
+TEST_F(PostsetupTest, OkKeepsTheEditsInTheHostsSettingsFile) {
+    char pattern[] = "/tmp/korvina-postsetup-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string cfg = std::string(pattern) + "/korvina.cfg";
+    korvina::SetSettingsPathForTesting(cfg);
+    korvina::FillServices();
+    plugin_.Done();
+    ASSERT_EQ(plugin_.Init(&korvina::Services()), 1);
+    EXPECT_EQ(Reported().path, "d:\\fido\\mail\\kelmo");  // nothing kept yet
+
+    Configure([&](QDialog& d) {
+        Edit(d, "path")->setText("/srv/ftn/netmail");
+        Edit(d, "description")->setText("Private mail");
+        return Click(d, "ok");
+    });
+    EXPECT_STREQ(korvina::ReadPluginSetting("postsetup", "path", ""), "/srv/ftn/netmail");
+
+    plugin_.Done();
+    plugin_.library.Unload();
+    plugin_.Load();
+    ASSERT_EQ(plugin_.Init(&korvina::Services()), 1);
+    const Area a = Reported();
+    EXPECT_EQ(a.name, "NetMail");
+    EXPECT_EQ(a.description, "Private mail");
+    EXPECT_EQ(a.path, "/srv/ftn/netmail");
+
+    // Cancel writes nothing; an emptied path in the file falls back to the default.
+    Configure([&](QDialog& d) {
+        Edit(d, "path")->setText("elsewhere");
+        return Click(d, "cancel");
+    });
+    EXPECT_STREQ(korvina::ReadPluginSetting("postsetup", "path", ""), "/srv/ftn/netmail");
+    korvina::WritePluginSetting("postsetup", "path", "");
+    plugin_.Done();
+    ASSERT_EQ(plugin_.Init(&korvina::Services()), 1);
+    EXPECT_EQ(Reported().path, "d:\\fido\\mail\\kelmo");
+
+    // The area it reports is the netmail, a *.msg directory.
+    auto areaInfo = reinterpret_cast<CfgGetAreaInfoProc>(plugin_.library.Symbol("CfgGetAreaInfo"));
+    ASSERT_NE(areaInfo, nullptr);
+    AreaInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(areaInfo(0, &info), 1);
+    EXPECT_EQ(info.kind, KORVINA_AREA_NETMAIL);
+    EXPECT_STREQ(info.baseType, "MSG");
+    EXPECT_STREQ(info.charset, "");
+
+    korvina::SetSettingsPathForTesting("");
+    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(PostsetupTest, CancelOrCloseKeepsEverything) {
