@@ -22,6 +22,26 @@ char g_description[1024];
 // window takes it down before Done.
 QPointer<NavigationWindow> g_window;
 
+// The mode is kept in the host's settings file, section [stepper], key
+// "mode" (0, 1 or 2 as NavigationMode counts), where the host offers that.
+constexpr const char* kSection = "stepper";
+
+NavigationMode StoredMode() {
+    if (g_services.HostGetSetting == nullptr)
+        return NavigationMode::MailReadOnly;
+    const char* kept = g_services.HostGetSetting(kSection, "mode", "");
+    if (kept != nullptr && kept[0] >= '0' && kept[0] <= '2' && kept[1] == '\0')
+        return static_cast<NavigationMode>(kept[0] - '0');
+    return NavigationMode::MailReadOnly;
+}
+
+void StoreMode(NavigationMode mode) {
+    if (g_services.HostWriteSetting == nullptr)
+        return;
+    const char text[2] = {static_cast<char>('0' + static_cast<int>(mode)), '\0'};
+    g_services.HostWriteSetting(kSection, "mode", text);
+}
+
 void DestroyWindow() {
     delete g_window.data();
     g_window = nullptr;
@@ -49,16 +69,17 @@ KORVINA_EXPORT void KORVINA_CALL Config() {
         return;
     g_window->SetMode(*mode);
     g_window->ApplyVisibility();
+    StoreMode(*mode);
 }
 
 KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     if (!services)
         return 0;
     DestroyWindow();
-    std::memcpy(&g_services, services, sizeof g_services);
+    KorvinaCopyServices(&g_services, services);
     g_window =
         new NavigationWindow(g_services, korvina::platform::WidgetFromHandle(g_services.hwndMain));
-    g_window->SetMode(NavigationMode::MailReadOnly);
+    g_window->SetMode(StoredMode());
     g_window->ApplyVisibility();
     if (g_services.HostAddMenuItem)
         g_services.HostAddMenuItem("Navigation Bar", "Config", 0, Config);

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -305,6 +306,52 @@ TEST_F(StepperTest, ConfigDialogOpensEmptyAndOnlyOkWithAChoiceChangesTheMode) {
     EXPECT_TRUE(window->isVisible());
     Configure({}, QStringLiteral("OK"));
     EXPECT_TRUE(window->isVisible());
+}
+
+// A 1.2 host keeps the mode: a setting written by Config, read at Init.
+std::map<std::string, std::string>& Kept() {
+    static std::map<std::string, std::string> kept;
+    return kept;
+}
+int KORVINA_CALL Version12() {
+    return KORVINA_VERSION_1_2;
+}
+const char* KORVINA_CALL GetKept(const char* section, const char* key, const char* fallback) {
+    static std::string value;
+    const auto it = Kept().find(std::string(section) + "/" + key);
+    value = it != Kept().end() ? it->second : fallback;
+    return value.c_str();
+}
+int KORVINA_CALL WriteKept(const char* section, const char* key, const char* value) {
+    Kept()[std::string(section) + "/" + key] = value;
+    return 1;
+}
+
+TEST_F(StepperTest, TheModeOutlivesTheLoadWhereTheHostKeepsSettings) {
+    services_.HostGetVersion = Version12;
+    services_.HostGetSetting = GetKept;
+    services_.HostWriteSetting = WriteKept;
+    Kept().clear();
+    Load();
+    EXPECT_FALSE(Window()->isVisible()) << "nothing kept: only in mail-read mode";
+    Configure({"Always visible"}, QStringLiteral("OK"));
+    EXPECT_EQ(Kept()["stepper/mode"], "0");
+
+    Export<DoneProc>("Done")();
+    Load();
+    EXPECT_TRUE(Window()->isVisible()) << "always visible, read back at Init";
+
+    // A value nobody wrote falls back to the default.
+    for (const char* junk : {"7", "", "0x", "-1"}) {
+        SCOPED_TRACE(junk);
+        Kept()["stepper/mode"] = junk;
+        Export<DoneProc>("Done")();
+        Load();
+        EXPECT_FALSE(Window()->isVisible());
+        HostSetCurrentEcho("RU.FIDO");
+        EXPECT_TRUE(Window()->isVisible());
+        HostSetCurrentEcho(nullptr);
+    }
 }
 
 TEST_F(StepperTest, EnterEscapeAndTheCloseBoxLeaveTheBarOpen) {
