@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/line_reader.h"
 #include "platform/strings.h"
 
 namespace korvina::platform {
@@ -18,22 +19,10 @@ struct Line {
 
 std::vector<Line> SplitLines(const std::vector<uint8_t>& data) {
     std::vector<Line> lines;
-    size_t start = 0;
-    const size_t n = data.size();
-    while (start < n) {
-        size_t i = start;
-        while (i < n && data[i] != '\n')
-            ++i;
-        Line line;
-        size_t textEnd = i;
-        if (textEnd > start && data[textEnd - 1] == '\r')
-            --textEnd;
-        line.text.assign(reinterpret_cast<const char*>(data.data()) + start, textEnd - start);
-        line.end.assign(reinterpret_cast<const char*>(data.data()) + textEnd,
-                        (i < n ? i + 1 : i) - textEnd);
-        lines.push_back(std::move(line));
-        start = i + 1;
-    }
+    std::string_view rest(reinterpret_cast<const char*>(data.data()), data.size());
+    TextLine line;
+    while (TakeLine(rest, line))
+        lines.push_back(Line{std::string(line.text), std::string(line.end)});
     return lines;
 }
 

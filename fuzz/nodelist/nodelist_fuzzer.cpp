@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/nodelist/line_reader.h"
 #include "host/nodelist/nodelist_compiler.h"
 #include "platform/files.h"
+#include "platform/line_reader.h"
 #include "platform/messagebox.h"
 #include "tests/support/scratch_dir.h"
 
@@ -31,8 +31,9 @@ void Check(bool ok) {
 
 std::vector<std::string> Lines(std::string_view data, size_t chunk) {
     std::vector<std::string> lines;
-    korvina::nodelist::LineReader reader(
-        [&lines](std::string_view line) { lines.emplace_back(line); });
+    korvina::platform::LineReader reader(
+        [&lines](std::string_view line) { lines.emplace_back(line); },
+        korvina::platform::LineReader::CtrlZ::EndsInput);
     for (size_t at = 0; at < data.size(); at += chunk) {
         if (!reader.Feed(data.substr(at, chunk)))
             break;

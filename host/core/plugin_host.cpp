@@ -6,6 +6,7 @@
 #include "host/core/services.h"
 #include "host/core/settings.h"
 #include "platform/files.h"
+#include "platform/line_reader.h"
 #include "platform/strings.h"
 
 namespace korvina {
@@ -84,20 +85,13 @@ void PluginHost::ReadPluginList() {
     const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(listFile);
     if (!bytes)
         return;
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    std::string_view rest(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    platform::TextLine line;
+    while (platform::TakeLine(rest, line)) {
         // Only empty lines and comments are skipped; blanks are part of a name.
-        if (line.empty() || line.front() == ';')
+        if (line.text.empty() || line.text.front() == ';')
             continue;
-        listNames_.push_back(platform::ToLower(line));
+        listNames_.push_back(platform::ToLower(line.text));
     }
 }
 

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "host/nodelist/block_arena.h"
-#include "host/nodelist/line_reader.h"
 #include "host/nodelist/listing_writer.h"
 #include "host/nodelist/nodelist_fields.h"
 #include "platform/files.h"
+#include "platform/line_reader.h"
 #include "platform/messagebox.h"
 
 namespace korvina {
@@ -215,7 +215,8 @@ int NodelistCompiler::CompileFile(std::string_view path) {
     }
     counters_ = NodelistCounters{};
     try {
-        nodelist::LineReader reader([this](std::string_view line) { AddLine(line); });
+        platform::LineReader reader([this](std::string_view line) { AddLine(line); },
+                                    platform::LineReader::CtrlZ::EndsInput);
         std::vector<char> buffer(kReadChunk);
         for (;;) {
             const int64_t got = file->Read(buffer.data(), buffer.size());

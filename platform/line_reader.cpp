@@ -1,6 +1,6 @@
-#include "host/nodelist/line_reader.h"
+#include "platform/line_reader.h"
 
-namespace korvina::nodelist {
+namespace korvina::platform {
 
 namespace {
 constexpr char kCtrlZ = 26;
@@ -8,6 +8,20 @@ constexpr char kCtrlZ = 26;
 // so that one huge line does not keep its buffer for the rest of the file.
 constexpr size_t kKeepCapacity = 1 << 20;
 }  // namespace
+
+bool TakeLine(std::string_view& rest, TextLine& line) {
+    if (rest.empty())
+        return false;
+    const size_t lf = rest.find('\n');
+    const size_t next = lf == std::string_view::npos ? rest.size() : lf + 1;
+    size_t textEnd = lf == std::string_view::npos ? rest.size() : lf;
+    if (textEnd > 0 && rest[textEnd - 1] == '\r')
+        --textEnd;
+    line.text = rest.substr(0, textEnd);
+    line.end = rest.substr(textEnd, next - textEnd);
+    rest.remove_prefix(next);
+    return true;
+}
 
 void LineReader::Emit(std::string_view line) {
     if (!line.empty() && line.back() == '\r')
@@ -18,7 +32,8 @@ void LineReader::Emit(std::string_view line) {
 bool LineReader::Feed(std::string_view chunk) {
     if (ended_)
         return false;
-    if (const size_t z = chunk.find(kCtrlZ); z != std::string_view::npos) {
+    if (const size_t z = ctrlZEnds_ ? chunk.find(kCtrlZ) : std::string_view::npos;
+        z != std::string_view::npos) {
         chunk = chunk.substr(0, z);
         ended_ = true;
     }
@@ -55,4 +70,4 @@ void LineReader::Finish() {
     }
 }
 
-}  // namespace korvina::nodelist
+}  // namespace korvina::platform
