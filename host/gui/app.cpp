@@ -25,6 +25,8 @@ bool CKorvinaApp::InitInstance(int argc, const char* const* argv) {
     // itself keeps nothing there.
     QCoreApplication::setOrganizationName(QStringLiteral("Korvina mail reader"));
     QCoreApplication::setApplicationName(QString::fromLatin1(kTitle));
+    // Lets the desktop match the window to the installed menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.korvina.Korvina"));
     QApplication::setWindowIcon(AppIcon());
     platform::InstallQtMessageBoxes();
 

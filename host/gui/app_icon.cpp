@@ -41,6 +41,10 @@ QPixmap DrawIcon(int size) {
 
 }  // namespace
 
+QPixmap AppIconPixmap(int size) {
+    return DrawIcon(size);
+}
+
 // Not cached: pixmaps must not outlive the application object, and the icon
 // is asked for only a few times in a run.
 QIcon AppIcon() {

@@ -8,4 +8,8 @@ namespace korvina::gui {
 // A letter in front of a blue disc, drawn in code at the usual icon sizes.
 QIcon AppIcon();
 
+// The same picture drawn at `size` pixels square, for the icon files that
+// the desktop shows in its menus.
+QPixmap AppIconPixmap(int size);
+
 }  // namespace korvina::gui
