@@ -86,28 +86,20 @@ std::string ReadProfileString(std::string_view file, std::string_view section, s
     return std::string(fallback);
 }
 
-bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
-                        std::string_view value) {
+namespace {
+
+// Sets key = value in `lines`: a key found in any section of that name is
+// replaced in place; a new key goes behind the last non-blank line of the
+// first such section, or into a new section at the end.
+void SetInLines(std::vector<Line>& lines, std::string_view section, std::string_view key,
+                std::string_view value, const std::string& eol) {
     std::string clean(value);
     for (char& c : clean) {
         if (c == '\r' || c == '\n')
             c = ' ';
     }
-    std::vector<Line> lines;
-    if (const auto data = ReadWholeFile(file))
-        lines = SplitLines(*data);
-
-    std::string eol = "\n";
-    for (const Line& line : lines) {
-        if (EndsLine(line.end)) {
-            eol = line.end;
-            break;
-        }
-    }
     const std::string entry = std::string(key) + "=" + clean;
 
-    // A key found in any section of that name is replaced in place; a new key
-    // goes behind the last non-blank line of the first such section.
     bool inSection = false;
     bool inFirst = false;
     long firstSection = -1;
@@ -145,6 +137,25 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
         lines.push_back(Line{"[" + std::string(section) + "]", eol});
         lines.push_back(Line{entry, eol});
     }
+}
+
+}  // namespace
+
+bool WriteProfileStrings(std::string_view file, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<Line> lines;
+    if (const auto data = ReadWholeFile(file))
+        lines = SplitLines(*data);
+
+    std::string eol = "\n";
+    for (const Line& line : lines) {
+        if (EndsLine(line.end)) {
+            eol = line.end;
+            break;
+        }
+    }
+    for (const auto& [key, value] : entries)
+        SetInLines(lines, section, key, value, eol);
 
     std::string out;
     for (const Line& line : lines) {
@@ -152,6 +163,11 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
         out += line.end;
     }
     return ReplaceFileAtomically(file, out);
+}
+
+bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    return WriteProfileStrings(file, section, {{std::string(key), std::string(value)}});
 }
 
 }  // namespace korvina::platform

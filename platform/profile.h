@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace korvina::platform {
 
@@ -22,5 +24,10 @@ std::string ReadProfileString(std::string_view file, std::string_view section, s
 // add lines of its own. False when the file cannot be written.
 bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
                         std::string_view value);
+
+// Sets every key of `entries` in `section`, in their order, as above, and
+// replaces the file once.
+bool WriteProfileStrings(std::string_view file, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& entries);
 
 }  // namespace korvina::platform

@@ -180,6 +180,12 @@ bool WriteSetting(const char* key, const char* value) {
                                         value != nullptr ? value : "");
 }
 
+bool WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (SettingsPath().empty())
+        return false;
+    return platform::WriteProfileStrings(SettingsPath(), kSection, entries);
+}
+
 void LoadUserData(std::string& userName, std::vector<std::string>& akas) {
     userName = ReadSetting("name", "Fred Sample");
     akas.clear();

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvina {
@@ -59,6 +60,9 @@ const char* ReadSetting(const char* key, const char* fallback);
 // as needed and keeping every other line. False when the file cannot be
 // written (no caller is required to look).
 bool WriteSetting(const char* key, const char* value);
+// Writes every key = value of `entries` in section "korvina" at once: the
+// file is replaced one time, not once for each key.
+bool WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Plug-in settings (HostGetSetting/HostWriteSetting): the same file, in a
 // section of the plug-in's own. A section is usable when it is not empty, is

@@ -108,7 +108,7 @@ void CNamePage::OnDel() {
 void CNamePage::OnOK() {
     UpdateData(true);
     host_.UserName() = name_;
-    WriteSetting("name", name_.c_str());
+    std::vector<std::pair<std::string, std::string>> entries = {{"name", name_}};
     std::vector<std::string>& akas = host_.Akas();
     akas.clear();
     for (int position = 1; position <= kMaxAkas; ++position) {
@@ -116,11 +116,13 @@ void CNamePage::OnOK() {
         std::snprintf(key, sizeof key, "aka%d", position);
         if (position <= akas_->count()) {
             akas.push_back(ItemText(*akas_, position - 1));
-            WriteSetting(key, akas.back().c_str());
+            entries.emplace_back(key, akas.back());
         } else {
-            WriteSetting(key, "none");
+            entries.emplace_back(key, "none");
         }
     }
+    // One replacement of the file for the whole page, not one for each key.
+    WriteSettings(entries);
 }
 
 }  // namespace korvina::prefs

@@ -71,6 +71,27 @@ TEST(Profile, WritingCreatesFileAndSection) {
     EXPECT_FALSE(WriteProfileString(dir / "no/dir/k.cfg", "korvina", "name", "x"));
 }
 
+// Many keys at once end as the same keys written one by one would, from
+// every kind of file the single write copes with.
+TEST(Profile, WritingManyKeysAtOnceEqualsWritingThemOneByOne) {
+    const std::vector<std::pair<std::string, std::string>> entries = {{"name", "Ivan"},
+                                                                      {"aka1", "2:5020/1"},
+                                                                      {"AKA2", "none"},
+                                                                      {"name", "again"},
+                                                                      {"new", "line\nbreak"}};
+    for (const std::string start :
+         {"", "[korvina]\r\nname=old\r\n", "; c\n[Other]\nx=1\n\n[KORVINA]\naka2=y\n\n[b]\n",
+          "[korvina]\naka1=z\r"}) {
+        TempDir dir;
+        dir.Write("one.cfg", start);
+        dir.Write("many.cfg", start);
+        for (const auto& [key, value] : entries)
+            ASSERT_TRUE(WriteProfileString(dir / "one.cfg", "korvina", key, value));
+        ASSERT_TRUE(WriteProfileStrings(dir / "many.cfg", "korvina", entries));
+        EXPECT_EQ(dir.Read("many.cfg"), dir.Read("one.cfg")) << start;
+    }
+}
+
 TEST(Profile, AFileEndingInALoneCarriageReturnStillTakesNewKeys) {
     // The CR would otherwise swallow the line written behind it.
     TempDir dir;
