@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-korvina_install_deps lintian man-db
+korvina_install_deps lintian man-db desktop-file-utils appstream
 build=${BUILD_DIR:-build}
 debs=("$build"/korvina_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no single package in $build" >&2; exit 1; }
@@ -27,8 +27,17 @@ prefix=$root/pkg/usr
 "$build"/korvina-sampletree "$root/sample" >/dev/null
 mkdir -p "$root/sample/f"
 
-# Start it the way the desktop menu does: the entry's command, found on PATH.
+# The menu entry, its icon and the software centre's metadata.
 entry=$(ls "$prefix"/share/applications/*.desktop)
+desktop-file-validate "$entry" || fail "desktop entry"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+for size in 16 32 48 64 128; do
+    [ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png" ] || fail "no ${size}px icon $icon"
+done
+appstreamcli validate --no-net --pedantic "$prefix"/share/metainfo/*.metainfo.xml >/dev/null ||
+    fail "AppStream metadata"
+
+# Start it the way the desktop menu does: the entry's command, found on PATH.
 command=$(sed -n 's/^Exec=//p' "$entry")
 [ "$command" = korvina ] || fail "unexpected Exec line: $command"
 (cd "$root" && env PATH="$prefix/bin:$PATH" XDG_CONFIG_HOME="$root/config" \
