@@ -72,8 +72,8 @@ void PluginHost::Unload() {
     // set in their Config dialog is still there when the reload that follows
     // loads the same library again. They are freed with the host.
     for (int i = loadedCount_; i < RecordCount(); ++i)
-        if (Record(i).module.IsLoaded())
-            retained_.push_back(std::move(Record(i).module));
+        if (Record(i).IsLoaded())
+            retained_.push_back(Record(i).ReleaseModule());
     records_.clear();
     listNames_.clear();
     loadedCount_ = 0;
@@ -100,13 +100,8 @@ void PluginHost::LoadPlugin(const char* fileName) {
 }
 
 void PluginHost::LoadNamed(std::string_view fileName) {
-    auto record = std::make_unique<PluginRecord>();
-    record->name = platform::ToLower(fileName);
-    // A name with a NUL byte in it (a damaged list file) would load some
-    // other, shorter name; it gets a record that failed to load instead.
-    if (fileName.find('\0') == std::string_view::npos)
-        record->module = platform::SharedLibrary::Load(pluginDirectory_ + std::string(fileName));
-    records_.push_back(std::move(record));
+    records_.push_back(std::make_unique<PluginRecord>(platform::ToLower(fileName),
+                                                      pluginDirectory_ + std::string(fileName)));
     ResolveEntryPoints(RecordCount() - 1);
 }
 

@@ -127,7 +127,7 @@ int CPluginManagerDlg::DoModal() {
 void CPluginManagerDlg::AddActive(const std::string& name) {
     const int row = InsertAt(*active_, -1, name, TextKind::FileName);
     const int index = host_.FindRecord(name);
-    if (index >= 0 && !host_.Record(index).module.IsLoaded()) {
+    if (index >= 0 && !host_.Record(index).IsLoaded()) {
         QListWidgetItem* item = active_->item(row);
         item->setText(item->text() + " (not loaded)");
         item->setForeground(QColor(0xB0, 0, 0));
@@ -177,7 +177,7 @@ int CPluginManagerDlg::DescribeSelection(const QListWidget& list) {
         return -1;
     }
     const int index = host_.FindRecord(ItemText(list, row));
-    if (index >= 0 && !host_.Record(index).module.IsLoaded()) {
+    if (index >= 0 && !host_.Record(index).IsLoaded()) {
         SetDescription(LoadFailureText(host_.Record(index)));
     } else if (index >= 0 && host_.Record(index).GetDescription) {
         int kind = 0;
@@ -299,7 +299,7 @@ void CPluginManagerDlg::OnOK() {
 
 std::string LoadFailureText(const PluginRecord& record) {
     std::string text = record.name + " could not be loaded";
-    const std::string& why = record.module.Error();
+    const std::string& why = record.LoadError();
     if (!why.empty())
         text += ": " + why;
     return text;
@@ -309,7 +309,7 @@ std::string ListedLoadFailures(const PluginHost& host) {
     std::string text;
     for (int i = 0; i < host.RecordCount(); ++i) {
         const PluginRecord& record = host.Record(i);
-        if (host.InListNames(record.name) && !record.module.IsLoaded())
+        if (host.InListNames(record.name) && !record.IsLoaded())
             text += LoadFailureText(record) + "\n";
     }
     return text;

@@ -12,6 +12,7 @@
 #include "tests/host/core/host_fixture.h"
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
@@ -82,11 +83,13 @@ TEST_F(LoaderTest, GroupMembershipFollowsTheReportedKind) {
     EXPECT_EQ(host_.Record(5).Init, nullptr);
 
     // The library that exports nothing and the one that is not there.
-    EXPECT_TRUE(host_.Record(7).module.IsLoaded());
+    EXPECT_TRUE(host_.Record(7).IsLoaded());
     EXPECT_EQ(host_.Record(7).GetDescription, nullptr);
     EXPECT_EQ(host_.Record(8).name, "core_absent.dll");
-    EXPECT_FALSE(host_.Record(8).module.IsLoaded());
-    EXPECT_EQ(host_.Record(8).state, korvina::PluginState::LoadFailed);
+    EXPECT_FALSE(host_.Record(8).IsLoaded());
+    EXPECT_EQ(host_.Record(8).state(), korvina::PluginState::LoadFailed);
+    EXPECT_THAT(host_.Record(8).LoadError(), HasSubstr("core_absent.dll"));
+    EXPECT_EQ(host_.Record(7).LoadError(), "");
 
     host_.KeyPressed(65);
     EXPECT_THAT(LogWith("OnKeyPressed"), ElementsAre("panel1.OnKeyPressed(65)"));
@@ -118,14 +121,14 @@ TEST_F(LoaderTest, APluginWhoseInitFailsIsNeverCalledAgain) {
     LoadTags({"area1", "base1", "hook1", "panel1", "panel2"});
 
     const korvina::PluginRecord& refused = host_.Record(3);
-    EXPECT_EQ(refused.state, korvina::PluginState::Disabled);
-    EXPECT_TRUE(refused.module.IsLoaded());
+    EXPECT_EQ(refused.state(), korvina::PluginState::Disabled);
+    EXPECT_TRUE(refused.IsLoaded());
 #define EXPECT_CLEARED(export_name) EXPECT_EQ(refused.export_name, nullptr) << #export_name;
     KORVINA_FOR_EACH_EXPORT(EXPECT_CLEARED)
 #undef EXPECT_CLEARED
     // Still a member of its group, and still in the table.
     EXPECT_THAT(host_.Panels()->Members(), ElementsAre(3, 4));
-    EXPECT_EQ(host_.Record(4).state, korvina::PluginState::Initialised);
+    EXPECT_EQ(host_.Record(4).state(), korvina::PluginState::Initialised);
 
     ASSERT_EQ(host_.SelectEcho("echo.a"), 1);
     host_.Move(1, 0);
@@ -148,7 +151,7 @@ TEST_F(LoaderTest, RecordsAddedAfterTheLoadAreDroppedWithoutDone) {
     ASSERT_EQ(host_.RecordCount(), 3);
     EXPECT_EQ(host_.LoadedCount(), 1);
     EXPECT_EQ(host_.RecordName(2), "core_hook1.dll");
-    EXPECT_TRUE(host_.Record(1).module.IsLoaded());
+    EXPECT_TRUE(host_.Record(1).IsLoaded());
     // Loaded and looked up, but never described, initialised or told anything.
     EXPECT_THAT(recorder::LogOf("panel2"), IsEmpty());
     EXPECT_EQ(host_.FindRecord("CORE_PANEL2.DLL"), 1);
@@ -208,10 +211,10 @@ TEST_F(LoaderTest, ListFileLinesAreLowercasedAndCommentsSkipped) {
                 ElementsAre("core_panel1.dll", "core_hook1.dll ", "core_hook1.dll"));
     ASSERT_EQ(host_.RecordCount(), 3);
     EXPECT_EQ(host_.RecordName(0), "core_panel1.dll");
-    EXPECT_TRUE(host_.Record(0).module.IsLoaded());
+    EXPECT_TRUE(host_.Record(0).IsLoaded());
     // The blank stays part of the name, so that library is not found.
-    EXPECT_FALSE(host_.Record(1).module.IsLoaded());
-    EXPECT_TRUE(host_.Record(2).module.IsLoaded());
+    EXPECT_FALSE(host_.Record(1).IsLoaded());
+    EXPECT_TRUE(host_.Record(2).IsLoaded());
 }
 
 TEST_F(LoaderTest, TheListFileIsNamedBySettingAndRelativeToTheCurrentDirectory) {
@@ -248,7 +251,10 @@ TEST_P(BadListTest, LoadsWhatCanBeLoadedAndWritesNothing) {
         // Kept in the table with no entry points, in no group.
         EXPECT_EQ(host_.Record(i).GetDescription, nullptr) << host_.RecordName(i);
         EXPECT_EQ(host_.Record(i).Done, nullptr) << host_.RecordName(i);
-        EXPECT_EQ(host_.Record(i).module.IsLoaded(), host_.RecordName(i) == "core_nothing.dll");
+        EXPECT_EQ(host_.Record(i).IsLoaded(), host_.RecordName(i) == "core_nothing.dll");
+        // A record that did not load says why, for the Plugin Manager.
+        EXPECT_EQ(host_.Record(i).LoadError().empty(), host_.Record(i).IsLoaded())
+            << host_.RecordName(i);
     }
     // The one real panel in some of the lists still works.
     host_.Size(3, 4);

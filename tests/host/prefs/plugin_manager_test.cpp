@@ -98,7 +98,7 @@ TEST_F(PluginManagerTest, OkWithoutChangeEndsCancelledAndTouchesNothing) {
 TEST_F(PluginManagerTest, AnActiveLibraryIsNotOfferedWhateverItsCaseOnDisk) {
     std::filesystem::rename(Path("plugins/alpha.dll"), Path("plugins/Alpha.DLL"));
     LoadWithList("ALPHA.dll\n");
-    ASSERT_TRUE(host_.Record(0).module.IsLoaded());
+    ASSERT_TRUE(host_.Record(0).IsLoaded());
     RunCommand([](QDialog& d) {
         EXPECT_THAT(Items(Active(d)), ElementsAre("alpha.dll"));
         EXPECT_THAT(Items(Available(d)),
@@ -196,7 +196,7 @@ TEST_F(PluginManagerTest, MoveAllButtonsMoveEverythingAndTheListFileFollows) {
     EXPECT_EQ(ReadFile("plugins.cfg"), "alpha.dll\nbeta.dll\ndelta.dll\ngamma.dll\nx.dll\n");
     EXPECT_EQ(host_.RecordCount(), 5);
     EXPECT_EQ(host_.FindRecord("x.dll"), 4);
-    EXPECT_FALSE(host_.Record(4).module.IsLoaded());
+    EXPECT_FALSE(host_.Record(4).IsLoaded());
 }
 
 TEST_F(PluginManagerTest, OfferedLibrariesAreLoadedWithoutInitAndDescribed) {
