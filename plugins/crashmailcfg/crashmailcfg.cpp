@@ -1,0 +1,66 @@
+// crashmailcfg: the areas of Debian's crashmail tosser, read from its
+// crashmail.prefs. Pass-through areas are listed with no base, so that the
+// list shows they keep no messages.
+#include <korvina/plugin.h>
+
+#include <QApplication>
+#include <type_traits>
+
+#include "plugins/crashmailcfg/crashmail_prefs.h"
+#include "plugins/tosserareas/config_file_dialog.h"
+
+namespace {
+
+korvina::tosser::TosserSource g_source({
+    "crashmailcfg",
+    "crashmail.prefs",
+    korvina::crashmail::DefaultPrefsPath,
+    korvina::crashmail::LoadPrefs,
+    korvina::crashmail::DefaultRunDirectory,
+});
+
+}  // namespace
+
+KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
+    if (kind)
+        *kind = AreaConfig;
+    return "Read the areas of the crashmail tosser's crashmail.prefs.";
+}
+
+KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
+    g_source.Init(services);
+    return 1;
+}
+
+KORVINA_EXPORT void KORVINA_CALL Done() {
+    g_source.Done();
+}
+
+KORVINA_EXPORT void KORVINA_CALL Config() {
+    // A dialog needs the application object; without one there is nothing
+    // to show it with.
+    if (QApplication::instance())
+        korvina::tosser::EditSource(g_source);
+}
+
+KORVINA_EXPORT void KORVINA_CALL OnIdle(int time) {
+    g_source.Idle(time);
+}
+
+KORVINA_EXPORT int KORVINA_CALL CfgGetEchoesNumber() {
+    return g_source.Count();
+}
+
+KORVINA_EXPORT int KORVINA_CALL CfgGetEchoInfo(int index, EchoInfo* out) {
+    return g_source.Fill(index, out) ? 1 : 0;
+}
+
+#define KORVINA_CHECK_TYPE(name) \
+    static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
+KORVINA_CHECK_TYPE(GetDescription)
+KORVINA_CHECK_TYPE(Init)
+KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(Config)
+KORVINA_CHECK_TYPE(OnIdle)
+KORVINA_CHECK_TYPE(CfgGetEchoesNumber)
+KORVINA_CHECK_TYPE(CfgGetEchoInfo)

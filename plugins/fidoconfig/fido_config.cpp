@@ -1,0 +1,506 @@
+#include "plugins/fidoconfig/fido_config.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "platform/strings.h"
+
+namespace korvina::husky {
+
+namespace {
+
+using tosser::Area;
+using tosser::AreaKind;
+using tosser::BaseType;
+using tosser::TosserConfig;
+
+// Deep enough for any real tree of includes, and a bound on how much work a
+// configuration that includes the same files over and over can cause.
+constexpr size_t kMaxIncludeDepth = 16;
+constexpr size_t kMaxFilesRead = 256;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view Unquote(std::string_view s) {
+    s = Trim(s);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
+    return s;
+}
+
+// Blank-separated words; double quotes keep blanks inside one word and are
+// dropped.
+std::vector<std::string> Words(std::string_view line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::string word;
+        while (i < line.size() && !IsBlank(line[i])) {
+            if (line[i] == '"') {
+                const size_t close = line.find('"', i + 1);
+                const size_t end = close == std::string_view::npos ? line.size() : close;
+                word.append(line.substr(i + 1, end - i - 1));
+                i = close == std::string_view::npos ? line.size() : close + 1;
+            } else {
+                word += line[i++];
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// The line without its comment: the comment character starts one at the
+// start of the line or after a blank, outside double quotes.
+std::string_view StripComment(std::string_view line, char commentChar) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (!quoted && line[i] == commentChar && (i == 0 || IsBlank(line[i - 1]))) {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
+// '*' and '?' wildcards, without regard to ASCII case.
+bool WildcardMatch(std::string_view text, std::string_view pattern) {
+    size_t t = 0, p = 0, star = std::string_view::npos, mark = 0;
+    auto fold = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(text[t]))) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// The directory part of a path, "." when it has none.
+std::string DirectoryOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+// Options that the areas of one line take, in the order they come.
+struct AreaOptions {
+    std::optional<std::string> base, address, description, group;
+    bool passthrough = false;
+};
+
+void ReadOptions(const std::vector<std::string>& words, size_t from, AreaOptions& out) {
+    for (size_t i = from; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        const bool hasValue = i + 1 < words.size();
+        if (platform::EqualsNoCase(w, "passthrough") || platform::EqualsNoCase(w, "-pass")) {
+            out.passthrough = true;
+        } else if (w == "-b" && hasValue) {
+            out.base = words[++i];
+        } else if (w == "-a" && hasValue) {
+            out.address = words[++i];
+        } else if (w == "-d" && hasValue) {
+            out.description = words[++i];
+        } else if (w == "-g" && hasValue) {
+            out.group = words[++i];
+        }
+        // Links and every other option (-p 30, -dupeCheck del, ...) say
+        // nothing a reader needs.
+    }
+}
+
+struct Frame {
+    bool parentActive;
+    bool active;
+    bool taken;  // some branch of this if was active already
+    bool sawElse;
+};
+
+class Parser {
+  public:
+    Parser(const FileReader& read, const Environment& env) : read_(read), env_(env) {
+        vars_["os"] = "UNIX";
+        vars_["module"] = "korvina";
+    }
+
+    TosserConfig Run(const std::string& path) {
+        mainDirectory_ = DirectoryOf(path);
+        std::optional<std::string> text = read_(path, config_.problems);
+        if (!text)
+            return std::move(config_);
+        config_.found = true;
+        config_.files.push_back(path);
+        ++filesRead_;
+        ReadFile(path, *text);
+        if (!frames_.empty())
+            Report(path, 0, "an if has no endif");
+        if (backquotes_ > 1) {
+            Report(firstBackquote_.file, firstBackquote_.line,
+                   std::to_string(backquotes_) +
+                       " lines with a back-quoted command, the first here, were skipped; "
+                       "commands are never run");
+        } else if (backquotes_ == 1) {
+            Report(firstBackquote_.file, firstBackquote_.line,
+                   "a back-quoted command is never run; line skipped");
+        }
+        for (Area& area : config_.areas) {
+            if (area.address.empty() && !config_.addresses.empty())
+                area.address = config_.addresses.front();
+        }
+        return std::move(config_);
+    }
+
+  private:
+    void Report(const std::string& file, int line, std::string text) {
+        config_.problems.push_back({file, line, std::move(text)});
+    }
+
+    void ReadFile(const std::string& path, const std::string& text) {
+        stack_.push_back(path);
+        int n = 0;
+        for (std::string_view line : tosser::SplitLines(text))
+            Line(path, ++n, line);
+        stack_.pop_back();
+    }
+
+    bool Active() const { return frames_.empty() || frames_.back().active; }
+
+    std::optional<std::string> Lookup(const std::string& name) const {
+        if (auto it = vars_.find(platform::ToLower(name)); it != vars_.end())
+            return it->second;
+        if (env_)
+            return env_(name);
+        return std::nullopt;
+    }
+
+    // [NAME] becomes the variable's value (or the environment's). A name
+    // nobody defines stays as written, so that "[RU]" in a description is
+    // kept. Values are not scanned again.
+    std::string Substitute(std::string_view line) const {
+        std::string out;
+        size_t i = 0;
+        while (i < line.size()) {
+            const size_t open = line.find('[', i);
+            if (open == std::string_view::npos) {
+                out.append(line.substr(i));
+                break;
+            }
+            out.append(line.substr(i, open - i));
+            size_t close = open + 1;
+            while (close < line.size() &&
+                   (std::isalnum(static_cast<unsigned char>(line[close])) || line[close] == '_'))
+                ++close;
+            std::optional<std::string> value;
+            if (close < line.size() && line[close] == ']' && close > open + 1)
+                value = Lookup(std::string(line.substr(open + 1, close - open - 1)));
+            if (value) {
+                out += *value;
+                i = close + 1;
+            } else {
+                out += '[';
+                i = open + 1;
+            }
+            if (out.size() > tosser::kMaxLineLength)
+                break;
+        }
+        return out;
+    }
+
+    bool Condition(std::string_view expression) const {
+        struct Op {
+            const char* text;
+            bool negate;
+            bool wildcard;
+        };
+        for (const Op op : {Op{"==", false, false}, Op{"!=", true, false}, Op{"=~", false, true},
+                            Op{"!~", true, true}}) {
+            const size_t at = expression.find(op.text);
+            if (at == std::string_view::npos)
+                continue;
+            const std::string_view left = Unquote(expression.substr(0, at));
+            const std::string_view right = Unquote(expression.substr(at + 2));
+            const bool equal =
+                op.wildcard ? WildcardMatch(left, right) : platform::EqualsNoCase(left, right);
+            return equal != op.negate;
+        }
+        // A bare word: true unless it is empty, "0" or a "no"-like word.
+        const std::string_view word = Unquote(expression);
+        return !(word.empty() || word == "0" || platform::EqualsNoCase(word, "no") ||
+                 platform::EqualsNoCase(word, "off") || platform::EqualsNoCase(word, "false"));
+    }
+
+    // Handles if/ifdef/ifndef/elseif/else/endif; false for any other line.
+    bool Conditional(const std::string& file, int n, const std::string& key,
+                     std::string_view rest, bool commandInside) {
+        const auto lower = platform::ToLower(key);
+        if (lower == "if" || lower == "ifdef" || lower == "ifndef") {
+            const bool parent = Active();
+            bool value = false;
+            if (commandInside) {
+                // The condition would need a command run: it is taken as false.
+            } else if (lower == "if") {
+                value = Condition(rest);
+            } else {
+                const bool defined = Lookup(std::string(Unquote(rest))).has_value();
+                value = lower == "ifdef" ? defined : !defined;
+            }
+            frames_.push_back({parent, parent && value, value, false});
+            return true;
+        }
+        if (lower == "elseif" || lower == "elif" || lower == "else") {
+            if (frames_.empty() || frames_.back().sawElse) {
+                Report(file, n, key + " without a matching if; ignored");
+                return true;
+            }
+            Frame& f = frames_.back();
+            bool value = lower == "else" || (!commandInside && Condition(rest));
+            value = value && !f.taken;
+            f.active = f.parentActive && value;
+            f.taken = f.taken || value;
+            f.sawElse = lower == "else";
+            return true;
+        }
+        if (lower == "endif") {
+            if (frames_.empty()) {
+                Report(file, n, "endif without an if; ignored");
+            } else {
+                frames_.pop_back();
+            }
+            return true;
+        }
+        return false;
+    }
+
+    void Line(const std::string& file, int n, std::string_view raw) {
+        if (raw.size() > tosser::kMaxLineLength) {
+            Report(file, n, "line longer than any real one; skipped");
+            return;
+        }
+        const std::string_view bare = Trim(StripComment(raw, commentChar_));
+        if (bare.empty())
+            return;
+        const bool command = bare.find('`') != std::string_view::npos;
+        std::string line = Substitute(bare);
+        if (line.size() > tosser::kMaxLineLength) {
+            Report(file, n, "line longer than any real one once its variables are replaced; skipped");
+            return;
+        }
+        const std::string_view text = Trim(line);
+        size_t keyEnd = 0;
+        while (keyEnd < text.size() && !IsBlank(text[keyEnd]))
+            ++keyEnd;
+        const std::string key(text.substr(0, keyEnd));
+        const std::string_view rest = Trim(text.substr(keyEnd));
+        const bool active = Active();
+        if (Conditional(file, n, key, rest, command)) {
+            if (command && active)
+                NoteBackquote(file, n);
+            return;
+        }
+        if (!active)
+            return;
+        if (command) {
+            NoteBackquote(file, n);
+            return;
+        }
+        Keyword(file, n, key, rest);
+    }
+
+    void NoteBackquote(const std::string& file, int n) {
+        if (backquotes_++ == 0)
+            firstBackquote_ = {file, n, {}};
+    }
+
+    void Keyword(const std::string& file, int n, const std::string& key, std::string_view rest) {
+        auto is = [&](const char* name) { return platform::EqualsNoCase(key, name); };
+        if (is("include")) {
+            Include(file, n, std::string(Unquote(rest)));
+        } else if (is("set")) {
+            Set(rest);
+        } else if (is("commentchar")) {
+            const std::string_view c = Unquote(rest);
+            if (c.size() == 1 && !IsBlank(c[0]) && c[0] != '"') {
+                commentChar_ = c[0];
+            } else {
+                Report(file, n, "CommentChar needs one character; ignored");
+            }
+        } else if (is("sysop")) {
+            if (config_.sysop.empty())
+                config_.sysop = std::string(Unquote(rest));
+        } else if (is("address")) {
+            const std::vector<std::string> w = Words(rest);
+            if (!w.empty() && tosser::LooksLikeAddress(w[0])) {
+                config_.addresses.push_back(w[0].substr(0, w[0].find('@')));
+            } else {
+                Report(file, n, "Address without an address; line skipped");
+            }
+        } else if (is("echoareadefaults")) {
+            const std::vector<std::string> w = Words(rest);
+            echoDefaults_.clear();
+            if (!w.empty() && !platform::EqualsNoCase(w[0], "off"))
+                echoDefaults_ = w;
+        } else if (is("echoarea")) {
+            AreaLine(file, n, key, rest, AreaKind::Echo);
+        } else if (is("netmailarea")) {
+            AreaLine(file, n, key, rest, AreaKind::Netmail);
+        } else if (is("localarea")) {
+            AreaLine(file, n, key, rest, AreaKind::Local);
+        } else if (is("badarea")) {
+            AreaLine(file, n, key, rest, AreaKind::Bad);
+        } else if (is("dupearea")) {
+            AreaLine(file, n, key, rest, AreaKind::Dupe);
+        }
+    }
+
+    void Set(std::string_view rest) {
+        const size_t eq = rest.find('=');
+        const std::string name = platform::ToLower(Trim(rest.substr(0, eq)));
+        if (name.empty())
+            return;
+        if (eq == std::string_view::npos) {
+            vars_.erase(name);
+        } else {
+            vars_[name] = std::string(Unquote(rest.substr(eq + 1)));
+        }
+    }
+
+    void Include(const std::string& file, int n, const std::string& name) {
+        if (name.empty()) {
+            Report(file, n, "Include names no file; ignored");
+            return;
+        }
+        const std::string path = tosser::ResolvePath(name, DirectoryOf(file));
+        if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) {
+            Report(file, n, "Include of " + path + " would read it inside itself; skipped");
+            return;
+        }
+        if (stack_.size() >= kMaxIncludeDepth) {
+            Report(file, n, "Include nested too deeply; " + path + " skipped");
+            return;
+        }
+        if (filesRead_ >= kMaxFilesRead) {
+            Report(file, n, "too many included files; " + path + " skipped");
+            return;
+        }
+        std::vector<tosser::Problem> why;
+        std::optional<std::string> text = read_(path, why);
+        if (!text) {
+            for (const tosser::Problem& p : why)
+                Report(file, n, "Include " + p.file + ": " + p.text);
+            return;
+        }
+        ++filesRead_;
+        config_.files.push_back(path);
+        ReadFile(path, *text);
+    }
+
+    void AreaLine(const std::string& file, int n, const std::string& key, std::string_view rest,
+                  AreaKind kind) {
+        const std::vector<std::string> w = Words(rest);
+        if (w.empty() || w[0].empty()) {
+            Report(file, n, key + " without a tag; line skipped");
+            return;
+        }
+        const std::string& tag = w[0];
+        // The path is the second word, unless the line goes on with options.
+        const bool hasPath = w.size() >= 2 && !w[1].empty() && !(w[1].size() > 1 && w[1][0] == '-');
+        AreaOptions options;
+        if (kind == AreaKind::Echo)
+            ReadOptions(echoDefaults_, 0, options);
+        const bool defaultPassthrough = options.passthrough;
+        options.passthrough = false;
+        ReadOptions(w, hasPath ? 2 : 1, options);
+        bool passthrough = options.passthrough ||
+                           (options.base && platform::EqualsNoCase(*options.base, "passthrough"));
+        if (hasPath) {
+            passthrough = passthrough || platform::EqualsNoCase(w[1], "passthrough");
+        } else if (!passthrough && !defaultPassthrough) {
+            Report(file, n, "area " + tag + " has no path; line skipped");
+            return;
+        } else {
+            passthrough = true;
+        }
+        Area area;
+        area.tag = tag;
+        area.kind = kind;
+        area.description = options.description.value_or("");
+        area.address = options.address.value_or("");
+        area.group = options.group.value_or("");
+        if (!passthrough) {
+            area.baseName = options.base && !options.base->empty() ? *options.base : "Msg";
+            area.base = tosser::BaseTypeFromName(area.baseName);
+            area.path = tosser::ResolvePath(w[1], mainDirectory_);
+        }
+        for (const Area& other : config_.areas) {
+            if (platform::EqualsNoCase(other.tag, tag)) {
+                Report(file, n, "area " + tag + " is defined twice; the first definition is kept");
+                return;
+            }
+        }
+        config_.areas.push_back(std::move(area));
+    }
+
+    const FileReader& read_;
+    const Environment& env_;
+    TosserConfig config_;
+    std::map<std::string, std::string> vars_;
+    std::vector<Frame> frames_;
+    std::vector<std::string> stack_;
+    std::vector<std::string> echoDefaults_;
+    std::string mainDirectory_;
+    size_t filesRead_ = 0;
+    char commentChar_ = '#';
+    int backquotes_ = 0;
+    tosser::Problem firstBackquote_;
+};
+
+}  // namespace
+
+TosserConfig ParseFidoconfig(const std::string& path, const FileReader& read,
+                             const Environment& environment) {
+    return Parser(read, environment).Run(path);
+}
+
+TosserConfig LoadFidoconfig(const std::string& path) {
+    return ParseFidoconfig(path, tosser::ReadConfigFile, [](const std::string& name) {
+        const char* value = std::getenv(name.c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    });
+}
+
+std::string DefaultConfigPath() {
+    if (const char* env = std::getenv("FIDOCONFIG"); env && *env)
+        return env;
+    return "/etc/fido/config";
+}
+
+}  // namespace korvina::husky

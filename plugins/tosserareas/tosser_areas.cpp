@@ -1,0 +1,167 @@
+#include "plugins/tosserareas/tosser_areas.h"
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/strings.h"
+
+namespace korvina::tosser {
+
+BaseType BaseTypeFromName(std::string_view name) {
+    if (name.empty())
+        return BaseType::None;
+    if (platform::EqualsNoCase(name, "JAM"))
+        return BaseType::Jam;
+    if (platform::EqualsNoCase(name, "MSG") || platform::EqualsNoCase(name, "Opus"))
+        return BaseType::Msg;
+    if (platform::EqualsNoCase(name, "Squish"))
+        return BaseType::Squish;
+    return BaseType::Other;
+}
+
+const char* KindName(AreaKind kind) {
+    switch (kind) {
+    case AreaKind::Echo:
+        return "echo";
+    case AreaKind::Netmail:
+        return "netmail";
+    case AreaKind::Local:
+        return "local";
+    case AreaKind::Bad:
+        return "bad";
+    case AreaKind::Dupe:
+        return "dupe";
+    }
+    return "echo";
+}
+
+std::string Describe(const Problem& problem) {
+    std::string out = problem.file;
+    if (problem.line > 0)
+        out += ":" + std::to_string(problem.line);
+    return out + ": " + problem.text;
+}
+
+void FillEchoInfo(const Area& area, EchoInfo* out) {
+    if (!out)
+        return;
+    platform::CopyToField(out->name, sizeof out->name, area.tag);
+    platform::CopyToField(out->path, sizeof out->path, area.path);
+    platform::CopyToField(out->description, sizeof out->description, area.description);
+}
+
+std::string HomeDirectory() {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && *env) {
+        home = env;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home;
+}
+
+std::string ResolvePath(std::string_view path, std::string_view directory) {
+    if (path.empty())
+        return {};
+    if (path.front() == '/')
+        return std::string(path);
+    if (path == "~" || path.substr(0, 2) == "~/") {
+        const std::string home = HomeDirectory();
+        if (!home.empty())
+            return home + std::string(path.substr(1));
+    }
+    std::string out(directory);
+    if (out.empty())
+        return std::string(path);
+    if (out.back() != '/')
+        out += '/';
+    // "a/../b" and "./b" spelt as what they name, so that one file has one
+    // spelling and an include cycle is seen as one.
+    return std::filesystem::path(out + std::string(path)).lexically_normal().string();
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    if (const size_t eof = text.find('\x1A'); eof != std::string_view::npos)
+        text = text.substr(0, eof);
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::optional<std::string> ReadConfigFile(const std::string& path, std::vector<Problem>& problems) {
+    // Read as the host path it is: a tosser's paths are not DOS paths.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        problems.push_back({path, 0, errno == ENOENT ? "not found" : std::strerror(errno)});
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problems.push_back({path, 0, "is not a regular file"});
+        return std::nullopt;
+    }
+    if (static_cast<uint64_t>(st.st_size) > kMaxFileSize) {
+        problems.push_back({path, 0, "is larger than any tosser configuration; not read"});
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problems.push_back({path, 0, std::string("cannot be read: ") + std::strerror(errno)});
+        return std::nullopt;
+    }
+    std::string text;
+    text.resize(static_cast<size_t>(st.st_size));
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        problems.push_back({path, 0, "cannot be read"});
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool LooksLikeAddress(std::string_view text) {
+    // zone ':' net '/' node, then optionally '.' point and '@' domain.
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        return i > from;
+    };
+    if (!digits() || i >= text.size() || text[i++] != ':')
+        return false;
+    if (!digits() || i >= text.size() || text[i++] != '/')
+        return false;
+    if (!digits())
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    return i == text.size() || text[i] == '@';
+}
+
+}  // namespace korvina::tosser
