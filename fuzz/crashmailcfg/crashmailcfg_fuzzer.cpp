@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::memset(&echo, 0x5A, sizeof echo);
         korvina::tosser::FillEchoInfo(a, &echo);
-        if (std::strlen(echo.name) >= sizeof echo.name || std::strlen(echo.path) >= sizeof echo.path)
+        if (std::strlen(echo.name) >= sizeof echo.name ||
+            std::strlen(echo.path) >= sizeof echo.path)
             ::abort();
     }
     for (const auto& p : config.problems) {

@@ -55,6 +55,10 @@ KORVINA_EXPORT int KORVINA_CALL CfgGetEchoInfo(int index, EchoInfo* out) {
     return g_source.Fill(index, out) ? 1 : 0;
 }
 
+KORVINA_EXPORT int KORVINA_CALL CfgGetAreaInfo(int index, AreaInfo* out) {
+    return g_source.FillInfo(index, out) ? 1 : 0;
+}
+
 #define KORVINA_CHECK_TYPE(name) \
     static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
 KORVINA_CHECK_TYPE(GetDescription)
@@ -64,3 +68,4 @@ KORVINA_CHECK_TYPE(Config)
 KORVINA_CHECK_TYPE(OnIdle)
 KORVINA_CHECK_TYPE(CfgGetEchoesNumber)
 KORVINA_CHECK_TYPE(CfgGetEchoInfo)
+KORVINA_CHECK_TYPE(CfgGetAreaInfo)

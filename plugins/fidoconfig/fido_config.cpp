@@ -259,8 +259,8 @@ class Parser {
     }
 
     // Handles if/ifdef/ifndef/elseif/else/endif; false for any other line.
-    bool Conditional(const std::string& file, int n, const std::string& key,
-                     std::string_view rest, bool commandInside) {
+    bool Conditional(const std::string& file, int n, const std::string& key, std::string_view rest,
+                     bool commandInside) {
         const auto lower = platform::ToLower(key);
         if (lower == "if" || lower == "ifdef" || lower == "ifndef") {
             const bool parent = Active();
@@ -311,7 +311,8 @@ class Parser {
         const bool command = bare.find('`') != std::string_view::npos;
         std::string line = Substitute(bare);
         if (line.size() > tosser::kMaxLineLength) {
-            Report(file, n, "line longer than any real one once its variables are replaced; skipped");
+            Report(file, n,
+                   "line longer than any real one once its variables are replaced; skipped");
             return;
         }
         const std::string_view text = Trim(line);

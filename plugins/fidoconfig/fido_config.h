@@ -32,7 +32,7 @@ namespace korvina::husky {
 // Reads a file for the parser: its text, or nothing with the reason added to
 // the problems.
 using FileReader = std::function<std::optional<std::string>(const std::string& path,
-                                                             std::vector<tosser::Problem>&)>;
+                                                            std::vector<tosser::Problem>&)>;
 // The value of an environment variable, or nothing when it is not set.
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;
 

@@ -29,7 +29,8 @@ QString Summary(const TosserConfig& config, const std::string& path) {
     if (!config.found)
         return QStringLiteral("No configuration was read from %1.").arg(FromPath(path));
     const qsizetype n = static_cast<qsizetype>(config.areas.size());
-    return n == 1 ? QStringLiteral("1 area was read.") : QStringLiteral("%1 areas were read.").arg(n);
+    return n == 1 ? QStringLiteral("1 area was read.")
+                  : QStringLiteral("%1 areas were read.").arg(n);
 }
 
 }  // namespace

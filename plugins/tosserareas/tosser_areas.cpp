@@ -31,16 +31,16 @@ BaseType BaseTypeFromName(std::string_view name) {
 
 const char* KindName(AreaKind kind) {
     switch (kind) {
-    case AreaKind::Echo:
-        return "echo";
-    case AreaKind::Netmail:
-        return "netmail";
-    case AreaKind::Local:
-        return "local";
-    case AreaKind::Bad:
-        return "bad";
-    case AreaKind::Dupe:
-        return "dupe";
+        case AreaKind::Echo:
+            return "echo";
+        case AreaKind::Netmail:
+            return "netmail";
+        case AreaKind::Local:
+            return "local";
+        case AreaKind::Bad:
+            return "bad";
+        case AreaKind::Dupe:
+            return "dupe";
     }
     return "echo";
 }
@@ -162,6 +162,30 @@ bool LooksLikeAddress(std::string_view text) {
             return false;
     }
     return i == text.size() || text[i] == '@';
+}
+
+FtnAddress ParseAddress(std::string_view text) {
+    FtnAddress out{};
+    if (!LooksLikeAddress(text))
+        return out;
+    uint32_t parts[4] = {0, 0, 0, 0};
+    size_t part = 0;
+    for (const char c : text) {
+        if (c == '@')
+            break;
+        if (c == ':' || c == '/' || c == '.') {
+            ++part;
+        } else if (part < 4) {
+            parts[part] = parts[part] * 10 + static_cast<uint32_t>(c - '0');
+            if (parts[part] > 0xFFFF)
+                return FtnAddress{};
+        }
+    }
+    out.zone = static_cast<uint16_t>(parts[0]);
+    out.net = static_cast<uint16_t>(parts[1]);
+    out.node = static_cast<uint16_t>(parts[2]);
+    out.point = static_cast<uint16_t>(parts[3]);
+    return out;
 }
 
 }  // namespace korvina::tosser

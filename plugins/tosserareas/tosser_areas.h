@@ -81,5 +81,8 @@ std::optional<std::string> ReadConfigFile(const std::string& path, std::vector<P
 // Looks up an address of the form zone:net/node[.point][@domain] at the
 // start of `text`; true when text is one.
 bool LooksLikeAddress(std::string_view text);
+// The address at the start of text (zone:net/node[.point], a domain after
+// '@' ignored); all zero when text is none.
+FtnAddress ParseAddress(std::string_view text);
 
 }  // namespace korvina::tosser

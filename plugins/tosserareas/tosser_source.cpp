@@ -56,7 +56,28 @@ void TosserSource::Init(const HostServices* services) {
     if (services)
         std::memcpy(&services_, services, sizeof services_);
     initialised_ = services != nullptr;
+    if (pending_) {
+        // Chosen in the Plugin Manager before this load: that choice holds,
+        // and is kept from now on.
+        pending_ = false;
+        Keep();
+    } else if (HasSettings()) {
+        chosenPath_ = services_.HostGetSetting(traits_.name, "file", "");
+        if (traits_.defaultRunDirectory)
+            chosenRunDirectory_ = services_.HostGetSetting(traits_.name, "rundir", "");
+    } else {
+        chosenPath_.clear();
+        chosenRunDirectory_.clear();
+    }
     Load();
+}
+
+bool TosserSource::HasSettings() const {
+    // The settings services sit behind the 1.1 table: only a host that says
+    // it is 1.2 has them.
+    return initialised_ && services_.HostGetVersion &&
+           services_.HostGetVersion() >= KORVINA_VERSION_1_2 && services_.HostGetSetting &&
+           services_.HostWriteSetting;
 }
 
 void TosserSource::Done() {
@@ -78,8 +99,18 @@ std::string TosserSource::RunDirectory() const {
 void TosserSource::Choose(const std::string& path, const std::string& runDirectory) {
     chosenPath_ = path;
     chosenRunDirectory_ = runDirectory;
+    pending_ = !initialised_;
+    Keep();
     Load();
     Refresh();
+}
+
+void TosserSource::Keep() {
+    if (!HasSettings())
+        return;
+    services_.HostWriteSetting(traits_.name, "file", chosenPath_.c_str());
+    if (traits_.defaultRunDirectory)
+        services_.HostWriteSetting(traits_.name, "rundir", chosenRunDirectory_.c_str());
 }
 
 void TosserSource::Load() {
@@ -93,8 +124,7 @@ void TosserSource::Load() {
 
 void TosserSource::Refresh() {
     if (initialised_ && services_.HostRefresh) {
-        services_.HostRefresh(KORVINA_REFRESH_AREAS | KORVINA_REFRESH_MAP |
-                              KORVINA_REFRESH_PANELS);
+        services_.HostRefresh(KORVINA_REFRESH_AREAS | KORVINA_REFRESH_MAP | KORVINA_REFRESH_PANELS);
     }
 }
 
@@ -127,6 +157,55 @@ bool TosserSource::Fill(int index, EchoInfo* out) const {
     area.description = DescriptionForHost(area.description);
     FillEchoInfo(area, out);
     return true;
+}
+
+namespace {
+
+int KindCode(AreaKind kind) {
+    switch (kind) {
+        case AreaKind::Echo:
+            return KORVINA_AREA_ECHO;
+        case AreaKind::Netmail:
+            return KORVINA_AREA_NETMAIL;
+        case AreaKind::Local:
+            return KORVINA_AREA_LOCAL;
+        case AreaKind::Bad:
+            return KORVINA_AREA_BAD;
+        case AreaKind::Dupe:
+            return KORVINA_AREA_DUPE;
+    }
+    return KORVINA_AREA_UNKNOWN;
+}
+
+std::string BaseTypeText(const Area& area) {
+    switch (area.base) {
+        case BaseType::None:
+            return "Passthrough";
+        case BaseType::Jam:
+            return "JAM";
+        case BaseType::Msg:
+            return "MSG";
+        case BaseType::Squish:
+            return "Squish";
+        case BaseType::Other:
+            break;
+    }
+    return area.baseName;
+}
+
+}  // namespace
+
+bool TosserSource::FillInfo(int index, AreaInfo* out) const {
+    if (!out || index < 0 || index >= Count())
+        return false;
+    const Area& area = config_.areas[static_cast<size_t>(index)];
+    AreaInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.size = sizeof info;
+    info.kind = KindCode(area.kind);
+    info.address = ParseAddress(area.address);
+    platform::CopyToField(info.baseType, sizeof info.baseType, BaseTypeText(area));
+    return KorvinaFillRecord(out, &info, sizeof info) != 0;
 }
 
 }  // namespace korvina::tosser

@@ -41,12 +41,17 @@ class TosserSource {
 
     int Count() const { return static_cast<int>(config_.areas.size()); }
     bool Fill(int index, EchoInfo* out) const;
+    // Kind, own address and base type of area index, as far as out->size
+    // reaches.
+    bool FillInfo(int index, AreaInfo* out) const;
     const TosserConfig& Loaded() const { return config_; }
 
     // The file read: the user's choice, else the default.
     std::string Path() const;
     std::string RunDirectory() const;
-    // Empty strings choose the defaults.
+    // Empty strings choose the defaults. The choice is kept in the host's
+    // settings (keys "file" and "rundir" of the plug-in's section) when the
+    // host offers them.
     void Choose(const std::string& path, const std::string& runDirectory);
 
     const SourceTraits& traits() const { return traits_; }
@@ -54,11 +59,14 @@ class TosserSource {
   private:
     void Load();
     void Refresh();
+    bool HasSettings() const;
+    void Keep();
     std::vector<time_t> Stamps() const;
 
     SourceTraits traits_;
     HostServices services_{};
     bool initialised_ = false;
+    bool pending_ = false;  // chosen before Init, not kept yet
     std::string chosenPath_, chosenRunDirectory_;
     TosserConfig config_;
     std::vector<time_t> stamps_;

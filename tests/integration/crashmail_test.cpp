@@ -48,11 +48,14 @@ std::string FindProgram(const std::string& name) {
 
 // Runs a program with exactly these arguments (no shell), its output going
 // to `log`; the exit status, or -1.
-int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+int RunProgram(const std::vector<std::string>& args, const std::string& log,
+               const std::string& workingDirectory = "") {
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
+        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
+            ::_exit(126);
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0) {
             ::dup2(fd, 1);
@@ -130,6 +133,7 @@ class CrashmailTest : public ::testing::Test {
                                 "fido/tmp", "fido/pkt", "fido/run/plugins"}) {
             fs::create_directories(d_ + "/" + sub);
         }
+        prefs_ = d_ + "/fido/crashmail.prefs";
         WritePrefs();
     }
 
@@ -178,22 +182,27 @@ class CrashmailTest : public ::testing::Test {
             args.push_back("NOMSGID");
         const std::string log = d_ + "/fido/run.log";
         ASSERT_EQ(RunProgram(args, log), 0) << "crashwrite failed, see its output";
-        ASSERT_EQ(RunProgram({crashmail_, "SETTINGS", d_ + "/fido/crashmail.prefs", "TOSSDIR",
-                              d_ + "/fido/pkt", "NOSECURITY"},
-                             log),
-                  0)
+        ASSERT_EQ(
+            RunProgram({crashmail_, "SETTINGS", prefs_, "TOSSDIR", d_ + "/fido/pkt", "NOSECURITY"},
+                       log, tossDirectory_),
+            0)
             << "crashmail failed";
     }
 
-    void LoadHost() {
+    using PluginList = std::vector<std::pair<std::string, std::string>>;
+
+    // Loads the reader's plug-ins through the real loader; `settings` goes
+    // into the settings file first.
+    void LoadHost(const PluginList& plugins = {{"tossersetup.dll", TOSSERSETUP_DLL},
+                                               {"postsetup.dll", POSTSETUP_DLL},
+                                               {"areabase.dll", AREABASE_DLL},
+                                               {"postbox.dll", POSTBOX_DLL}},
+                  const std::string& settings = "") {
         ::setenv("KORVINA_DRIVE_D", d_.c_str(), 1);
         const std::string run = d_ + "/fido/run";
+        std::ofstream(run + "/korvina.cfg") << settings;
         std::string list;
-        for (const auto& [name, path] :
-             std::vector<std::pair<std::string, std::string>>{{"tossersetup.dll", TOSSERSETUP_DLL},
-                                                              {"postsetup.dll", POSTSETUP_DLL},
-                                                              {"areabase.dll", AREABASE_DLL},
-                                                              {"postbox.dll", POSTBOX_DLL}}) {
+        for (const auto& [name, path] : plugins) {
             if (path.empty() || !fs::exists(path))
                 continue;
             fs::create_symlink(path, run + "/plugins/" + name);
@@ -260,6 +269,7 @@ class CrashmailTest : public ::testing::Test {
 
     korvina::testing::TestDir dir_;
     std::string d_, crashmail_, crashwrite_, oldCwd_;
+    std::string prefs_, tossDirectory_;
     std::unique_ptr<korvina::PluginHost> host_;
 };
 
@@ -385,6 +395,121 @@ TEST_F(CrashmailTest, ReadsWhatTheTosserWrote) {
     EXPECT_EQ(host_->Move(0, 1), -1);
 
     // Reading wrote nothing: not the bases, not the netmail directory.
+    host_->Unload();
+    host_.reset();
+    auto after = dir_.Snapshot();
+    for (auto it = after.begin(); it != after.end();) {
+        it = it->first.find("/fido/run/") != std::string::npos ? after.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(after, before);
+}
+
+// The reader started on the very crashmail.prefs the tosser runs on, with
+// nothing converted: relative paths from the directory crashmail runs in
+// (the parent of etc/), the areas crashmail added itself (one from its
+// DEFAULT template, one UNCONFIRMED), the bad-mail area and the netmail.
+TEST_F(CrashmailTest, TheReaderReadsTheTossersOwnConfiguration) {
+    const std::string fido = d_ + "/fido";
+    fs::create_directories(fido + "/etc");
+    prefs_ = fido + "/etc/crashmail.prefs";
+    tossDirectory_ = fido;
+    std::ofstream(prefs_)
+        << "; written by the test, then kept up by crashmail itself\n"
+        << "SYSOP \"Test Sysop\"\n"
+        << "LOGFILE \"crashmail.log\"\nLOGLEVEL 3\n"
+        << "DUPEFILE \"dupes\" 200\nDUPEMODE IGNORE\nDEFAULTZONE 2\n"
+        << "INBOUND \"in\"\nOUTBOUND \"out\"\nTEMPDIR \"tmp\"\n"
+        << "CREATEPKTDIR \"tmp\"\nPACKETDIR \"out\"\nSTATSFILE \"stats\"\n"
+        << "AKA 2:5020/1.0\nDOMAIN \"FidoNet\"\n"
+        << "NODE 2:5020/2.0 \"\" \"\" AUTOADD\n"
+        << "NODE 2:5020/3.0 \"\" \"\"\n"
+        << "NETMAIL \"NETMAIL\" 2:5020/1.0 MSG \"mail/kelmo\"\n"
+        << "AREA \"BAD\" 2:5020/1.0 JAM \"jam/bad\"\nDESCRIPTION \"Bad mail\"\n"
+        << "AREA \"DEFAULT\" 2:5020/1.0 JAM \"jam/%l\"\n"
+        << "AREA \"RU.TEST\" 2:5020/1.0 JAM \"jam/rutest\"\n"
+        << "EXPORT 2:5020/2.0 2:5020/3.0\nDESCRIPTION \"Testing\"\n"
+        << "area \"SU.GENERAL\"\t2:5020/1.0\tJAM\t\"jam/SUGEN\" ; upper-case files\n"
+        << "EXPORT 2:5020/2.0 2:5020/3.0\nDESCRIPTION \"General talk\"\n"
+        << "AREA \"R50.SYSOP\" 2:5020/1.0\nEXPORT 2:5020/2.0 2:5020/3.0\n"
+        << "LOCALAREA \"MY.NOTES\" 2:5020/1.0 JAM \"jam/notes\"\n";
+    const std::vector<Posting> postings = {
+        {"RU.TEST", "Ivan Petrov", "2:5020/2", "All", "2:5020/1", "First test", "Hello all.\n",
+         true, "Test station"},
+        {"RU.TEST", "Petr", "2:5020/3", "Ivan Petrov", "2:5020/1", "Re: First test", "Hi.\n", true,
+         "Second station"},
+        {"SU.GENERAL", "Olga", "2:5020/3", "All", "2:5020/1", "General", "Talk.\n", true,
+         "General"},
+        // From a node that may add areas: crashmail makes SU.AUTO from its
+        // DEFAULT template.
+        {"SU.AUTO", "Auto", "2:5020/2", "All", "2:5020/1", "Auto-added", "New.\n", true, "Auto"},
+        // From one that may not: the area is added UNCONFIRMED, the mail goes
+        // to BAD.
+        {"SU.UNKNOWN", "Stranger", "2:5020/3", "All", "2:5020/1", "Nobody asked", "Bad.\n", true,
+         "Unknown"},
+        {"", "Boris", "2:5020/3", "Test Sysop", "2:5020/1", "Netmail one", "Short.\n", true, ""},
+    };
+    for (const auto& p : postings) {
+        ASSERT_NO_FATAL_FAILURE(Post(p));
+    }
+    std::ifstream in(prefs_);
+    const std::string rewritten((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+    ASSERT_NE(rewritten.find("\"SU.AUTO\""), std::string::npos) << "crashmail added the area";
+    ASSERT_NE(rewritten.find("UNCONFIRMED"), std::string::npos);
+
+    const auto before = dir_.Snapshot();
+    ASSERT_NO_FATAL_FAILURE(LoadHost({{"crashmailcfg.dll", CRASHMAILCFG_DLL},
+                                      {"areabase.dll", AREABASE_DLL},
+                                      {"postbox.dll", POSTBOX_DLL}},
+                                     "[crashmailcfg]\nfile=" + prefs_ + "\n"));
+
+    struct Want {
+        const char* name;
+        const char* description;
+        int kind;
+        const char* baseType;
+        int total;            // -1: no base serves it
+        const char* subject;  // of the first message
+    };
+    std::vector<Want> want = {
+        {"NETMAIL", "", KORVINA_AREA_NETMAIL, "MSG", 1, "Netmail one"},
+        {"BAD", "Bad mail", KORVINA_AREA_BAD, "JAM", 1, "Nobody asked"},
+        {"RU.TEST", "Testing", KORVINA_AREA_ECHO, "JAM", 2, "First test"},
+        {"SU.GENERAL", "General talk", KORVINA_AREA_ECHO, "JAM", 1, "General"},
+        {"R50.SYSOP", "", KORVINA_AREA_ECHO, "Passthrough", -1, nullptr},
+        {"MY.NOTES", "", KORVINA_AREA_LOCAL, "JAM", -1, nullptr},
+        {"SU.AUTO", "", KORVINA_AREA_ECHO, "JAM", 1, "Auto-added"},
+    };
+    if (!fs::exists(POSTBOX_DLL))
+        want[0].total = -1;
+    ASSERT_EQ(host_->EchoCount(), static_cast<int>(want.size()));
+    for (int i = 0; i < host_->EchoCount(); ++i) {
+        const Want& w = want[static_cast<size_t>(i)];
+        SCOPED_TRACE(w.name);
+        EXPECT_STREQ(host_->Echo(i)->name, w.name);
+        EXPECT_STREQ(host_->Echo(i)->description, w.description);
+        AreaInfo info{};
+        info.size = sizeof info;
+        ASSERT_EQ(host_->GetAreaInfo(i, &info), 1);
+        EXPECT_EQ(info.kind, w.kind);
+        EXPECT_STREQ(info.baseType, w.baseType);
+        EXPECT_EQ(info.address.net, 5020);
+        EXPECT_EQ(info.address.node, 1);
+        EXPECT_EQ(host_->TotalMessages(w.name), w.total);
+        if (!w.subject)
+            continue;
+        ASSERT_EQ(host_->SelectEcho(w.name), 1);
+        // The first message by number; crashmail keeps 1.msg of the netmail
+        // area as its high-water mark, with nothing in it.
+        const MessageRecord* m = nullptr;
+        for (int n = 1; n <= w.total + 1 && !(m && m->subject[0]); ++n)
+            m = host_->GetMessage(n, 1);
+        ASSERT_NE(m, nullptr);
+        EXPECT_STREQ(m->subject, w.subject);
+        ASSERT_NE(m->text, nullptr);
+    }
+
+    // Reading wrote nothing the tosser keeps.
     host_->Unload();
     host_.reset();
     auto after = dir_.Snapshot();

@@ -41,6 +41,69 @@ std::string CrLfLines(std::string_view text) {
     return out;
 }
 
+bool WritePlainFile(const fs::path& path, const std::string& text, std::string& error) {
+    if (fixtures::WriteBytes(path.string(), std::vector<uint8_t>(text.begin(), text.end())))
+        return true;
+    error = "cannot write " + path.string();
+    return false;
+}
+
+std::string CrashmailPrefs() {
+    std::string out =
+        "; crashmail.prefs of the sample point. crashmail runs in the fido/ directory,\n"
+        "; so the paths below are taken from there.\n"
+        "SYSOP \"" +
+        std::string(kSampleSysop) +
+        "\"\n"
+        "AKA " +
+        kSampleAddress +
+        "\n"
+        "DOMAIN \"FidoNet\"\n"
+        "LOGFILE \"crashmail.log\"\n"
+        "INBOUND \"inbound\"\n"
+        "OUTBOUND \"outbound\"\n"
+        "TEMPDIR \"tmp\"\n"
+        "CREATEPKTDIR \"tmp\"\n"
+        "PACKETDIR \"outbound\"\n"
+        "DUPEFILE \"crashmail.dupes\" 200\n"
+        "STATSFILE \"crashmail.stats\"\n"
+        "NODE 2:5020/1234.0 \"\" \"\"\n\n"
+        "NETMAIL \"NetMail\" " +
+        kSampleAddress +
+        " MSG \"mail/kelmo\"\n"
+        "DESCRIPTION \"NetMail box\"\n";
+    for (const Area& area : SampleAreas()) {
+        out += "\nAREA \"" + area.tag + "\" " + kSampleAddress + " JAM \"echo/" + area.file +
+               "\"\nEXPORT %2:5020/1234.0\nDESCRIPTION \"" + area.description + "\"\n";
+    }
+    return out;
+}
+
+std::string Fidoconfig(const fs::path& fido) {
+    return "# fidoconfig of the sample point; the echo areas are in an include.\n"
+           "Sysop " +
+           std::string(kSampleSysop) +
+           "\n"
+           "Address " +
+           kSampleAddress +
+           "@fidonet\n"
+           "set FIDO=" +
+           fido.string() +
+           "\n"
+           "NetmailArea NetMail [FIDO]/mail/kelmo -b Msg -d \"NetMail box\"\n"
+           "Include " +
+           fs::path(kFidoconfigAreas).filename().string() + "\n";
+}
+
+std::string FidoconfigAreas() {
+    std::string out = "# The echo areas, all JAM.\nEchoAreaDefaults -b Jam\n";
+    for (const Area& area : SampleAreas()) {
+        out += "EchoArea " + area.tag + " [FIDO]/echo/" + area.file + " -d \"" + area.description +
+               "\" 2:5020/1234\n";
+    }
+    return out;
+}
+
 fixtures::MsgAddress ParseAddress(const std::string& text) {
     unsigned zone = 0, net = 0, node = 0, point = 0;
     std::sscanf(text.c_str(), "%u:%u/%u.%u", &zone, &net, &node, &point);
@@ -141,8 +204,8 @@ bool WriteSampleTree(const std::string& root, std::string& error) {
         return false;
     }
     const fs::path d = top / "d";
-    for (const fs::path& dir : {d / "fido" / "fe", d / "fido" / "echo", d / kNetmailDirectory,
-                                d / "fido" / "nodelist", top / "f"}) {
+    for (const fs::path& dir : {d / "fido" / "fe", d / "fido" / "etc", d / "fido" / "echo",
+                                d / kNetmailDirectory, d / "fido" / "nodelist", top / "f"}) {
         fs::create_directories(dir, ec);
         if (ec) {
             error = "cannot create " + dir.string() + ": " + ec.message();
@@ -172,6 +235,12 @@ bool WriteSampleTree(const std::string& root, std::string& error) {
     const fs::path configPath = d / kFastEchoConfig;
     if (!fixtures::WriteFastEchoConfig(configPath.string(), config)) {
         error = "cannot write " + configPath.string();
+        return false;
+    }
+
+    if (!WritePlainFile(d / kCrashmailPrefs, CrashmailPrefs(), error) ||
+        !WritePlainFile(d / kFidoconfig, Fidoconfig(d / "fido"), error) ||
+        !WritePlainFile(d / kFidoconfigAreas, FidoconfigAreas(), error)) {
         return false;
     }
 

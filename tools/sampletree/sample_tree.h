@@ -25,6 +25,15 @@ std::vector<SampleEcho> SampleEchoes();
 // Where the files go below the drive D directory, relative, '/'-separated.
 inline constexpr char kFastEchoConfig[] = "fido/fe/fastecho.cfg";
 inline constexpr char kNetmailDirectory[] = "fido/mail/kelmo";
+// The same areas as the tosser configurations of Linux systems list them:
+// crashmail's (relative paths, from fido/, where crashmail runs) and husky's
+// (a main file that includes the echo areas). Text in UTF-8, as written on
+// Linux.
+inline constexpr char kCrashmailPrefs[] = "fido/etc/crashmail.prefs";
+inline constexpr char kFidoconfig[] = "fido/etc/fidoconfig";
+inline constexpr char kFidoconfigAreas[] = "fido/etc/fidoconfig.areas";
+inline constexpr char kSampleSysop[] = "Pavel Kelmo";
+inline constexpr char kSampleAddress[] = "2:5020/1234.5";
 inline constexpr char kNodelist[] = "fido/nodelist/nodelist.353";
 inline constexpr char kPointlist[] = "fido/nodelist/pnt5020.353";
 inline constexpr uint16_t kNetmailLastRead = 2;

@@ -135,6 +135,43 @@ TEST_F(SampleTreeTest, TheTosserConfigurationListsEveryEcho) {
     }
 }
 
+// The crashmail and husky configurations of the tree list the same areas as
+// the FastEcho one, with the netmail area first and descriptions that come
+// out as the FastEcho ones do.
+TEST_F(SampleTreeTest, TheLinuxTosserConfigurationsListTheSameAreas) {
+    struct Source {
+        const char* plugin;
+        const char* variable;
+        const char* file;
+    };
+    for (const Source& source :
+         {Source{"crashmailcfg", "CMCONFIGFILE", korvina::sampletree::kCrashmailPrefs},
+          Source{"fidoconfig", "FIDOCONFIG", korvina::sampletree::kFidoconfig}}) {
+        SCOPED_TRACE(source.plugin);
+        setenv(source.variable, (Drive() / source.file).c_str(), 1);
+        Plugin plugin(source.plugin);
+        unsetenv(source.variable);
+        if (!plugin.library.IsLoaded())
+            GTEST_SKIP() << source.plugin << ".dll is not built";
+        const std::vector<SampleEcho> echoes = korvina::sampletree::SampleEchoes();
+        ASSERT_EQ(plugin.Proc<CfgGetEchoesNumberProc>("CfgGetEchoesNumber")(),
+                  static_cast<int>(echoes.size()) + 1);
+        const auto fill = plugin.Proc<CfgGetEchoInfoProc>("CfgGetEchoInfo");
+        EchoInfo info{};
+        fill(0, &info);
+        EXPECT_STREQ(info.name, "NetMail");
+        EXPECT_EQ(fs::path(info.path), Drive() / korvina::sampletree::kNetmailDirectory);
+        for (size_t i = 0; i < echoes.size(); ++i) {
+            fill(static_cast<int>(i) + 1, &info);
+            EXPECT_STREQ(info.name, echoes[i].tag.c_str());
+            std::string dos = echoes[i].dosPath.substr(3);  // below d:\ .
+            std::replace(dos.begin(), dos.end(), '\\', '/');
+            EXPECT_EQ(fs::path(info.path), Drive() / dos);
+            EXPECT_STREQ(info.description, echoes[i].description.c_str());
+        }
+    }
+}
+
 TEST_F(SampleTreeTest, JamBasesHoldReadableRussianMail) {
     Plugin jam("areabase");
     if (!jam.library.IsLoaded())

@@ -103,13 +103,17 @@ TEST(CrashmailPrefs, ReadsAreasAsCrashmailDoes) {
           "prefs:7: LOCALAREA needs a tag and an address; line skipped",
           "prefs:8: area NOTYPE names no base type; line skipped"}},
         {"an unclosed quote runs to the end of the line",
-         "AREA \"OPEN\" 2:5020/1.0 JAM \"/srv/open path\n", {"OPEN|echo|JAM|/srv/open path||2:5020/1.0"}},
+         "AREA \"OPEN\" 2:5020/1.0 JAM \"/srv/open path\n",
+         {"OPEN|echo|JAM|/srv/open path||2:5020/1.0"}},
         {"a line longer than any real one is skipped and reported",
-         "AREA \"LONG\" 2:5020/1.0 JAM \"/" + std::string(20000, 'x') + "\"\nDESCRIPTION \"d\"\n"
-         "AREA \"SHORT\" 2:5020/1.0 JAM \"/s\"\n",
+         "AREA \"LONG\" 2:5020/1.0 JAM \"/" + std::string(20000, 'x') +
+             "\"\nDESCRIPTION \"d\"\n"
+             "AREA \"SHORT\" 2:5020/1.0 JAM \"/s\"\n",
          {"SHORT|echo|JAM|/s||2:5020/1.0"},
          {"prefs:1: line longer than any real one; skipped"}},
-        {"a Ctrl-Z ends the text", "AREA \"A\" 2:5020/1.0 JAM \"/a\"\n\x1A" "AREA \"B\" 2:5020/1.0 JAM \"/b\"\n",
+        {"a Ctrl-Z ends the text",
+         "AREA \"A\" 2:5020/1.0 JAM \"/a\"\n\x1A"
+         "AREA \"B\" 2:5020/1.0 JAM \"/b\"\n",
          {"A|echo|JAM|/a||2:5020/1.0"}},
     };
     for (const Case& c : cases) {
@@ -128,8 +132,9 @@ TEST(CrashmailPrefs, SysopAndAkas) {
         "prefs", "/");
     EXPECT_EQ(config.sysop, "Ivan Petrov");
     EXPECT_EQ(config.addresses, (std::vector<std::string>{"2:5020/1234.5", "2:5020/9999"}));
-    EXPECT_EQ(Problems(config), (std::vector<std::string>{"prefs:6: AKA without an address; line skipped",
-                                                         "prefs:7: AKA without an address; line skipped"}));
+    EXPECT_EQ(Problems(config),
+              (std::vector<std::string>{"prefs:6: AKA without an address; line skipped",
+                                        "prefs:7: AKA without an address; line skipped"}));
 }
 
 TEST(CrashmailPrefs, RunDirectoryDefaultsToTheFilesDirectoryOrAboveEtc) {

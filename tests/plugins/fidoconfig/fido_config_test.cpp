@@ -90,7 +90,8 @@ TEST(Fidoconfig, ReadsAreasAsHuskyDoes) {
          {"R50.SYSOP|echo|||Passed on||", "SU.MSG|echo|Msg|/var/spool/fido/sumsg|||",
           "R50.BY.OPTION|echo|||||", "EMPTY.TYPE|echo|Msg|/var/spool/fido/et|||"}},
         {"keywords in any case, tabs and CR LF",
-         {{"/etc/fido/config", "ECHOAREA\tRU.TEST\t/srv/rt\t-B\tJam\r\nechoarea su.x /srv/x -b jam\r\n"}},
+         {{"/etc/fido/config",
+           "ECHOAREA\tRU.TEST\t/srv/rt\t-B\tJam\r\nechoarea su.x /srv/x -b jam\r\n"}},
          {"RU.TEST|echo|Msg|/srv/rt|||", "su.x|echo|jam|/srv/x|||"}},
         {"comments: at the start, after a blank, not inside a word or quotes",
          {{"/etc/fido/config",
@@ -123,7 +124,8 @@ TEST(Fidoconfig, ReadsAreasAsHuskyDoes) {
            "if \"[MODE]\"==\"node\"\n EchoArea NO1 /n1\n"
            "elseif [MODE] == Point\n EchoArea YES1 /y1\n"
            "else\n EchoArea NO2 /n2\nendif\n"
-           "ifdef MODE\n  ifndef MODE\n   EchoArea NO3 /n3\n  else\n   EchoArea YES2 /y2\n  endif\nendif\n"
+           "ifdef MODE\n  ifndef MODE\n   EchoArea NO3 /n3\n  else\n   EchoArea YES2 /y2\n  "
+           "endif\nendif\n"
            "if [MODE]!=point\nEchoArea NO4 /n4\nendif\n"
            "if \"[module]\"==\"hpt\"\nEchoArea NO5 /n5\nendif\n"
            "if [OS] =~ UN*\nEchoArea YES3 /y3\nendif\n"
@@ -157,7 +159,8 @@ TEST(Fidoconfig, ReadsAreasAsHuskyDoes) {
           {"/etc/fido/areas/more", "EchoArea MORE /m\nInclude echo\n"}},
          {"FIRST|echo|Msg|/f|||", "INNER|echo|Msg|/i|||", "MORE|echo|Msg|/m|||",
           "LAST|echo|Msg|/l|||"},
-         {"/etc/fido/areas/echo:2: Include of /etc/fido/config would read it inside itself; skipped",
+         {"/etc/fido/areas/echo:2: Include of /etc/fido/config would read it inside itself; "
+          "skipped",
           "/etc/fido/areas/more:2: Include of /etc/fido/areas/echo would read it inside itself; "
           "skipped",
           "/etc/fido/config:3: Include /etc/fido/missing: not found"}},
@@ -189,7 +192,8 @@ TEST(Fidoconfig, ReadsAreasAsHuskyDoes) {
          {}},
         {"a line longer than any real one, also once variables are replaced",
          {{"/etc/fido/config", "set X=" + std::string(10000, 'x') + "\nEchoArea LONG /" +
-                                   std::string(20000, 'y') + "\nEchoArea LONGER /[X][X]\n"
+                                   std::string(20000, 'y') +
+                                   "\nEchoArea LONGER /[X][X]\n"
                                    "EchoArea SHORT /s\n"}},
          {"SHORT|echo|Msg|/s|||"},
          {"/etc/fido/config:2: line longer than any real one; skipped",
@@ -207,14 +211,16 @@ TEST(Fidoconfig, ReadsAreasAsHuskyDoes) {
 }
 
 TEST(Fidoconfig, SysopAndAddresses) {
-    const TosserConfig config = Parse({{"/etc/fido/config",
-                                        "Sysop Ivan Petrov\nsysop Other\nAddress 2:5020/1234.5@fidonet\n"
-                                        "ADDRESS 2:5020/9999\nAddress\nEchoArea A /a\n"}});
+    const TosserConfig config =
+        Parse({{"/etc/fido/config",
+                "Sysop Ivan Petrov\nsysop Other\nAddress 2:5020/1234.5@fidonet\n"
+                "ADDRESS 2:5020/9999\nAddress\nEchoArea A /a\n"}});
     EXPECT_EQ(config.sysop, "Ivan Petrov");
     EXPECT_EQ(config.addresses, (std::vector<std::string>{"2:5020/1234.5", "2:5020/9999"}));
     EXPECT_EQ(Areas(config), std::vector<std::string>{"A|echo|Msg|/a||2:5020/1234.5|"});
-    EXPECT_EQ(Problems(config),
-              std::vector<std::string>{"/etc/fido/config:5: Address without an address; line skipped"});
+    EXPECT_EQ(
+        Problems(config),
+        std::vector<std::string>{"/etc/fido/config:5: Address without an address; line skipped"});
 }
 
 TEST(Fidoconfig, IncludingTheSameFilesOverAndOverIsBounded) {
@@ -243,7 +249,8 @@ TEST(Fidoconfig, TheMainFileMissingOrADirectory) {
     std::ofstream(dir + "/config") << "EchoArea A a -b Jam\nInclude inc\n";
     std::ofstream(dir + "/inc") << "EchoArea B /b\n";
     const TosserConfig ok = husky::LoadFidoconfig(dir + "/config");
-    EXPECT_EQ(Areas(ok), (std::vector<std::string>{"A|echo|Jam|" + dir + "/a|||", "B|echo|Msg|/b|||"}));
+    EXPECT_EQ(Areas(ok),
+              (std::vector<std::string>{"A|echo|Jam|" + dir + "/a|||", "B|echo|Msg|/b|||"}));
     EXPECT_EQ(ok.files, (std::vector<std::string>{dir + "/config", dir + "/inc"}));
     std::filesystem::remove_all(dir);
 }
