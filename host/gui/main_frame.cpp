@@ -20,6 +20,7 @@
 #include "host/gui/host_globals.h"
 #include "host/gui/plugin_view.h"
 #include "host/gui/resources.h"
+#include "host/prefs/keymap.h"
 #include "host/prefs/plugin_manager.h"
 #include "host/prefs/preferences.h"
 #include "platform/messagebox.h"
@@ -109,6 +110,7 @@ bool CMainFrame::Create() {
     Services().hwndMain = this;
     Services().hwndStatus = status;
 
+    prefs::ActiveKeyMap().Load();
     // Panels make their windows inside the client window while they are
     // initialised, so they exist before the frame is first shown.
     CreatePluginHost()->Load(PluginDirectory().c_str());

@@ -14,6 +14,7 @@
 #include "host/gui/host_globals.h"
 #include "host/gui/main_frame.h"
 #include "host/gui/resources.h"
+#include "host/prefs/keymap.h"
 #include "platform/clock.h"
 #include "platform/qt/ui.h"
 #include "platform/vkeys.h"
@@ -66,6 +67,29 @@ class CPluginView::KeyFilter : public QObject {
         if (alt && !(key->modifiers() & Qt::ControlModifier))
             return false;
 
+        if (!translating_) {
+            // The user's key mapping: a mapped key goes on as the key the
+            // host and the panels know its action by, with that key's
+            // modifiers; an action's own key that the user moved elsewhere
+            // goes nowhere.
+            const std::optional<QKeyCombination> meant =
+                prefs::ActiveKeyMap().Translate(key->keyCombination());
+            if (!meant)
+                return true;
+            if (*meant != prefs::Normalised(key->keyCombination())) {
+                QKeyEvent standIn(
+                    QEvent::KeyPress, meant->key(), meant->keyboardModifiers(),
+                    meant->key() == Qt::Key_Return ? QStringLiteral("\r") : QString());
+                const platform::HeldModifiers held(meant->keyboardModifiers());
+                translating_ = true;
+                QCoreApplication::sendEvent(watched, &standIn);
+                translating_ = false;
+                fresh_ = false;
+                last_ = event;
+                return true;
+            }
+        }
+
         QPointer<QObject> receiver(watched);
         view_->OnKeyDown(platform::VirtualKeyFromEvent(*key));
         // A plug-in may have sent keys of its own meanwhile; the steps Qt has
@@ -79,6 +103,7 @@ class CPluginView::KeyFilter : public QObject {
 
   private:
     CPluginView* view_;
+    bool translating_ = false;
     bool fresh_ = false;
     const QEvent* last_ = nullptr;
 };

@@ -2,17 +2,19 @@
 
 #include <QKeyEvent>
 
+#include "host/prefs/keymap.h"
+
 namespace korvina::prefs {
 
 CHotKeyCtrl::CHotKeyCtrl(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);  // no caret edits; keys arrive through keyPressEvent
-    setPlaceholderText("None");
     setContextMenuPolicy(Qt::NoContextMenu);
+    SetHotKey(std::nullopt);
 }
 
-void CHotKeyCtrl::SetHotKey(const QKeySequence& keys) {
-    hotKey_ = keys.isEmpty() ? QKeySequence() : QKeySequence(keys[0]);
-    setText(hotKey_.toString(QKeySequence::NativeText));
+void CHotKeyCtrl::SetHotKey(std::optional<QKeyCombination> key) {
+    hotKey_ = key ? std::optional(Normalised(*key)) : std::nullopt;
+    setText(KeyText(hotKey_));
 }
 
 void CHotKeyCtrl::keyPressEvent(QKeyEvent* event) {
@@ -33,11 +35,13 @@ void CHotKeyCtrl::keyPressEvent(QKeyEvent* event) {
         default:
             break;
     }
-    const Qt::KeyboardModifiers mods =
-        event->modifiers() &
-        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    SetHotKey(QKeySequence(QKeyCombination(mods, static_cast<Qt::Key>(key))));
     event->accept();
+    std::optional<QKeyCombination> typed;
+    if (key != Qt::Key_Backspace || event->modifiers() != Qt::NoModifier)
+        typed = Normalised(event->keyCombination());
+    if (typed == hotKey_ || (check_ && !check_(typed)))
+        return;
+    SetHotKey(typed);
 }
 
 void CHotKeyCtrl::inputMethodEvent(QInputMethodEvent* event) {

@@ -1,83 +1,76 @@
 #include "host/prefs/name_page.h"
 
 #include <QComboBox>
-#include <QLabel>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
 
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
+#include "host/prefs/ftn_address.h"
 #include "host/prefs/sorted_list.h"
 #include "host/prefs/texts.h"
 #include "platform/messagebox.h"
-#include "platform/qt/ui.h"
 
 namespace korvina::prefs {
 
-CNamePage::CNamePage(PluginHost& host) : CPropertyPage(142, "Personal Info"), host_(host) {
-    const platform::DialogUnits du;
-    setMinimumSize(du.Size(204, 55));
-
-    auto* nameLabel = new QLabel("Name", this);
-    platform::PlaceInDialogUnits(nameLabel, du, 7, 10, 26, 8);
+CNamePage::CNamePage(PluginHost& host)
+    : CPropertyPage("personalInfo", "Personal Info"), host_(host) {
     nameEdit_ = new QLineEdit(this);
-    nameEdit_->setObjectName("1013");
-    platform::PlaceInDialogUnits(nameEdit_, du, 36, 8, 160, 12);
+    nameEdit_->setObjectName("name");
 
-    auto* akaLabel = new QLabel("  AKA", this);
-    platform::PlaceInDialogUnits(akaLabel, du, 7, 30, 26, 8);
     akas_ = new QComboBox(this);
-    akas_->setObjectName("1016");
+    akas_->setObjectName("akas");
     akas_->setEditable(true);
     // The list is kept sorted by the page itself; the box must neither add
     // what is typed on Enter nor complete it into another AKA.
     akas_->setInsertPolicy(QComboBox::NoInsert);
     akas_->setCompleter(nullptr);
     akas_->setMaxVisibleItems(kMaxAkas);
-    platform::PlaceInDialogUnits(akas_, du, 36, 28, 100, 12);
+    akas_->lineEdit()->setPlaceholderText("2:5020/1234.5");
+    akas_->setMinimumContentsLength(22);
 
-    auto* add = new QPushButton("Add", this);
-    add->setObjectName("1018");
-    platform::PlaceInDialogUnits(add, du, 142, 27, 25, 14);
-    auto* del = new QPushButton("Del", this);
-    del->setObjectName("1019");
-    platform::PlaceInDialogUnits(del, du, 171, 27, 25, 14);
+    auto* add = new QPushButton("&Add", this);
+    add->setObjectName("addAka");
+    add->setAutoDefault(false);
+    auto* del = new QPushButton("&Del", this);
+    del->setObjectName("delAka");
+    del->setAutoDefault(false);
+
+    auto* akaRow = new QHBoxLayout;
+    akaRow->addWidget(akas_, 1);
+    akaRow->addWidget(add);
+    akaRow->addWidget(del);
+    auto* form = new QFormLayout(this);
+    form->addRow("&Name", nameEdit_);
+    form->addRow("A&KA", akaRow);
 
     connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(del, &QPushButton::clicked, this, [this] { OnDel(); });
 }
 
-void CNamePage::UpdateData(bool save) {
-    if (save) {
-        // A value that does not decode in the ANSI code page is shown with
-        // replacement characters. While the user leaves it as shown it keeps
-        // its own bytes: converting the shown text back would write the
-        // replacement characters over the user's data, and Del would never
-        // find the AKA the user picked from the list.
-        const QString name = nameEdit_->text();
-        if (name != FromAnsi(name_))
-            name_ = ToAnsi(name);
-        const QString aka = akas_->currentText();
-        const int picked = akas_->currentIndex();
-        if (picked >= 0 && aka == akas_->itemText(picked)) {
-            aka_ = ItemText(*akas_, picked);
-        } else if (aka != FromAnsi(aka_)) {
-            aka_ = ToAnsi(aka);
-        }
-    } else {
-        nameEdit_->setText(FromAnsi(name_));
-        akas_->setEditText(FromAnsi(aka_));
-    }
+std::string CNamePage::Name() const {
+    const QString shown = nameEdit_->text();
+    return shown == FromAnsi(loadedName_) ? loadedName_ : ToAnsi(shown);
+}
+
+std::string CNamePage::TypedAka() const {
+    const QString typed = akas_->currentText();
+    const int picked = akas_->currentIndex();
+    if (picked >= 0 && typed == akas_->itemText(picked))
+        return ItemText(*akas_, picked);
+    return ToAnsi(typed.trimmed());
 }
 
 void CNamePage::OnInitDialog() {
-    name_ = host_.UserName();
+    loadedName_ = host_.UserName();
+    nameEdit_->setText(FromAnsi(loadedName_));
     akas_->clear();
     for (const std::string& aka : host_.Akas())
         AddSorted(*akas_, aka, TextKind::Ansi);
-    aka_.clear();
-    UpdateData(false);
+    akas_->setEditText(QString());
 }
 
 void CNamePage::OnAdd() {
@@ -85,30 +78,35 @@ void CNamePage::OnAdd() {
         platform::MessageBox(window(), kTextAkaLimit, kHostTitle, platform::MB_OK);
         return;
     }
-    UpdateData(true);
-    if (FindExact(*akas_, aka_) < 0) {
-        AddSorted(*akas_, aka_, TextKind::Ansi);
-        // Adding to an empty box makes the new item current, which would
-        // replace the typed text with the item's.
-        UpdateData(false);
+    const std::string aka = TypedAka();
+    if (FindExact(*akas_, aka) >= 0)
+        return;
+    if (!IsFtnAddress(aka)) {
+        const std::string text = "\"" + aka + "\" is not an FTN address.\n\n" + kTextAkaFormat;
+        platform::MessageBox(window(), text, kHostTitle,
+                             platform::MB_OK | platform::MB_ICONWARNING);
+        return;
     }
+    const QString typed = akas_->currentText();
+    AddSorted(*akas_, aka, TextKind::Ansi);
+    // Adding to an empty box makes the new item current, which would
+    // replace the typed text with the item's.
+    akas_->setEditText(typed);
 }
 
 void CNamePage::OnDel() {
-    UpdateData(true);
-    const int row = FindExact(*akas_, aka_);
-    if (row >= 0) {
-        akas_->removeItem(row);
-        if (akas_->count() == 0)
-            aka_.clear();
-    }
-    UpdateData(false);
+    const int row = FindExact(*akas_, TypedAka());
+    if (row < 0)
+        return;
+    akas_->removeItem(row);
+    akas_->setCurrentIndex(-1);
+    akas_->setEditText(QString());
 }
 
 void CNamePage::OnOK() {
-    UpdateData(true);
-    host_.UserName() = name_;
-    std::vector<std::pair<std::string, std::string>> entries = {{"name", name_}};
+    const std::string name = Name();
+    host_.UserName() = name;
+    std::vector<std::pair<std::string, std::string>> entries = {{"name", name}};
     std::vector<std::string>& akas = host_.Akas();
     akas.clear();
     for (int position = 1; position <= kMaxAkas; ++position) {

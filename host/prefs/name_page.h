@@ -16,8 +16,8 @@ namespace korvina::prefs {
 
 inline constexpr int kMaxAkas = 16;
 
-// Template 142. Controls by object name: "1013" name, "1016" AKA combo box,
-// "1018" Add, "1019" Del. Works on the host's copies of the user data; OK
+// Controls by object name: "name", "akas" (the AKA box, its list sorted),
+// "addAka", "delAka". Works on the host's copies of the user data; OK
 // replaces them and writes them to the settings file, Cancel keeps them.
 class CNamePage : public CPropertyPage {
   public:
@@ -26,16 +26,20 @@ class CNamePage : public CPropertyPage {
     void OnInitDialog() override;
     void OnOK() override;
 
+    // Adds the typed AKA when it is an FTN address not listed yet.
     void OnAdd();
+    // Removes the listed AKA equal to the typed one, and clears the box.
     void OnDel();
 
   private:
-    // Controls to members (true) or members to controls (false).
-    void UpdateData(bool save);
+    // The fields' texts in the host's 8-bit form. A value the user left as
+    // it was shown keeps its own bytes, also when they do not decode in the
+    // ANSI code page (the shown text has replacement characters then).
+    std::string Name() const;
+    std::string TypedAka() const;
 
     PluginHost& host_;
-    std::string name_;
-    std::string aka_;
+    std::string loadedName_;
     QLineEdit* nameEdit_;
     QComboBox* akas_;
 };

@@ -7,6 +7,7 @@
 
 #include "host/prefs/property_sheet.h"
 
+class QLabel;
 class QListWidget;
 class QTreeWidget;
 
@@ -21,8 +22,9 @@ inline constexpr char kDefaultNodelistFolder[] = "d:\\fido\\nodelist\\";
 // Files of every name: nodelists are named by day number, pointlists freely.
 inline constexpr char kNodelistFilter[] = "Nodelist or pointlist files (*)";
 
-// Template 144. Controls by object name: "1029" file list, "1030" Add,
-// "1031" Delete, "1033" Compile, "1034" tree (always empty).
+// Controls by object name: "files" (each row shows a file's name, then its
+// folder, and keeps the full lower-case path), "addFile", "deleteFile",
+// "compile", "result" (what the last Compile did), "tree" (always empty).
 class CNodelistPage : public CPropertyPage {
   public:
     explicit CNodelistPage(NodelistCompiler& compiler);
@@ -43,6 +45,7 @@ class CNodelistPage : public CPropertyPage {
     std::string lastNodelistFolder_;
     QListWidget* files_;
     QTreeWidget* tree_;
+    QLabel* result_;
 };
 
 }  // namespace korvina::prefs

@@ -14,7 +14,7 @@ std::unique_ptr<CPropertySheet> BuildPreferencesSheet(QWidget* parent, PluginHos
                                                       NodelistCompiler& compiler) {
     auto sheet = std::make_unique<CPropertySheet>("Preferences", parent);
     sheet->AddPage(new CNamePage(host));
-    sheet->AddPage(new CKbMapPage());
+    sheet->AddPage(new CKbMapPage(ActiveKeyMap()));
     sheet->AddPage(new CNodelistPage(compiler));
     return sheet;
 }

@@ -1,7 +1,6 @@
 #include "host/prefs/property_sheet.h"
 
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -9,23 +8,19 @@
 
 namespace korvina::prefs {
 
-CPropertyPage::CPropertyPage(int templateId, const QString& caption) : caption_(caption) {
-    setObjectName(QString::number(templateId));
+CPropertyPage::CPropertyPage(const char* name, const QString& caption) : caption_(caption) {
+    setObjectName(QString::fromLatin1(name));
 }
 
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent) : QDialog(parent) {
     setWindowTitle(caption);
     tabs_ = new QTabWidget(this);
-    tabs_->setObjectName("tabs");
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    layout->addWidget(buttons_);
+    connect(buttons_, &QDialogButtonBox::accepted, this, [this] { accept(); });
+    connect(buttons_, &QDialogButtonBox::rejected, this, [this] { reject(); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { Activate(index); });
 }
 

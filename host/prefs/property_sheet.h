@@ -1,4 +1,4 @@
-// A modal property sheet: tabs of pages with one OK and one Cancel.
+// A modal sheet of pages: a tab widget with one OK and one Cancel.
 //
 // A page is initialised when its tab is first shown; only pages that were
 // initialised hear OK or Cancel, so a page the user never opened neither
@@ -7,18 +7,17 @@
 
 #include <QDialog>
 #include <QString>
-#include <memory>
 #include <vector>
 
+class QDialogButtonBox;
 class QTabWidget;
 
 namespace korvina::prefs {
 
 class CPropertyPage : public QWidget {
   public:
-    // `templateId` becomes the page's object name, so that a test finds the
-    // page, and then its controls by their ids, however the tabs are built.
-    CPropertyPage(int templateId, const QString& caption);
+    // `name` becomes the page's object name.
+    CPropertyPage(const char* name, const QString& caption);
 
     const QString& Caption() const { return caption_; }
     bool Initialised() const { return initialised_; }
@@ -33,8 +32,6 @@ class CPropertyPage : public QWidget {
     bool initialised_ = false;
 };
 
-// The sheet's OK and Cancel buttons are named "1" and "2", its tab widget
-// "tabs".
 class CPropertySheet : public QDialog {
   public:
     explicit CPropertySheet(const QString& caption, QWidget* parent = nullptr);
@@ -44,6 +41,7 @@ class CPropertySheet : public QDialog {
     int PageCount() const;
     CPropertyPage* Page(int index) const;
     CPropertyPage* ActivePage() const;
+    QTabWidget* Tabs() const { return tabs_; }
 
     // Shows the first page and runs the sheet through the modal seam.
     int DoModal();
@@ -55,6 +53,7 @@ class CPropertySheet : public QDialog {
     void Activate(int index);
 
     QTabWidget* tabs_;
+    QDialogButtonBox* buttons_;
     std::vector<CPropertyPage*> pages_;
 };
 

@@ -92,8 +92,23 @@ int VirtualKeyFromEvent(const QKeyEvent& event) {
     return VirtualKeyFromQt(event.key());
 }
 
+namespace {
+std::optional<Qt::KeyboardModifiers>& Held() {
+    static std::optional<Qt::KeyboardModifiers> held;
+    return held;
+}
+}  // namespace
+
+HeldModifiers::HeldModifiers(Qt::KeyboardModifiers held) : previous_(Held()) {
+    Held() = held;
+}
+
+HeldModifiers::~HeldModifiers() {
+    Held() = previous_;
+}
+
 bool IsKeyDown(int virtualKey) {
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    const Qt::KeyboardModifiers mods = Held().value_or(QGuiApplication::queryKeyboardModifiers());
     switch (virtualKey) {
         case VK_SHIFT:
             return mods & Qt::ShiftModifier;

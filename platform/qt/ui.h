@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,20 @@ int VirtualKeyFromEvent(const QKeyEvent& event);
 // VK_CONTROL, VK_MENU and their left-hand variants (Qt does not tell left
 // from right, so the left-hand codes answer for either hand).
 bool IsKeyDown(int virtualKey);
+
+// While one lives, IsKeyDown answers for `held` instead of the keyboard, so
+// that a key handed on in place of another (the host's key mapping) comes
+// with the modifiers that the other key has.
+class HeldModifiers {
+  public:
+    explicit HeldModifiers(Qt::KeyboardModifiers held);
+    ~HeldModifiers();
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
+
+  private:
+    std::optional<Qt::KeyboardModifiers> previous_;
+};
 
 // A COLORREF (red in the low byte, then green, then blue).
 inline QColor FromColorRef(uint32_t ref) {

@@ -6,8 +6,11 @@
 // widgets show, and at the end at what changed on disk.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
 #include <set>
@@ -15,6 +18,7 @@
 #include "host/core/plugin_host.h"
 #include "host/gui/host_globals.h"
 #include "host/gui/plugin_view.h"
+#include "host/gui/resources.h"
 #include "tests/e2e/reader_fixture.h"
 
 namespace korvina::e2e {
@@ -393,6 +397,55 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
     EXPECT_EQ(CurrentEcho(), "");
     EXPECT_TRUE(list_->isVisible());
     EXPECT_FALSE(PanelVisible());
+}
+
+TEST_F(ReaderTest, KeysMappedOnTheKeyboardPageTakeEffectAtOnceForHostAndPanels) {
+    Start();
+    // System, Preferences, Keyboard mapping: "Move first" on F2, "Enter echo"
+    // on F3 and "Leave echo" on F4, typed into the fields, then OK.
+    onDialog_ = [](QDialog& dialog) {
+        auto* tabs = dialog.findChild<QTabWidget*>();
+        if (tabs == nullptr)
+            return int(QDialog::Rejected);
+        tabs->setCurrentIndex(1);
+        const std::pair<const char*, Qt::Key> typed[] = {{"keyMoveFirst", Qt::Key_F2},
+                                                         {"keyEnterEcho", Qt::Key_F3},
+                                                         {"keyLeaveEcho", Qt::Key_F4}};
+        for (const auto& [field, key] : typed) {
+            QWidget* edit = tabs->currentWidget()->findChild<QWidget*>(QString::fromLatin1(field));
+            EXPECT_NE(edit, nullptr) << field;
+            if (edit != nullptr)
+                QTest::keyClick(edit, key);
+        }
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return dialog.result();
+    };
+    frame_->CommandAction(gui::ID_PREFERENCES)->trigger();
+    ASSERT_EQ(dialogs_, QStringList{"Preferences"});
+
+    // Return no longer enters the echo; F3 does, through the echo list.
+    Press(Qt::Key_Return);
+    EXPECT_EQ(CurrentEcho(), "");
+    Press(Qt::Key_F3);
+    ASSERT_EQ(CurrentEcho(), kEcho);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(CurrentNumber(), 3);
+    // Ctrl+Home is no longer "Move first"; F2 is, through the message panel.
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(CurrentNumber(), 3);
+    Press(Qt::Key_F2);
+    EXPECT_EQ(CurrentNumber(), 1);
+    EXPECT_EQ(Shown(), EchoMessages()[0]);
+    // Escape stays in the echo; F4 leaves it, through the host.
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(CurrentEcho(), kEcho);
+    Press(Qt::Key_F4);
+    EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_TRUE(list_->isVisible());
+
+    // Kept for the next start.
+    EXPECT_NE(SettingsText().find("keyMoveFirst=F2"), std::string::npos) << SettingsText();
+    EXPECT_NE(SettingsText().find("keyEnterEcho=F3"), std::string::npos);
 }
 
 TEST_F(ReaderTest, ThePanelsFollowTheWindowSize) {

@@ -89,10 +89,10 @@ TEST_F(MainWindowTest, PreferencesFromTheMenuSaveTheNameAndGiveTheFocusBack) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     ModalScript script([](QDialog& d) {
-        auto* name = Control<QLineEdit>(d, "1013");
+        auto* name = Control<QLineEdit>(d, "name");
         name->setFocus();
         name->setText("Fred Reader");
-        Click(d, "1");
+        PressOk(d);
     });
     frame_->CommandAction(gui::ID_PREFERENCES)->trigger();
     ASSERT_EQ(script.Runs(), 1);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -14,7 +15,9 @@
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
 #include "host/nodelist/nodelist_compiler.h"
+#include "host/prefs/ftn_address.h"
 #include "host/prefs/hotkey_ctrl.h"
+#include "host/prefs/keymap.h"
 #include "host/prefs/property_sheet.h"
 #include "host/prefs/sorted_list.h"
 #include "host/prefs/texts.h"
@@ -53,11 +56,11 @@ class PreferencesTest : public ScratchTree {
         EXPECT_EQ(script.Runs(), 1);
     }
 
-    static QTabWidget& Tabs(QDialog& d) { return *Control<QTabWidget>(d, "tabs"); }
-    static QWidget& Page(QDialog& d, const char* templateId) {
-        return *Control<QWidget>(d, templateId);
+    static QTabWidget& Tabs(QDialog& d) { return *d.findChild<QTabWidget*>(); }
+    static QWidget& Page(QDialog& d, const char* name) { return *Control<QWidget>(d, name); }
+    static QComboBox& Akas(QDialog& d) {
+        return *Control<QComboBox>(Page(d, "personalInfo"), "akas");
     }
-    static QComboBox& Akas(QDialog& d) { return *Control<QComboBox>(Page(d, "142"), "1016"); }
     static std::vector<std::string> AkaItems(QDialog& d) {
         std::vector<std::string> items;
         for (int row = 0; row < Akas(d).count(); ++row)
@@ -97,9 +100,9 @@ TEST_F(PreferencesTest, SheetHasThreePagesAndOpensOnPersonalInfoEveryTime) {
             EXPECT_EQ(tabs.tabText(1), "Keyboard mapping");
             EXPECT_EQ(tabs.tabText(2), "Nodelist ");
             EXPECT_EQ(tabs.currentIndex(), 0);
-            EXPECT_EQ(tabs.currentWidget()->objectName(), "142");
+            EXPECT_EQ(tabs.currentWidget()->objectName(), "personalInfo");
             tabs.setCurrentIndex(2);
-            Click(d, "1");
+            PressOk(d);
         });
     }
 }
@@ -111,59 +114,109 @@ TEST_F(PreferencesTest, FocusGoesBackWhenTheSheetCloses) {
     window.activateWindow();
     edit->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    for (const char* button : {"1", "2"}) {
-        RunSheet([button](QDialog& d) {
-            Control<QLineEdit>(Page(d, "142"), "1013")->setFocus();
-            Click(d, button);
+    for (const bool ok : {true, false}) {
+        RunSheet([ok](QDialog& d) {
+            Control<QLineEdit>(Page(d, "personalInfo"), "name")->setFocus();
+            ok ? PressOk(d) : PressCancel(d);
         });
-        EXPECT_EQ(QApplication::focusWidget(), edit) << "after button " << button;
+        EXPECT_EQ(QApplication::focusWidget(), edit) << (ok ? "after OK" : "after Cancel");
     }
 }
 
-TEST_F(PreferencesTest, KeyboardMappingKeepsAndStoresNothing) {
-    const auto before = Snapshot();
+TEST_F(PreferencesTest, KeyboardMappingShowsTheKeysInForceAndOkKeepsTheNewOnes) {
+    ActiveKeyMap() = KeyMap();
+    MessageBoxLog boxes;
     RunSheet([](QDialog& d) {
         Tabs(d).setCurrentIndex(1);
-        QWidget& page = Page(d, "141");
-        for (const char* id : {"1017", "1018", "1019", "1020", "1021", "1022"}) {
-            EXPECT_TRUE(Control<CHotKeyCtrl>(page, id)->HotKey().isEmpty()) << id;
-        }
-        auto* prev = Control<CHotKeyCtrl>(page, "1017");
-        QTest::keyClick(prev, Qt::Key_Control);  // a modifier alone is no hot key
-        EXPECT_TRUE(prev->HotKey().isEmpty());
+        QWidget& page = Page(d, "keyboardMapping");
+        const std::pair<const char*, QString> shown[] = {
+            {"keyMovePrev", "Left"},     {"keyMoveNext", "Right"},   {"keyMoveFirst", "Ctrl+Home"},
+            {"keyMoveLast", "Ctrl+End"}, {"keyEnterEcho", "Return"}, {"keyLeaveEcho", "Esc"},
+        };
+        for (const auto& [field, text] : shown)
+            EXPECT_EQ(Control<CHotKeyCtrl>(page, field)->text(), text) << field;
+
+        auto* first = Control<CHotKeyCtrl>(page, "keyMoveFirst");
+        QTest::keyClick(first, Qt::Key_Control);  // a modifier alone is no hot key
+        EXPECT_EQ(first->text(), "Ctrl+Home");
+        QTest::keyClick(first, Qt::Key_F2);
+        EXPECT_EQ(first->HotKey(), QKeyCombination(Qt::Key_F2));
+        EXPECT_EQ(first->text(), "F2");
+        // A key that another action has is refused, with a word why.
+        QTest::keyClick(first, Qt::Key_Right);
+        EXPECT_EQ(first->text(), "F2");
+        auto* prev = Control<CHotKeyCtrl>(page, "keyMovePrev");
         QTest::keyClick(prev, Qt::Key_P, Qt::ControlModifier);
-        QTest::keyClick(prev, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_EQ(prev->HotKey(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q))
-            << "a field holds one combination";
-        Click(d, "1");
+        QTest::keyClick(prev, Qt::Key_Backspace);  // no key at all
+        EXPECT_EQ(prev->text(), "None");
+        PressOk(d);
     });
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(
+        boxes.Boxes()[0].text,
+        "Right is already the key of \"Move next\".\n\nGive \"Move next\" another key first.");
+    // In force at once, and kept.
+    EXPECT_EQ(ActiveKeyMap().Key(KeyAction::MoveFirst), QKeyCombination(Qt::Key_F2));
+    EXPECT_EQ(ActiveKeyMap().Key(KeyAction::MovePrev), std::nullopt);
+    EXPECT_EQ(std::string(ReadSetting("keyMoveFirst", "")), "F2");
+    EXPECT_EQ(std::string(ReadSetting("keyMovePrev", "")), "none");
+    EXPECT_EQ(std::string(ReadSetting("keyMoveLast", "")), "Ctrl+End");
+
+    // The next sheet shows them; Cancel keeps them as they are.
     RunSheet([](QDialog& d) {
         Tabs(d).setCurrentIndex(1);
-        EXPECT_TRUE(Control<CHotKeyCtrl>(Page(d, "141"), "1017")->HotKey().isEmpty());
-        Click(d, "1");
+        QWidget& page = Page(d, "keyboardMapping");
+        EXPECT_EQ(Control<CHotKeyCtrl>(page, "keyMoveFirst")->text(), "F2");
+        Click(page, "defaults");
+        EXPECT_EQ(Control<CHotKeyCtrl>(page, "keyMoveFirst")->text(), "Ctrl+Home");
+        PressCancel(d);
     });
-    // OK on the personal info page rewrote the settings with the same data;
-    // the key typed on the mapping page is nowhere in them.
-    auto after = Snapshot();
-    EXPECT_EQ(ReadFile("korvina.cfg").find("Ctrl"), std::string::npos);
-    after.erase("korvina.cfg");
-    auto beforeWithoutSettings = before;
-    beforeWithoutSettings.erase("korvina.cfg");
-    EXPECT_EQ(after, beforeWithoutSettings);
+    EXPECT_EQ(ActiveKeyMap().Key(KeyAction::MoveFirst), QKeyCombination(Qt::Key_F2));
+
+    // A later start reads them back.
+    KeyMap loaded;
+    loaded.Load();
+    EXPECT_EQ(loaded, ActiveKeyMap());
+    ActiveKeyMap() = KeyMap();
+}
+
+TEST(KeyMapTest, TranslatesMappedKeysAndDropsMovedOnes) {
+    KeyMap map;
+    map.SetKey(KeyAction::MoveNext, QKeyCombination(Qt::Key_Left));
+    map.SetKey(KeyAction::MovePrev, QKeyCombination(Qt::Key_Right));
+    map.SetKey(KeyAction::MoveFirst, QKeyCombination(Qt::Key_F2));
+    using K = QKeyCombination;
+    const struct {
+        K pressed;
+        std::optional<K> meant;
+    } cases[] = {
+        {K(Qt::Key_Left), K(Qt::Key_Right)},  // swapped
+        {K(Qt::Key_Right), K(Qt::Key_Left)},
+        {K(Qt::Key_F2), K(Qt::ControlModifier, Qt::Key_Home)},
+        {K(Qt::ControlModifier, Qt::Key_Home), std::nullopt},  // moved to F2
+        {K(Qt::Key_Home), K(Qt::Key_Home)},                    // not an action's key
+        {K(Qt::ControlModifier, Qt::Key_End), K(Qt::ControlModifier, Qt::Key_End)},
+        {K(Qt::KeypadModifier, Qt::Key_Escape), K(Qt::Key_Escape)},
+        {K(Qt::Key_A), K(Qt::Key_A)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(map.Translate(c.pressed), c.meant) << KeyText(c.pressed).toStdString();
+    }
 }
 
 TEST_F(PreferencesTest, PersonalInfoShowsTheHostsDataAndOkSavesItSorted) {
     LoadUser("[korvina]\nname=Ivan Petrov\naka1=none\naka2=2:5020/2\naka5=2:5020/1\n");
     RunSheet([](QDialog& d) {
-        EXPECT_EQ(ToAnsi(Control<QLineEdit>(Page(d, "142"), "1013")->text()), "Ivan Petrov");
+        EXPECT_EQ(ToAnsi(Control<QLineEdit>(Page(d, "personalInfo"), "name")->text()),
+                  "Ivan Petrov");
         EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/1", "2:5020/2"));
         EXPECT_EQ(AkaEdit(d), "");
-        Control<QLineEdit>(Page(d, "142"), "1013")->setText("Ivan Sidorov");
+        Control<QLineEdit>(Page(d, "personalInfo"), "name")->setText("Ivan Sidorov");
         TypeAka(d, "2:5020/10");
-        ClickPage(d, "142", "1018");
+        ClickPage(d, "personalInfo", "addAka");
         EXPECT_EQ(AkaEdit(d), "2:5020/10") << "the typed text stays";
         EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/1", "2:5020/10", "2:5020/2"));
-        Click(d, "1");
+        PressOk(d);
     });
     EXPECT_EQ(host_.UserName(), "Ivan Sidorov");
     EXPECT_THAT(host_.Akas(), ElementsAre("2:5020/1", "2:5020/10", "2:5020/2"));
@@ -180,21 +233,21 @@ TEST_F(PreferencesTest, AddIgnoresDuplicatesAndStopsAtSixteen) {
     MessageBoxLog boxes;
     RunSheet([&](QDialog& d) {
         TypeAka(d, "2:5020/101@FidoNet");
-        ClickPage(d, "142", "1018");
+        ClickPage(d, "personalInfo", "addAka");
         TypeAka(d, "2:5020/101@fidonet");
-        ClickPage(d, "142", "1018");
+        ClickPage(d, "personalInfo", "addAka");
         EXPECT_EQ(Akas(d).count(), 15) << "listed already, in another case";
         TypeAka(d, "2:5020/99.1");
-        ClickPage(d, "142", "1018");
+        ClickPage(d, "personalInfo", "addAka");
         ASSERT_EQ(Akas(d).count(), 16);
         EXPECT_THAT(boxes.Boxes(), IsEmpty());
         // The seventeenth is refused, even when it is already listed.
         for (const char* aka : {"2:5020/7", "2:5020/101"}) {
             TypeAka(d, aka);
-            ClickPage(d, "142", "1018");
+            ClickPage(d, "personalInfo", "addAka");
             EXPECT_EQ(Akas(d).count(), 16);
         }
-        Click(d, "1");
+        PressOk(d);
     });
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[0].text,
@@ -210,48 +263,79 @@ TEST_F(PreferencesTest, DelRemovesTheTypedAkaAndKeepsOrClearsTheText) {
     LoadUser("[korvina]\naka1=2:5020/1@fidonet\naka2=2:5020/2\n");
     RunSheet([](QDialog& d) {
         TypeAka(d, "9:9/9");
-        ClickPage(d, "142", "1019");
+        ClickPage(d, "personalInfo", "delAka");
         EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/1@fidonet", "2:5020/2"));
         EXPECT_EQ(AkaEdit(d), "9:9/9");
 
         TypeAka(d, "2:5020/1@FidoNet");
-        ClickPage(d, "142", "1019");
+        ClickPage(d, "personalInfo", "delAka");
         EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/2"));
-        EXPECT_EQ(AkaEdit(d), "2:5020/1@FidoNet") << "so that Add can put it back";
+        EXPECT_EQ(AkaEdit(d), "") << "a deleted AKA leaves the box empty";
 
         TypeAka(d, "2:5020/2");
-        ClickPage(d, "142", "1019");
+        ClickPage(d, "personalInfo", "delAka");
         EXPECT_THAT(AkaItems(d), IsEmpty());
         EXPECT_EQ(AkaEdit(d), "");
-        Click(d, "1");
+        PressOk(d);
     });
     EXPECT_THAT(host_.Akas(), IsEmpty());
     EXPECT_EQ(SavedAkas(), WithNone({}));
 }
 
-TEST_F(PreferencesTest, AkaTypedAsNoneIsSavedAndThenGoneAtTheNextLoad) {
+TEST_F(PreferencesTest, AddTakesOnlyFtnAddresses) {
     LoadUser("[korvina]\naka1=2:5020/1\n");
-    RunSheet([](QDialog& d) {
-        TypeAka(d, "none");
-        ClickPage(d, "142", "1018");
-        Click(d, "1");
+    MessageBoxLog boxes;
+    const struct {
+        const char* typed;
+        bool taken;
+    } cases[] = {
+        {"2:5020/1234", true},
+        {"2:5020/1234.5", true},
+        {" 1:1/0 ", true},
+        {"3:50/0@fidonet", true},
+        {"65535:65535/65535.65535", true},
+        {"not an address", false},
+        {"none", false},
+        {"", false},
+        {"2:5020", false},
+        {"2:5020/", false},
+        {"0:1/1", false},
+        {"2:5020/65536", false},
+        {"2:5020/1.", false},
+        {"2:5020/1@", false},
+        {"2:5020/1 x", false},
+        {"2 :5020/1", false},
+        {"-2:5020/1", false},
+    };
+    RunSheet([&](QDialog& d) {
+        for (const auto& c : cases) {
+            const size_t before = boxes.Boxes().size();
+            const int count = Akas(d).count();
+            TypeAka(d, c.typed);
+            ClickPage(d, "personalInfo", "addAka");
+            EXPECT_EQ(Akas(d).count(), count + (c.taken ? 1 : 0)) << '"' << c.typed << '"';
+            EXPECT_EQ(boxes.Boxes().size(), before + (c.taken ? 0 : 1)) << '"' << c.typed << '"';
+        }
+        PressOk(d);
     });
-    EXPECT_EQ(SavedAkas(), WithNone({"2:5020/1", "none"}));
-    host_.Unload();
-    host_.Load("plugins");
-    EXPECT_THAT(host_.Akas(), ElementsAre("2:5020/1"));
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "\"not an address\" is not an FTN address.\n\n" + std::string(kTextAkaFormat));
+    EXPECT_EQ(boxes.Boxes()[0].type, platform::MB_OK | platform::MB_ICONWARNING);
+    EXPECT_THAT(host_.Akas(), ElementsAre("1:1/0", "2:5020/1", "2:5020/1234", "2:5020/1234.5",
+                                          "3:50/0@fidonet", "65535:65535/65535.65535"));
 }
 
 TEST_F(PreferencesTest, CancelAfterAddAndDelKeepsEverything) {
     LoadUser("[korvina]\nname=Ivan\naka1=2:5020/1\n");
     const auto before = Snapshot();
     RunSheet([](QDialog& d) {
-        Control<QLineEdit>(Page(d, "142"), "1013")->setText("Somebody Else");
+        Control<QLineEdit>(Page(d, "personalInfo"), "name")->setText("Somebody Else");
         TypeAka(d, "2:5020/1");
-        ClickPage(d, "142", "1019");
+        ClickPage(d, "personalInfo", "delAka");
         TypeAka(d, "1:1/1");
-        ClickPage(d, "142", "1018");
-        Click(d, "2");
+        ClickPage(d, "personalInfo", "addAka");
+        PressCancel(d);
     });
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(host_.UserName(), "Ivan");
@@ -265,7 +349,7 @@ TEST_F(PreferencesTest, TextsThatDoNotDecodeKeepTheirBytes) {
     const std::string name = "\xC8\xE2\xE0\xED Petrov";
     const std::string odd = "2:5020/1 \xE8";
     LoadUser("[korvina]\nname=" + name + "\naka1=" + odd + "\naka2=2:5020/2\n");
-    RunSheet([](QDialog& d) { Click(d, "1"); });
+    RunSheet([](QDialog& d) { PressOk(d); });
     EXPECT_EQ(host_.UserName(), name);
     EXPECT_EQ(std::string(ReadSetting("name", "")), name);
     EXPECT_THAT(host_.Akas(), ElementsAre(odd, "2:5020/2"));
@@ -273,14 +357,11 @@ TEST_F(PreferencesTest, TextsThatDoNotDecodeKeepTheirBytes) {
     RunSheet([&](QDialog& d) {
         ASSERT_EQ(ItemText(Akas(d), 0), odd);
         Akas(d).setCurrentIndex(0);  // picked from the drop-down list
-        ClickPage(d, "142", "1019");
+        ClickPage(d, "personalInfo", "delAka");
         EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/2"));
-        // The edit keeps the deleted text, so Add puts back the same bytes.
-        ClickPage(d, "142", "1018");
-        EXPECT_THAT(AkaItems(d), ElementsAre(odd, "2:5020/2"));
-        Click(d, "1");
+        PressOk(d);
     });
-    EXPECT_EQ(SavedAkas(), WithNone({odd, "2:5020/2"}));
+    EXPECT_EQ(SavedAkas(), WithNone({"2:5020/2"}));
     EXPECT_EQ(std::string(ReadSetting("name", "")), name);
 }
 
@@ -291,8 +372,8 @@ TEST_F(PreferencesTest, UnwritableSettingsFileStillUpdatesTheHost) {
     const auto before = Snapshot();
     RunSheet([](QDialog& d) {
         TypeAka(d, "2:5020/1");
-        ClickPage(d, "142", "1018");
-        Click(d, "1");
+        ClickPage(d, "personalInfo", "addAka");
+        PressOk(d);
     });
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(host_.UserName(), "Ivan");
@@ -318,7 +399,9 @@ class NodelistPageTest : public PreferencesTest {
                 return next;
             });
     }
-    static QListWidget& Files(QDialog& d) { return *Control<QListWidget>(Page(d, "144"), "1029"); }
+    static QListWidget& Files(QDialog& d) {
+        return *Control<QListWidget>(Page(d, "nodelist"), "files");
+    }
     static void ShowPage(QDialog& d) { Tabs(d).setCurrentIndex(2); }
 
     std::vector<QString> answers_;
@@ -332,10 +415,10 @@ TEST_F(NodelistPageTest, AddListsLowerCasedPathsOnceAndRemembersTheFolder) {
     RunSheet([](QDialog& d) {
         ShowPage(d);
         for (int i = 0; i < 5; ++i)
-            ClickPage(d, "144", "1030");
+            ClickPage(d, "nodelist", "addFile");
         EXPECT_THAT(Items(Files(d)), ElementsAre("c:\\lists\\nodelist.123", "c:\\lists\\z.txt",
                                                  "c:\\zone2\\pointlist.txt"));
-        Click(d, "2");
+        PressCancel(d);
     });
     // A duplicate and a cancelled dialog leave the folder where it was.
     EXPECT_THAT(startFolders_,
@@ -349,8 +432,8 @@ TEST_F(NodelistPageTest, AddListsLowerCasedPathsOnceAndRemembersTheFolder) {
     RunSheet([](QDialog& d) {
         ShowPage(d);
         EXPECT_THAT(Items(Files(d)), IsEmpty());
-        ClickPage(d, "144", "1030");
-        Click(d, "2");
+        ClickPage(d, "nodelist", "addFile");
+        PressCancel(d);
     });
     EXPECT_THAT(startFolders_, ElementsAre(platform::HostPath("d:\\fido\\nodelist\\")));
 }
@@ -359,15 +442,15 @@ TEST_F(NodelistPageTest, DeleteRemovesOnlyTheSelectedFile) {
     AnswerFileDialogs({"c:\\a.txt", "c:\\b.txt"});
     RunSheet([](QDialog& d) {
         ShowPage(d);
-        ClickPage(d, "144", "1030");
-        ClickPage(d, "144", "1030");
+        ClickPage(d, "nodelist", "addFile");
+        ClickPage(d, "nodelist", "addFile");
         Files(d).clearSelection();
-        ClickPage(d, "144", "1031");
+        ClickPage(d, "nodelist", "deleteFile");
         EXPECT_THAT(Items(Files(d)), ElementsAre("c:\\a.txt", "c:\\b.txt"));
         SelectItem(Files(d), "c:\\b.txt");
-        ClickPage(d, "144", "1031");
+        ClickPage(d, "nodelist", "deleteFile");
         EXPECT_THAT(Items(Files(d)), ElementsAre("c:\\a.txt"));
-        Click(d, "2");
+        PressCancel(d);
     });
 }
 
@@ -383,9 +466,14 @@ TEST_F(NodelistPageTest, CompileWritesTheListingInListOrderAndReportsMissingFile
     RunSheet([](QDialog& d) {
         ShowPage(d);
         for (int i = 0; i < 3; ++i)
-            ClickPage(d, "144", "1030");
-        ClickPage(d, "144", "1033");
-        Click(d, "1");
+            ClickPage(d, "nodelist", "addFile");
+        // Each row names its file first, then the folder.
+        EXPECT_EQ(Files(d).item(0)->text(), "a.txt    c:\\lists");
+        EXPECT_EQ(Files(d).item(0)->toolTip(), "c:\\lists\\a.txt");
+        ClickPage(d, "nodelist", "compile");
+        EXPECT_EQ(Control<QLabel>(Page(d, "nodelist"), "result")->text(),
+                  "Compiled 2 files of 3: 4 entries written to f:\\nodelist.ndl.");
+        PressOk(d);
     });
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Unable to open c:\\lists\\missing.txt");
@@ -404,8 +492,10 @@ TEST_F(NodelistPageTest, CompileWritesTheListingInListOrderAndReportsMissingFile
 TEST_F(NodelistPageTest, CompileWithAnEmptyListWritesAnEmptyListing) {
     RunSheet([](QDialog& d) {
         ShowPage(d);
-        ClickPage(d, "144", "1033");
-        Click(d, "2");
+        ClickPage(d, "nodelist", "compile");
+        EXPECT_EQ(Control<QLabel>(Page(d, "nodelist"), "result")->text(),
+                  "Compiled 0 files: 0 entries written to f:\\nodelist.ndl.");
+        PressCancel(d);
     });
     ASSERT_TRUE(Exists("drive-F/nodelist.ndl"));
     EXPECT_EQ(ReadFile("drive-F/nodelist.ndl"), "");
@@ -414,21 +504,21 @@ TEST_F(NodelistPageTest, CompileWithAnEmptyListWritesAnEmptyListing) {
 TEST_F(NodelistPageTest, OkAndCancelRestoreTheCurrentDirectory) {
     std::filesystem::create_directories(Path("elsewhere"));
     const auto start = std::filesystem::current_path();
-    for (const char* button : {"1", "2"}) {
+    for (const bool ok : {true, false}) {
         // A file dialog may leave the process in the folder it browsed.
         platform::SetOpenFileHandler(
             [this](QWidget*, const QString&, const QString&, const QString&) {
                 std::filesystem::current_path(Path("elsewhere"));
                 return QString::fromStdString(Path("elsewhere/list.txt"));
             });
-        RunSheet([this, button](QDialog& d) {
+        RunSheet([this, ok](QDialog& d) {
             ShowPage(d);
-            ClickPage(d, "144", "1030");
+            ClickPage(d, "nodelist", "addFile");
             ASSERT_EQ(std::filesystem::current_path(),
                       std::filesystem::canonical(Path("elsewhere")));
-            Click(d, button);
+            ok ? PressOk(d) : PressCancel(d);
         });
-        EXPECT_EQ(std::filesystem::current_path(), start) << "after button " << button;
+        EXPECT_EQ(std::filesystem::current_path(), start) << (ok ? "after OK" : "after Cancel");
     }
 }
 

@@ -97,15 +97,15 @@ int main(int argc, char** argv) {
         return answer < 3 ? QString::fromLatin1(files[answer++]) : QString();
     });
     platform::SetModalHandler([&](QDialog& d) {
-        auto* tabs = d.findChild<QTabWidget*>("tabs");
-        auto* akas = tabs->widget(0)->findChild<QComboBox*>("1016");
+        auto* tabs = d.findChild<QTabWidget*>();
+        auto* akas = tabs->widget(0)->findChild<QComboBox*>("akas");
         akas->setEditText("2:5020/1234.5");
         ok = Save(d, out + "/prefs-personal.png") && ok;
         tabs->setCurrentIndex(1);
         ok = Save(d, out + "/prefs-keyboard.png") && ok;
         tabs->setCurrentIndex(2);
         for (int i = 0; i < 3; ++i)
-            tabs->widget(2)->findChild<QPushButton*>("1030")->click();
+            tabs->widget(2)->findChild<QPushButton*>("addFile")->click();
         ok = Save(d, out + "/prefs-nodelist.png") && ok;
         d.reject();
         return d.result();
