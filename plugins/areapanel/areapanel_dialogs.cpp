@@ -52,9 +52,18 @@ void ShowAboutDialog(QWidget* parent) {
 
 void ShowConfigDialog(QWidget* parent) {
     QDialog dialog(parent);
-    PrepareDialog(dialog, "areapanelConfig", "Dialog", 187, 98);
-    AddButton(dialog, "okButton", "OK", 130, 7, true)->setDefault(true);
-    AddButton(dialog, "cancelButton", "Cancel", 130, 24, false);
+    PrepareDialog(dialog, "areapanelConfig", "Echo list", 187, 98);
+    auto* text =
+        new QLabel(QStringLiteral("The echo list has no settings of its own. It shows every "
+                                  "area of the tosser's configuration, with its total and "
+                                  "unread messages; Enter or a double click enters the "
+                                  "selected echo."),
+                   &dialog);
+    text->setObjectName(QStringLiteral("configText"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    platform::PlaceInDialogUnits(text, platform::DialogUnits(dialog.font()), 7, 7, 173, 60);
+    AddButton(dialog, "okButton", "OK", 130, 77, true)->setDefault(true);
     platform::ExecModal(dialog);
 }
 

@@ -7,8 +7,8 @@ namespace korvina::areapanel {
 
 // "About": what the panel is for, with an OK button.
 void ShowAboutDialog(QWidget* parent);
-// "Dialog": the configuration dialog. The panel has nothing to configure
-// yet, so it holds only OK and Cancel and neither changes anything.
+// "Echo list": the configuration dialog. The list keeps no settings of its
+// own, and the dialog says so and where its areas come from.
 void ShowConfigDialog(QWidget* parent);
 
 }  // namespace korvina::areapanel

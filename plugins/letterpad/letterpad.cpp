@@ -175,7 +175,7 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     s.edits[2] = MakeEdit(client, "subjectEdit", 70, 70, 720, 90);
 
     if (s.services.HostAddMenuItem) {
-        s.services.HostAddMenuItem("Message viewer\\editor", "Config", 0, &Config);
+        s.services.HostAddMenuItem("Message viewer/editor", "Config", 0, &Config);
     }
     return 1;
 }

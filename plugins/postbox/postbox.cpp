@@ -21,7 +21,7 @@ std::unique_ptr<korvina::postbox::NetmailArea> g_area;
 KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
     if (kind)
         *kind = MessageBase;
-    return "This is a simple plugin for msg-mail managment";
+    return "This is a simple plugin for msg-mail management";
 }
 
 KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {

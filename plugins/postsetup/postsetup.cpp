@@ -56,7 +56,7 @@ void SaveSettings() {
 KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
     if (kind)
         *kind = AreaConfig;
-    return "Plguin for configuration of all netmail-based features.";
+    return "Plugin for configuration of all netmail-based features.";
 }
 
 KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {

@@ -27,7 +27,7 @@ constexpr Choice kChoices[] = {
 
 }  // namespace
 
-std::optional<NavigationMode> RunNavigationConfig(QWidget* parent) {
+std::optional<NavigationMode> RunNavigationConfig(QWidget* parent, NavigationMode current) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("stepperConfig"));
     dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -37,7 +37,7 @@ std::optional<NavigationMode> RunNavigationConfig(QWidget* parent) {
     const platform::DialogUnits units(dialog.font());
     dialog.setFixedSize(units.Size(114, 75));
 
-    std::optional<NavigationMode> chosen;
+    NavigationMode chosen = current;
     auto* group = new QButtonGroup(&dialog);
     group->setExclusive(true);
     int top = 7;
@@ -46,6 +46,7 @@ std::optional<NavigationMode> RunNavigationConfig(QWidget* parent) {
         radio->setObjectName(QString::fromLatin1(choice.objectName));
         platform::PlaceInDialogUnits(radio, units, 7, top, 100, 10);
         group->addButton(radio);
+        radio->setChecked(choice.mode == current);
         const NavigationMode mode = choice.mode;
         QObject::connect(radio, &QRadioButton::clicked, &dialog,
                          [&chosen, mode] { chosen = mode; });

@@ -9,9 +9,9 @@ class QWidget;
 
 namespace korvina::stepper {
 
-// Runs the dialog modally. Returns the mode of the last radio button clicked
-// when it ends with OK; nothing on Cancel, or on OK before any click, since
-// the dialog opens with no choice made.
-std::optional<NavigationMode> RunNavigationConfig(QWidget* parent);
+// Runs the dialog modally, opened on `current`. Returns the mode chosen when
+// it ends with OK (the current one when nothing was clicked), nothing on
+// Cancel.
+std::optional<NavigationMode> RunNavigationConfig(QWidget* parent, NavigationMode current);
 
 }  // namespace korvina::stepper

@@ -14,7 +14,7 @@ using korvina::stepper::NavigationWindow;
 
 namespace {
 
-constexpr char kDescription[] = "This will allow an esay navigation over the messagebase.";
+constexpr char kDescription[] = "This will allow an easy navigation over the messagebase.";
 
 HostServices g_services{};
 char g_description[1024];
@@ -63,7 +63,7 @@ KORVINA_EXPORT void KORVINA_CALL Config() {
         return;
     }
     const auto mode = korvina::stepper::RunNavigationConfig(
-        korvina::platform::WidgetFromHandle(g_services.hwndMain));
+        korvina::platform::WidgetFromHandle(g_services.hwndMain), g_window->Mode());
     // The dialog may have ended with Done having run meanwhile.
     if (!mode || !g_window)
         return;

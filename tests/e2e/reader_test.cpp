@@ -365,7 +365,7 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
     };
     // The panels add their entries as they are loaded, in list order.
     ASSERT_EQ(texts(plugins),
-              (QStringList{"areapanel by Dravix", "Message viewer\\editor", "Navigation Bar"}));
+              (QStringList{"areapanel by Dravix", "Message viewer/editor", "Navigation Bar"}));
     const QList<QAction*> popups = plugins->actions();
     EXPECT_EQ(texts(popups[0]->menu()), (QStringList{"&About", "-", "&Config"}));
     EXPECT_EQ(texts(popups[1]->menu()), QStringList{"Config"});

@@ -113,6 +113,18 @@ TEST_F(SampleTreeTest, WritesEveryFileOfTheTree) {
 TEST_F(SampleTreeTest, ReportsBadArgumentsAndUnwritableDirectories) {
     EXPECT_EQ(RunGenerator(""), 2);
     EXPECT_EQ(RunGenerator("a b"), 2);
+    // Options are options, never the name of a directory to make.
+    const fs::path here = fs::current_path();
+    fs::current_path(*root_);
+    EXPECT_EQ(RunGenerator("--help >/dev/null"), 0);
+    EXPECT_EQ(RunGenerator("-h >/dev/null"), 0);
+    EXPECT_EQ(RunGenerator("--verbose"), 2);
+    EXPECT_EQ(RunGenerator("''"), 2);
+    EXPECT_FALSE(fs::exists(*root_ / "--help"));
+    EXPECT_FALSE(fs::exists(*root_ / "--verbose"));
+    EXPECT_EQ(RunGenerator("./-named"), 0) << "a directory may still start with a dash";
+    EXPECT_TRUE(fs::is_directory(*root_ / "-named" / "d"));
+    fs::current_path(here);
     // Below a regular file no directory can be made.
     const fs::path blocker = *root_ / "blocker";
     std::ofstream(blocker) << "x";

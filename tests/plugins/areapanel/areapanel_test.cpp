@@ -305,20 +305,22 @@ TEST_F(AreaPanelTest, MenuHoldsAboutSeparatorAndConfig) {
     DialogAnswer answer(QStringLiteral("OK"));
     state_.menu[0].handler();
     state_.menu[2].handler();
-    ASSERT_EQ(answer.titles, (std::vector<QString>{"About", "Dialog"}));
+    ASSERT_EQ(answer.titles, (std::vector<QString>{"About", "Echo list"}));
     EXPECT_EQ(answer.labels[0],
               (std::vector<QString>{"Plugin for displaying areapanel, switching between echoes "
                                     "and show some information about messages number."}));
     EXPECT_EQ(answer.buttons[0], (std::vector<QString>{"OK"}));
-    EXPECT_EQ(answer.buttons[1], (std::vector<QString>{"OK", "Cancel"}));
+    EXPECT_EQ(answer.buttons[1], (std::vector<QString>{"OK"}));
+    ASSERT_EQ(answer.labels[1].size(), 1u);
+    EXPECT_TRUE(answer.labels[1][0].startsWith("The echo list has no settings of its own."));
     // Neither dialog touches the list.
     EXPECT_EQ(Rows().size(), 3u);
 }
 
 TEST_F(AreaPanelTest, ConfigWorksWithoutInit) {
-    DialogAnswer answer(QStringLiteral("Cancel"));
+    DialogAnswer answer(QStringLiteral("OK"));
     Export<ConfigProc>("Config")();
-    EXPECT_EQ(answer.titles, (std::vector<QString>{"Dialog"}));
+    EXPECT_EQ(answer.titles, (std::vector<QString>{"Echo list"}));
 }
 
 TEST_F(AreaPanelTest, SizeFollowsTheClientAndTheNameColumnTakesTheRest) {

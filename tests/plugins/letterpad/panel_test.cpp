@@ -219,7 +219,7 @@ TEST_F(PanelTest, InitCreatesEveryWindowHiddenAtItsPlaceAndAddsTheMenuEntry) {
     EXPECT_EQ(View()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     ASSERT_EQ(host_.menu.size(), 1u);
-    EXPECT_EQ(host_.menu[0].popup, "Message viewer\\editor");
+    EXPECT_EQ(host_.menu[0].popup, "Message viewer/editor");
     EXPECT_EQ(host_.menu[0].item, "Config");
     EXPECT_EQ(host_.menu[0].position, 0);
     EXPECT_EQ(host_.menu[0].handler, lp_.Config);

@@ -99,7 +99,7 @@ class PostboxTest : public ::testing::Test {
 
 TEST_F(PostboxTest, DescribesItselfAndExportsOnlyItsEntryPoints) {
     int kind = 0;
-    EXPECT_STREQ(Plugin().GetDescription(&kind), "This is a simple plugin for msg-mail managment");
+    EXPECT_STREQ(Plugin().GetDescription(&kind), "This is a simple plugin for msg-mail management");
     EXPECT_EQ(kind, MessageBase);
 
     const std::set<std::string> expected = {"GetDescription",

@@ -96,7 +96,7 @@ class PostsetupTest : public ::testing::Test {
 TEST_F(PostsetupTest, DescribesItselfAndExportsOnlyItsEntryPoints) {
     int kind = 0;
     EXPECT_STREQ(plugin_.GetDescription(&kind),
-                 "Plguin for configuration of all netmail-based features.");
+                 "Plugin for configuration of all netmail-based features.");
     EXPECT_EQ(kind, AreaConfig);
     std::set<std::string> found;
 #define KORVINA_POSTSETUP_FOUND(name) \

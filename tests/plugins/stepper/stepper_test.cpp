@@ -175,7 +175,7 @@ class StepperTest : public ::testing::Test {
 TEST_F(StepperTest, DescribesItselfAsPanelWithoutInit) {
     int kind = 0;
     EXPECT_STREQ(Export<GetDescriptionProc>("GetDescription")(&kind),
-                 "This will allow an esay navigation over the messagebase.");
+                 "This will allow an easy navigation over the messagebase.");
     EXPECT_EQ(kind, Panel);
 }
 
@@ -290,7 +290,7 @@ TEST_F(StepperTest, ConfigurationDecidesWhenTheBarShows) {
     }
 }
 
-TEST_F(StepperTest, ConfigDialogOpensEmptyAndOnlyOkWithAChoiceChangesTheMode) {
+TEST_F(StepperTest, ConfigDialogOpensOnTheModeInForceAndOnlyOkChangesIt) {
     Load();
     QDialog* window = Window();
     {
@@ -298,9 +298,14 @@ TEST_F(StepperTest, ConfigDialogOpensEmptyAndOnlyOkWithAChoiceChangesTheMode) {
         Export<ConfigProc>("Config")();
         EXPECT_EQ(answer.shown,
                   (std::vector<QString>{"Always visible", "Disabled", "Only in mail-read mode"}));
-        EXPECT_TRUE(answer.checkedAtOpen.empty());
+        EXPECT_EQ(answer.checkedAtOpen, std::vector<QString>{"Only in mail-read mode"});
     }
     EXPECT_TRUE(window->isVisible()) << "the last click counts";
+    {
+        ConfigAnswer answer({}, QStringLiteral("Cancel"));
+        Export<ConfigProc>("Config")();
+        EXPECT_EQ(answer.checkedAtOpen, std::vector<QString>{"Always visible"});
+    }
 
     Configure({"Disabled"}, QStringLiteral("Cancel"));
     EXPECT_TRUE(window->isVisible());
