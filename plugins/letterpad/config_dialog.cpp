@@ -1,12 +1,15 @@
 #include "plugins/letterpad/config_dialog.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFont>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "platform/qt/dialogs.h"
 #include "platform/qt/ui.h"
+#include "plugins/letterpad/charset.h"
 
 namespace korvina::letterpad {
 
@@ -41,9 +44,33 @@ void ChooseInto(CharFormat& format, QWidget* parent) {
     format.strikeOut = font.strikeOut();
 }
 
+QComboBox* AddCharsetRow(QDialog& dialog, const platform::DialogUnits& units, const char* name,
+                         const QString& label, int y, const std::string& current,
+                         const char* noneText) {
+    auto* caption = new QLabel(label, &dialog);
+    platform::PlaceInDialogUnits(caption, units, 100, y + 2, 75, 10);
+    auto* combo = new QComboBox(&dialog);
+    combo->setObjectName(QString::fromLatin1(name));
+    if (noneText)
+        combo->addItem(QString::fromLatin1(noneText), QString());
+    for (const std::string& id : ChoosableCharsets())
+        combo->addItem(QString::fromStdString(id), QString::fromStdString(id));
+    const QString wanted = QString::fromStdString(current).section(u' ', 0, 0).toUpper();
+    int at = combo->findData(wanted);
+    if (at < 0 && !wanted.isEmpty()) {
+        // A name typed into the settings file by hand stays choosable.
+        combo->addItem(wanted, wanted);
+        at = combo->count() - 1;
+    }
+    combo->setCurrentIndex(at < 0 ? 0 : at);
+    platform::PlaceInDialogUnits(combo, units, 180, y, 110, 12);
+    return combo;
+}
+
 }  // namespace
 
-int RunConfigDialog(QWidget* parent, CharFormat& normal, CharFormat& system) {
+int RunConfigDialog(QWidget* parent, CharFormat& normal, CharFormat& system,
+                    CharsetSettings* charsets) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("letterpadConfig"));
     dialog.setWindowTitle(QStringLiteral("Configuration"));
@@ -71,7 +98,27 @@ int RunConfigDialog(QWidget* parent, CharFormat& normal, CharFormat& system) {
     QObject::connect(systemText, &QPushButton::clicked, &dialog,
                      [&] { ChooseInto(system, &dialog); });
 
-    return platform::ExecModal(dialog);
+    QComboBox* userCharset = nullptr;
+    QComboBox* areaCharset = nullptr;
+    if (charsets) {
+        auto* box = new QGroupBox(QStringLiteral("Charsets"), &dialog);
+        platform::PlaceInDialogUnits(box, units, 95, 5, 200, 50);
+        userCharset = AddCharsetRow(dialog, units, "userCharset", QStringLiteral("Your default"),
+                                    17, charsets->userDefault, nullptr);
+        areaCharset = AddCharsetRow(dialog, units, "areaCharset",
+                                    charsets->area.empty() ? QStringLiteral("No area open")
+                                                           : QString::fromStdString(charsets->area),
+                                    35, charsets->areaDefault, "(as configured)");
+        areaCharset->setEnabled(!charsets->area.empty());
+    }
+
+    const int result = platform::ExecModal(dialog);
+    if (charsets && result == QDialog::Accepted) {
+        charsets->userDefault = userCharset->currentData().toString().toStdString();
+        if (!charsets->area.empty())
+            charsets->areaDefault = areaCharset->currentData().toString().toStdString();
+    }
+    return result;
 }
 
 }  // namespace korvina::letterpad

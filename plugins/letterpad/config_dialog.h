@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
 class QWidget;
 
@@ -23,9 +24,22 @@ struct CharFormat {
     bool operator==(const CharFormat&) const = default;
 };
 
+// The dialog's charset choices: the user's default, and the default of the
+// area being read (none when `area` is empty; "" for no default of its own).
+struct CharsetSettings {
+    std::string area;
+    std::string areaDefault;
+    std::string userDefault;
+
+    bool operator==(const CharsetSettings&) const = default;
+};
+
 // Runs the modal dialog. "Normal text" and "System text" open the font
 // chooser and, when it is confirmed, replace `normal` or `system`; the other
-// two buttons have no action yet. Returns the dialog's result.
-int RunConfigDialog(QWidget* parent, CharFormat& normal, CharFormat& system);
+// two buttons have no action yet. With `charsets`, a "Charsets" group
+// offers the user's default ("userCharset") and the current area's
+// ("areaCharset"), written back on OK. Returns the dialog's result.
+int RunConfigDialog(QWidget* parent, CharFormat& normal, CharFormat& system,
+                    CharsetSettings* charsets = nullptr);
 
 }  // namespace korvina::letterpad

@@ -1,23 +1,32 @@
 // letterpad.dll: the message panel. While an echo area is current it shows
 // the current message in the host's client window: sender, receiver and
-// subject above the message text.
+// subject with addresses and dates, the attributes, where the message
+// stands in its area and the charset it is read in, above the message text;
+// the main window's title and status bar follow the message shown.
 //
 // The panel reads messages only through the host and keeps one set of
 // windows per loaded library, created hidden in Init and destroyed in Done.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStatusBar>
 #include <QWidget>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "korvina/plugin.h"
+#include "platform/codepage.h"
 #include "platform/messagebox.h"
 #include "platform/qt/ui.h"
 #include "platform/vkeys.h"
+#include "plugins/letterpad/charset_dialog.h"
 #include "plugins/letterpad/config_dialog.h"
 #include "plugins/letterpad/fido_view.h"
 #include "plugins/letterpad/message_text.h"
+#include "plugins/letterpad/panel_reading.h"
+#include "plugins/letterpad/panel_settings.h"
 
 namespace {
 
@@ -38,6 +47,16 @@ struct PanelState {
     int editMode = 0;
     CharFormat normalFormat;
     CharFormat systemFormat;
+    // Beside the three values: the dates of rows one and two, and row four
+    // (attributes; position and charset).
+    QPointer<QLabel> fromDate, toDate, attributes, position, charset;
+    // The main window's title before the panel first changed it.
+    QString mainTitle;
+    bool titleSaved = false;
+    // The message shown, for the charset menu.
+    std::string overrideKey;
+    std::string overrideCharset;
+    bool showing = false;
 };
 
 PanelState& State() {
@@ -49,12 +68,40 @@ QWidget* Client() {
     return platform::WidgetFromHandle(State().services.hwndClient);
 }
 
-QString FromUtf8(const std::string& text) {
-    return QString::fromStdString(text);
+std::array<QPointer<QLabel>, 5> Extras() {
+    PanelState& s = State();
+    return {s.fromDate, s.toDate, s.attributes, s.position, s.charset};
+}
+
+QStatusBar* StatusBar() {
+    return qobject_cast<QStatusBar*>(platform::WidgetFromHandle(State().services.hwndStatus));
+}
+
+// While a message is read the title and the status bar say which; outside
+// an echo they go back to what the host had.
+void SetWindowTexts(const QString* title, const QString* status) {
+    PanelState& s = State();
+    if (QWidget* main = platform::WidgetFromHandle(s.services.hwndMain)) {
+        if (!s.titleSaved) {
+            s.mainTitle = main->windowTitle();
+            s.titleSaved = true;
+        }
+        main->setWindowTitle(title ? *title : s.mainTitle);
+    }
+    if (QStatusBar* bar = StatusBar()) {
+        if (status)
+            bar->showMessage(*status);
+        else
+            bar->clearMessage();
+    }
 }
 
 void ShowPanel(bool visible) {
     PanelState& s = State();
+    for (auto& label : Extras()) {
+        if (label)
+            label->setVisible(visible);
+    }
     for (auto& label : s.captions) {
         if (label)
             label->setVisible(visible);
@@ -69,36 +116,51 @@ void ShowPanel(bool visible) {
 
 void ShowCurrentMessage() {
     PanelState& s = State();
-    if (!s.services.HostGetMessage)
-        return;
-    const MessageRecord* p = s.services.HostGetMessage(0, 1);
-    if (!p)
+    const std::optional<korvina::letterpad::Reading> reading =
+        korvina::letterpad::ReadCurrentMessage(s.services);
+    if (!reading)
         return;  // no base or no such message: the screen keeps what it shows
-
-    // The record and its text belong to the message base and live only until
-    // the next call into it, so everything is taken at once.
-    MessageRecord record;
-    std::memcpy(&record, p, sizeof record);
-    const std::string text = korvina::letterpad::TextForDisplay(record.text);
-    const std::string from =
-        korvina::letterpad::FieldForDisplay(record.fromName, sizeof record.fromName) +
-        korvina::letterpad::FormatAddress(record.from);
-    const std::string to =
-        korvina::letterpad::FieldForDisplay(record.toName, sizeof record.toName) +
-        korvina::letterpad::FormatAddress(record.to);
-    const std::string subject =
-        korvina::letterpad::FieldForDisplay(record.subject, sizeof record.subject);
+    const korvina::letterpad::HeaderTexts& h = reading->header;
+    s.overrideKey = reading->overrideKey;
+    s.overrideCharset = reading->charsets.override;
+    s.showing = true;
 
     if (s.values[0])
-        s.values[0]->setText(FromUtf8(from));
-    if (s.values[1])
-        s.values[1]->setText(FromUtf8(to));
+        s.values[0]->setText(h.from);
+    if (s.values[1]) {
+        s.values[1]->setText(h.to);
+        QFont font = s.values[1]->font();
+        font.setBold(h.toUser);
+        s.values[1]->setFont(font);
+    }
     if (s.values[2])
-        s.values[2]->setText(FromUtf8(subject));
+        s.values[2]->setText(h.subject);
+    const std::pair<QPointer<QLabel>, const QString*> extras[] = {
+        {s.fromDate, &h.fromDate}, {s.toDate, &h.toDate},   {s.attributes, &h.attributes},
+        {s.position, &h.position}, {s.charset, &h.charset},
+    };
+    for (const auto& [label, text] : extras)
+        if (label)
+            label->setText(*text);
+    SetWindowTexts(&h.title, &h.status);
     if (s.view) {
-        s.view->SetText(text);
+        s.view->SetText(reading->text);
         s.view->setFocus();
     }
+}
+
+// "Charset of this message" (menu and C): the choice is kept for this
+// message, and the message is shown again in it.
+void KORVINA_CALL ChooseCharset() {
+    PanelState& s = State();
+    if (!s.showing || s.overrideKey.empty())
+        return;
+    const auto chosen = korvina::letterpad::ChooseMessageCharset(
+        platform::WidgetFromHandle(s.services.hwndMain), s.overrideCharset);
+    if (!chosen)
+        return;
+    korvina::letterpad::WritePanelSetting(s.services, s.overrideKey, *chosen);
+    ShowCurrentMessage();
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int right,
@@ -129,6 +191,8 @@ void DestroyWindows() {
         delete label.data();
     for (auto& edit : s.edits)
         delete edit.data();
+    for (auto& label : Extras())
+        delete label.data();
 }
 
 bool IsCtrlDown() {
@@ -145,8 +209,36 @@ KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
 
 KORVINA_EXPORT void KORVINA_CALL Config() {
     PanelState& s = State();
+    using korvina::letterpad::ReadPanelSetting;
+    using korvina::letterpad::WritePanelSetting;
+    const char* echo = s.services.HostGetCurrentEcho ? s.services.HostGetCurrentEcho() : nullptr;
+    korvina::letterpad::CharsetSettings charsets;
+    charsets.area = echo ? echo : "";
+    charsets.userDefault = ReadPanelSetting(s.services, "charset", platform::OemCodePage());
+    if (!charsets.area.empty())
+        charsets.areaDefault =
+            ReadPanelSetting(s.services, korvina::letterpad::AreaCharsetKey(charsets.area));
+    const korvina::letterpad::CharsetSettings before = charsets;
+    const CharFormat normal = s.normalFormat, system = s.systemFormat;
     korvina::letterpad::RunConfigDialog(platform::WidgetFromHandle(s.services.hwndMain),
-                                        s.normalFormat, s.systemFormat);
+                                        s.normalFormat, s.systemFormat,
+                                        s.services.HostGetSetting ? &charsets : nullptr);
+    // A font the chooser confirmed counts even when the dialog is cancelled,
+    // as it does on the screen; it is kept the same way.
+    if (!(s.normalFormat == normal))
+        WritePanelSetting(s.services, "normalFont",
+                          korvina::letterpad::EncodeFormat(s.normalFormat));
+    if (!(s.systemFormat == system))
+        WritePanelSetting(s.services, "systemFont",
+                          korvina::letterpad::EncodeFormat(s.systemFormat));
+    if (charsets == before)
+        return;
+    WritePanelSetting(s.services, "charset", charsets.userDefault);
+    if (!charsets.area.empty())
+        WritePanelSetting(s.services, korvina::letterpad::AreaCharsetKey(charsets.area),
+                          charsets.areaDefault);
+    if (s.showing)
+        ShowCurrentMessage();
 }
 
 KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
@@ -156,8 +248,14 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     PanelState& s = State();
     DestroyWindows();  // a second Init without Done must not leak the first set
     s = PanelState{};
-    std::memcpy(&s.services, services, sizeof s.services);
+    KorvinaCopyServices(&s.services, services);
     QWidget* client = Client();
+    using korvina::letterpad::DecodeFormat;
+    using korvina::letterpad::ReadPanelSetting;
+    if (auto kept = DecodeFormat(ReadPanelSetting(s.services, "normalFont")))
+        s.normalFormat = *kept;
+    if (auto kept = DecodeFormat(ReadPanelSetting(s.services, "systemFont")))
+        s.systemFormat = *kept;
 
     s.view = new CFidoView(client);
     s.view->hide();
@@ -173,9 +271,16 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     s.edits[0] = MakeEdit(client, "fromEdit", 70, 10, 720, 30);
     s.edits[1] = MakeEdit(client, "toEdit", 70, 40, 720, 60);
     s.edits[2] = MakeEdit(client, "subjectEdit", 70, 70, 720, 90);
+    s.fromDate = MakeLabel(client, "fromDate", "", 480, 10, 790, 30);
+    s.toDate = MakeLabel(client, "toDate", "", 480, 40, 790, 60);
+    s.charset = MakeLabel(client, "charsetValue", "", 480, 70, 790, 90);
+    s.attributes = MakeLabel(client, "attributesValue", "", 70, 95, 470, 115);
+    s.position = MakeLabel(client, "positionValue", "", 480, 95, 790, 115);
 
     if (s.services.HostAddMenuItem) {
         s.services.HostAddMenuItem("Message viewer/editor", "Config", 0, &Config);
+        s.services.HostAddMenuItem("Message viewer/editor", "Charset of this message", 1,
+                                   &ChooseCharset);
     }
     return 1;
 }
@@ -197,8 +302,16 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
     PanelState& s = State();
     if (!name) {
         ShowPanel(false);
+        s.showing = false;
+        if (s.titleSaved)
+            SetWindowTexts(nullptr, nullptr);
         return;
     }
+    // The area's name until a message of it is shown (an empty area shows
+    // none).
+    const QString area = QString::fromLocal8Bit(name);
+    const QString title = area + QStringLiteral(" - Korvina");
+    SetWindowTexts(&title, &area);
     // A successful move comes back as OnMove, which fills header and text.
     if (s.services.HostGetCurrentMessageNumber && s.services.HostMove) {
         s.services.HostMove(s.services.HostGetCurrentMessageNumber(nullptr), 0);
@@ -245,6 +358,9 @@ KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
         case 'V':
             if (s.view)
                 s.view->ToggleKludges();
+            break;
+        case 'C':
+            ChooseCharset();
             break;
         // With Ctrl, Home and End go to the first and the last message;
         // alone, to the top and the bottom of this one's text.

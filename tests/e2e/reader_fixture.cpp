@@ -106,9 +106,14 @@ QString WithAddress(const std::string& name, const std::string& address) {
     return Q(name) + QStringLiteral("  (") + Q(address) + QLatin1Char(')');
 }
 
+// The reader's user (korvina.cfg below): mail to that name is marked.
+constexpr char kUser[] = "Pavel Kelmo";
+
 ShownMessage Expected(const Letter& letter, const std::string& from, const std::string& to) {
-    ShownMessage shown{
-        WithAddress(letter.from, from), WithAddress(letter.to, to), Q(letter.subject), {}};
+    QString toText = WithAddress(letter.to, to);
+    if (letter.to == kUser)
+        toText += QStringLiteral("  \u25C4 to you");
+    ShownMessage shown{WithAddress(letter.from, from), toText, Q(letter.subject), {}};
     for (const std::string& line : letter.body)
         shown.lines << Q(line);
     return shown;

@@ -6,12 +6,17 @@
 // widgets show, and at the end at what changed on disk.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeZone>
 #include <algorithm>
 #include <set>
 
@@ -34,7 +39,15 @@ constexpr uint32_t kKludge = 0xB0B0B0;  // grey
 constexpr uint32_t kOrigin = 0x00FF00;  // green: tearline and origin
 
 const QStringList kListOnly = {QStringLiteral("Korvina")};
-const QStringList kReading = {QStringLiteral("Korvina"), QStringLiteral("Navigation")};
+const QStringList kListAndBar = {QStringLiteral("Korvina"), QStringLiteral("Navigation")};
+
+// While a message is read the main window's title says where.
+QStringList Reading(const char* position) {
+    QStringList titles = {QString::fromUtf8(position) + QStringLiteral(" - Korvina"),
+                          QStringLiteral("Navigation")};
+    titles.sort();
+    return titles;
+}
 
 // Names of the files added, removed or changed between two snapshots.
 std::vector<std::string> Changed(const Files& before, const Files& after) {
@@ -96,7 +109,7 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
     EXPECT_EQ(CurrentEcho(), kEcho);
     EXPECT_FALSE(list_->isVisible());
     EXPECT_TRUE(PanelVisible());
-    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(VisibleWindows(), Reading("RU.KORVINA: 2 of 4"));
     EXPECT_EQ(captions_[0]->text(), "From:");
     EXPECT_EQ(captions_[1]->text(), "To:");
     EXPECT_EQ(captions_[2]->text(), "Subj:");
@@ -242,7 +255,7 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
     Press(Qt::Key_Return);
     EXPECT_EQ(CurrentEcho(), kEcho);
     EXPECT_EQ(Shown(), EchoMessages()[2]);
-    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(VisibleWindows(), Reading("RU.KORVINA: 3 of 4"));
     ClickBar("leaveButton");
     EXPECT_EQ(CurrentEcho(), "");
     EXPECT_TRUE(list_->isVisible());
@@ -268,7 +281,7 @@ TEST_F(ReaderTest, AnEmptyEchoKeepsTheLastMessageAndAMissingBaseCannotBeEntered)
     Press(Qt::Key_Return);
     EXPECT_EQ(CurrentEcho(), kEmptyEcho);
     EXPECT_TRUE(PanelVisible());
-    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(VisibleWindows(), Reading("SU.EMPTY"));
     EXPECT_EQ(Shown(), EchoMessages()[1]);
     ClickBar("lastButton");
     ClickBar("nextButton");
@@ -310,7 +323,7 @@ TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
     EXPECT_EQ(CurrentEcho(), kNetmail);
     EXPECT_FALSE(list_->isVisible());
     EXPECT_TRUE(PanelVisible());
-    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(VisibleWindows(), Reading("NetMail: 1 of 3"));
     EXPECT_EQ(Shown(), NetmailMessages()[0]);
 
     Press(Qt::Key_Right);
@@ -368,7 +381,7 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
               (QStringList{"areapanel by Dravix", "Message viewer/editor", "Navigation Bar"}));
     const QList<QAction*> popups = plugins->actions();
     EXPECT_EQ(texts(popups[0]->menu()), (QStringList{"&About", "-", "&Config"}));
-    EXPECT_EQ(texts(popups[1]->menu()), QStringList{"Config"});
+    EXPECT_EQ(texts(popups[1]->menu()), (QStringList{"Config", "Charset of this message"}));
     ASSERT_EQ(texts(popups[2]->menu()), QStringList{"Config"});
 
     // Navigation Bar, Config: "Always visible", OK. The bar shows over the
@@ -382,14 +395,14 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
     };
     popups[2]->menu()->actions()[0]->trigger();
     EXPECT_EQ(dialogs_, QStringList{"Stepper Configuration"});
-    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(VisibleWindows(), kListAndBar);
     EXPECT_TRUE(list_->isVisible());
     Press(Qt::Key_Return);
-    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(VisibleWindows(), Reading("RU.KORVINA: 2 of 4"));
     EXPECT_EQ(Shown(), EchoMessages()[1]);
     Press(Qt::Key_Escape);
     EXPECT_TRUE(list_->isVisible());
-    EXPECT_EQ(VisibleWindows(), kReading);
+    EXPECT_EQ(VisibleWindows(), kListAndBar);
     // Its buttons work from the list as well: ">" moves in no echo, "^"
     // leaves none, and nothing opens.
     ClickBar("nextButton");
@@ -501,6 +514,63 @@ TEST_F(ReaderTest, TheNavigationBarFirstAppearsBelowTheMenus) {
     EXPECT_FALSE(bar_->frameGeometry().intersects(menuArea));
     EXPECT_EQ(bar_->frameGeometry().topLeft(),
               frame_->mapToGlobal(QPoint(0, menus->geometry().bottom() + 1)));
+}
+
+// The header says what a FidoNet reader says about a message, and the main
+// window's title and status bar follow it while moving.
+TEST_F(ReaderTest, TheHeaderTitleAndStatusBarFollowTheMessage) {
+    Start();
+    auto label = [&](const char* name) {
+        auto* l = frame_->findChild<QLabel*>(QString::fromLatin1(name));
+        return l ? l->text() : QStringLiteral("?");
+    };
+    auto status = [&] { return frame_->statusBar()->currentMessage(); };
+    EXPECT_EQ(frame_->windowTitle(), "Korvina");
+    EXPECT_EQ(status(), "");
+
+    Press(Qt::Key_Return);
+    ASSERT_EQ(CurrentEcho(), kEcho);
+    EXPECT_EQ(label("positionValue"), "RU.KORVINA: 2 of 4");
+    EXPECT_EQ(label("charsetValue"), "CP866 (CHRS)");  // the tosser wrote a CHRS kludge
+    EXPECT_EQ(frame_->windowTitle(), "RU.KORVINA: 2 of 4 - Korvina");
+    EXPECT_EQ(status(), "Message 2 of 4 in RU.KORVINA    CP866 (CHRS)");
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* position;
+    };
+    for (const Step& step : {Step{Qt::Key_Right, Qt::NoModifier, "RU.KORVINA: 3 of 4"},
+                             Step{Qt::Key_End, Qt::ControlModifier, "RU.KORVINA: 4 of 4"},
+                             Step{Qt::Key_Home, Qt::ControlModifier, "RU.KORVINA: 1 of 4"}}) {
+        SCOPED_TRACE(step.position);
+        Press(step.key, step.modifiers);
+        EXPECT_EQ(label("positionValue"), step.position);
+        EXPECT_EQ(frame_->windowTitle(), QString::fromLatin1(step.position) + " - Korvina");
+        EXPECT_TRUE(status().startsWith(QStringLiteral("Message ") +
+                                        QString::fromLatin1(step.position).section(u' ', 1, 3)))
+            << status().toStdString();
+    }
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(frame_->windowTitle(), "Korvina");
+    EXPECT_EQ(status(), "");
+
+    // The netmail: the date as written (the field names no zone), the
+    // attributes, and the mark on mail to the user.
+    DoubleClickRow(3);
+    ASSERT_EQ(CurrentEcho(), "NetMail");
+    EXPECT_EQ(label("positionValue"), "NetMail: 1 of 3");
+    const QDateTime written(QDate(2026, 12, 22), QTime(13, 45), QTimeZone::utc());
+    EXPECT_EQ(label("fromDate"), "Written " + QLocale().toString(written, QLocale::ShortFormat) +
+                                     " (as written, zone unknown)");
+    EXPECT_EQ(label("toDate"), "");
+    EXPECT_EQ(label("attributesValue"), "Local");
+    EXPECT_FALSE(values_[1]->font().bold());
+    EXPECT_FALSE(values_[1]->text().contains("to you"));
+    Press(Qt::Key_Right);
+    EXPECT_EQ(label("positionValue"), "NetMail: 2 of 3");
+    EXPECT_EQ(frame_->windowTitle(), "NetMail: 2 of 3 - Korvina");
+    EXPECT_TRUE(values_[1]->text().endsWith(QString::fromUtf8("\u25C4 to you")));
+    EXPECT_TRUE(values_[1]->font().bold());
 }
 
 }  // namespace korvina::e2e

@@ -5,15 +5,18 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
 #include "platform/vkeys.h"
+#include "tests/support/fake_settings.h"
 
 namespace {
 
@@ -218,11 +222,13 @@ TEST_F(PanelTest, InitCreatesEveryWindowHiddenAtItsPlaceAndAddsTheMenuEntry) {
     EXPECT_TRUE(View()->isHidden());
     EXPECT_EQ(View()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
-    ASSERT_EQ(host_.menu.size(), 1u);
+    ASSERT_EQ(host_.menu.size(), 2u);
     EXPECT_EQ(host_.menu[0].popup, "Message viewer/editor");
     EXPECT_EQ(host_.menu[0].item, "Config");
     EXPECT_EQ(host_.menu[0].position, 0);
     EXPECT_EQ(host_.menu[0].handler, lp_.Config);
+    EXPECT_EQ(host_.menu[1].popup, "Message viewer/editor");
+    EXPECT_EQ(host_.menu[1].item, "Charset of this message");
 }
 
 TEST_F(PanelTest, EnteringAnEchoShowsItsCurrentMessage) {
@@ -491,7 +497,7 @@ TEST_F(PanelTest, ConfigShowsTheDialogWithItsFontChoosers) {
         return dialog.result();
     });
     // Through the menu entry, as the user opens it.
-    ASSERT_EQ(host_.menu.size(), 1u);
+    ASSERT_EQ(host_.menu.size(), 2u);
     host_.menu[0].handler();
     EXPECT_EQ(caption, "Configuration");
     EXPECT_EQ(buttons, (QStringList{"OK", "Cancel", "Normal text", "Quoted text", "System text",
@@ -573,13 +579,135 @@ TEST_F(PanelTest, NamesWithoutTerminatorAreCutAtTheField) {
     EXPECT_EQ(Text("subjectValue"), QString(KORVINA_MSG_NAME, u'S'));
 }
 
-TEST_F(PanelTest, InvalidBytesInTheCodePagesShowAsQuestionMarks) {
+// Texts go straight from the message's charset to Unicode: an ANSI code
+// page without box drawing no longer turns the pseudographics into '?'.
+TEST_F(PanelTest, BoxDrawingSurvivesWhateverTheAnsiCodePage) {
     ::setenv("KORVINA_ANSI_CODEPAGE", "CP1251", 1);
     SetMessage(host_, "\x8F\xC4", {}, "x", {}, "s", "\xC4\xC4 box\r");
     EnterEcho();
     ::unsetenv("KORVINA_ANSI_CODEPAGE");
-    EXPECT_EQ(Text("fromValue"), QString::fromUtf8("П?  (0:0/0.0)"));
-    EXPECT_EQ(ViewLines(), QStringList{"?? box"});
+    EXPECT_EQ(Text("fromValue"), QString::fromUtf8("П─  (0:0/0.0)"));
+    EXPECT_EQ(ViewLines(), QStringList{QString::fromUtf8("── box")});
+}
+
+// A 1.2 host: the settings services over a map, as the real host keeps them
+// in its settings file.
+using korvina::fixtures::KeptSettings;
+
+class SettingsPanelTest : public PanelTest {
+  protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        lp_.Done();
+        korvina::fixtures::UseFakeSettings(services_);
+        ASSERT_EQ(lp_.Init(&services_), 1);
+        OnSize(800, 600);
+    }
+    // Answers the charset dialog with the entry of that text.
+    void ChooseWithKey(const char* entry) {
+        platform::SetModalHandler([entry](QDialog& dialog) {
+            EXPECT_EQ(dialog.objectName(), "charsetDialog");
+            auto* list = dialog.findChild<QListWidget*>("charsetList");
+            const auto found = list->findItems(QString::fromLatin1(entry), Qt::MatchExactly);
+            EXPECT_EQ(found.size(), 1) << entry;
+            if (!found.isEmpty())
+                list->setCurrentItem(found[0]);
+            return int(QDialog::Accepted);
+        });
+        Key('C');
+        platform::SetModalHandler({});
+    }
+};
+
+TEST_F(SettingsPanelTest, ThePerMessageCharsetIsChosenWithCAndKept) {
+    SetMessage(host_, "\xE9\xD7\xC1\xCE", {}, "All", {}, "\xF0\xD2\xC9\xD7\xC5\xD4",
+               "\x01MSGID: 2:5020/1 00000001\r\x01"
+               "CHRS: KOI8-R 2\r\xF0\xD2\xC9\xD7\xC5\xD4\r");
+    EnterEcho();
+    EXPECT_EQ(Text("fromValue"), QString::fromUtf8("Иван  (0:0/0.0)"));
+    EXPECT_EQ(Text("subjectValue"), QString::fromUtf8("Привет"));
+    EXPECT_EQ(ViewLines(), QStringList{QString::fromUtf8("Привет")});
+    EXPECT_EQ(Text("charsetValue"), "KOI8-R (CHRS)");
+
+    ChooseWithKey("CP866");
+    EXPECT_EQ(Text("charsetValue"), "CP866 (chosen)");
+    EXPECT_EQ(ViewLines(), QStringList{QString::fromUtf8("Ё╥╔╫┼╘")});
+    ASSERT_EQ(KeptSettings().size(), 1u);
+    EXPECT_EQ(KeptSettings().begin()->second, "CP866");
+    EXPECT_EQ(KeptSettings().begin()->first.rfind("letterpad/message.", 0), 0u);
+
+    // Kept: a new load shows the message in the chosen charset again.
+    LeaveEcho();
+    lp_.Done();
+    ASSERT_EQ(lp_.Init(&services_), 1);
+    EnterEcho();
+    EXPECT_EQ(Text("charsetValue"), "CP866 (chosen)");
+    // Another message of the area is not touched by it.
+    SetMessage(host_, "x", {}, "y", {}, "z",
+               "\x01MSGID: 2:5020/1 00000002\r\x01"
+               "CHRS: KOI8-R 2\r\xF0\xD2\xC9\xD7\xC5\xD4\r");
+    lp_.OnMove(3);
+    EXPECT_EQ(Text("charsetValue"), "KOI8-R (CHRS)");
+    SetMessage(host_, "x", {}, "y", {}, "z",
+               "\x01MSGID: 2:5020/1 00000001\r\x01"
+               "CHRS: KOI8-R 2\r\xF0\xD2\xC9\xD7\xC5\xD4\r");
+    lp_.OnMove(3);
+    EXPECT_EQ(Text("charsetValue"), "CP866 (chosen)");
+    // Back to what the message says; the menu entry does the same as C.
+    ChooseWithKey("As the message says");
+    EXPECT_EQ(Text("charsetValue"), "KOI8-R (CHRS)");
+    EXPECT_EQ(ViewLines(), QStringList{QString::fromUtf8("Привет")});
+
+    // Cancel changes nothing.
+    platform::SetModalHandler([](QDialog&) { return int(QDialog::Rejected); });
+    host_.menu[1].handler();
+    EXPECT_EQ(Text("charsetValue"), "KOI8-R (CHRS)");
+}
+
+TEST_F(SettingsPanelTest, TheConfigurationSetsTheAreaAndUserDefaultsAndKeepsTheFonts) {
+    SetMessage(host_, "x", {}, "y", {}, "z", "\xC9\xCD\xBB\r\xC8\xCD\xBC\r");  // no CHRS
+    EnterEcho();
+    EXPECT_EQ(Text("charsetValue"), "CP866 (your default)");
+    EXPECT_EQ(ViewLines(), (QStringList{QString::fromUtf8("╔═╗"), QString::fromUtf8("╚═╝")}));
+
+    platform::SetFontHandler([](QFont& font, QWidget*) {
+        font = QFont(QStringLiteral("DejaVu Sans Mono"), 13);
+        return true;
+    });
+    platform::SetModalHandler([](QDialog& dialog) {
+        auto* area = dialog.findChild<QComboBox*>("areaCharset");
+        auto* user = dialog.findChild<QComboBox*>("userCharset");
+        EXPECT_TRUE(area && user);
+        if (!area || !user)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(area->currentText(), "(as configured)");
+        EXPECT_EQ(user->currentText(), "CP866");
+        area->setCurrentIndex(area->findText("CP437"));
+        user->setCurrentIndex(user->findText("CP1251"));
+        dialog.findChild<QPushButton*>("button4000")->click();
+        dialog.findChild<QPushButton*>("button1")->click();
+        return dialog.result();
+    });
+    host_.menu[0].handler();
+    EXPECT_EQ(KeptSettings()["letterpad/area.r50.sysop"], "CP437");
+    EXPECT_EQ(KeptSettings()["letterpad/charset"], "CP1251");
+    EXPECT_EQ(KeptSettings()["letterpad/normalFont"].rfind("DejaVu Sans Mono|13|", 0), 0u)
+        << KeptSettings()["letterpad/normalFont"];
+    EXPECT_EQ(KeptSettings().count("letterpad/systemFont"), 0u);
+    // Shown again at once in the area's new default.
+    EXPECT_EQ(Text("charsetValue"), "CP437 (area default)");
+    EXPECT_EQ(ViewLines(), (QStringList{QString::fromUtf8("╔═╗"), QString::fromUtf8("╚═╝")}));
+
+    // The dialog opens on what is kept; back to the configured default.
+    platform::SetModalHandler([](QDialog& dialog) {
+        auto* area = dialog.findChild<QComboBox*>("areaCharset");
+        EXPECT_EQ(area->currentText(), "CP437");
+        EXPECT_EQ(dialog.findChild<QComboBox*>("userCharset")->currentText(), "CP1251");
+        area->setCurrentIndex(0);
+        return int(QDialog::Accepted);
+    });
+    host_.menu[0].handler();
+    EXPECT_EQ(Text("charsetValue"), "CP1251 (your default)");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/library.h"
 #include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
+#include "tests/support/fake_settings.h"
 
 namespace {
 
@@ -314,33 +315,14 @@ TEST_F(StepperTest, ConfigDialogOpensOnTheModeInForceAndOnlyOkChangesIt) {
 }
 
 // A 1.2 host keeps the mode: a setting written by Config, read at Init.
-std::map<std::string, std::string>& Kept() {
-    static std::map<std::string, std::string> kept;
-    return kept;
-}
-int KORVINA_CALL Version12() {
-    return KORVINA_VERSION_1_2;
-}
-const char* KORVINA_CALL GetKept(const char* section, const char* key, const char* fallback) {
-    static std::string value;
-    const auto it = Kept().find(std::string(section) + "/" + key);
-    value = it != Kept().end() ? it->second : fallback;
-    return value.c_str();
-}
-int KORVINA_CALL WriteKept(const char* section, const char* key, const char* value) {
-    Kept()[std::string(section) + "/" + key] = value;
-    return 1;
-}
+using korvina::fixtures::KeptSettings;
 
 TEST_F(StepperTest, TheModeOutlivesTheLoadWhereTheHostKeepsSettings) {
-    services_.HostGetVersion = Version12;
-    services_.HostGetSetting = GetKept;
-    services_.HostWriteSetting = WriteKept;
-    Kept().clear();
+    korvina::fixtures::UseFakeSettings(services_);
     Load();
     EXPECT_FALSE(Window()->isVisible()) << "nothing kept: only in mail-read mode";
     Configure({"Always visible"}, QStringLiteral("OK"));
-    EXPECT_EQ(Kept()["stepper/mode"], "0");
+    EXPECT_EQ(KeptSettings()["stepper/mode"], "0");
 
     Export<DoneProc>("Done")();
     Load();
@@ -349,7 +331,7 @@ TEST_F(StepperTest, TheModeOutlivesTheLoadWhereTheHostKeepsSettings) {
     // A value nobody wrote falls back to the default.
     for (const char* junk : {"7", "", "0x", "-1"}) {
         SCOPED_TRACE(junk);
-        Kept()["stepper/mode"] = junk;
+        KeptSettings()["stepper/mode"] = junk;
         Export<DoneProc>("Done")();
         Load();
         EXPECT_FALSE(Window()->isVisible());

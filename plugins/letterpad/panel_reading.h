@@ -1,0 +1,27 @@
+// Everything the panel shows for the current message, gathered through the
+// host's services: the record, MessageInfo where the base has it, the
+// area's AreaInfo, the user's name and AKAs, and the charset choice with the
+// settings that take part in it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "korvina/plugin.h"
+#include "plugins/letterpad/charset.h"
+#include "plugins/letterpad/message_header.h"
+
+namespace korvina::letterpad {
+
+struct Reading {
+    HeaderTexts header;
+    std::string text;         // UTF-8, line ends settled, ready for the view
+    std::string overrideKey;  // the setting that holds this message's chosen charset
+    CharsetInputs charsets;
+    CharsetChoice choice;
+};
+
+// Null when the host gives no current message.
+std::optional<Reading> ReadCurrentMessage(const HostServices& services);
+
+}  // namespace korvina::letterpad
