@@ -212,18 +212,18 @@ PluginRecord* MessageBaseGroup::CurrentRecord() const {
 int MessageBaseGroup::Move(int number, int how) {
     PluginRecord* base = CurrentRecord();
     if (base == nullptr)
-        return kMoveNoBase;
-    if (how != 0)
-        return base->MsgBaseMove ? base->MsgBaseMove(number, how) : kMoveRefused;
+        return KORVINA_MOVE_NO_BASE;
+    if (how != KORVINA_MOVE_TO)
+        return base->MsgBaseMove ? base->MsgBaseMove(number, how) : KORVINA_MOVE_REFUSED;
     if (base->MsgBaseGetTotalMessageNumber == nullptr || number <= 0)
-        return kMoveRefused;
+        return KORVINA_MOVE_REFUSED;
     if (number > base->MsgBaseGetTotalMessageNumber())
-        return kMoveRefused;
+        return KORVINA_MOVE_REFUSED;
     // The total may have come from a base that re-entered the host; ask again.
     base = CurrentRecord();
     if (base == nullptr || base->MsgBaseMove == nullptr)
-        return kMoveRefused;
-    return base->MsgBaseMove(number, 0);
+        return KORVINA_MOVE_REFUSED;
+    return base->MsgBaseMove(number, KORVINA_MOVE_TO);
 }
 
 MessageRecord* MessageBaseGroup::GetMessage(int number, int withText) {
@@ -273,19 +273,19 @@ int MessageBaseGroup::Current(const char* name, const std::string& currentEcho,
 int MessageBaseGroup::Delete(int number) {
     PluginRecord* base = CurrentRecord();
     if (base == nullptr)
-        return kSaveOk;
+        return KORVINA_SAVE_OK;
     if (base->MsgBaseDeleteMessage == nullptr || base->MsgBaseDeleteMessage(number) == 0)
-        return kSaveBaseFailed;
-    return kSaveOk;
+        return KORVINA_SAVE_BASE_FAILED;
+    return KORVINA_SAVE_OK;
 }
 
 int MessageBaseGroup::Save(const MessageRecord* record, int mode) {
     PluginRecord* base = CurrentRecord();
     if (base == nullptr)
-        return kSaveOk;
+        return KORVINA_SAVE_OK;
     if (base->MsgBaseSaveMessage == nullptr || base->MsgBaseSaveMessage(record, mode) == 0)
-        return kSaveBaseFailed;
-    return kSaveOk;
+        return KORVINA_SAVE_BASE_FAILED;
+    return KORVINA_SAVE_OK;
 }
 
 int MessageBaseGroup::GetAttr(int a) {

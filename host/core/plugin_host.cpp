@@ -166,9 +166,9 @@ int PluginHost::SelectEcho(const char* name) {
 
 int PluginHost::Move(int n, int how) {
     if (creating_ != 0)
-        return kMoveCreating;
+        return KORVINA_MOVE_CREATING;
     const int r = messageBases_->Move(n, how);
-    if (r != kMoveRefused)
+    if (r != KORVINA_MOVE_REFUSED)
         ToHooksAndPanels([r](PluginGroup& group) { group.MoveAll(r); });
     return r;
 }
@@ -182,37 +182,37 @@ MessageRecord* PluginHost::GetMessage(int n, int withText) {
 
 int PluginHost::DeleteMessage(int n) {
     if (currentEcho_.empty())
-        return kSaveNoEcho;
+        return KORVINA_SAVE_NO_ECHO;
     if (const int r = hooks_->DeleteAll(n))
         return r;
     if (const int r = panels_->DeleteAll(n))
         return r;
     const int r = messageBases_->Delete(n);
-    if (r == kSaveOk)
+    if (r == KORVINA_SAVE_OK)
         Refresh(KORVINA_REFRESH_HOOKS | KORVINA_REFRESH_PANELS);
     return r;
 }
 
 int PluginHost::BeginCreateMessage() {
     if (creating_ != 0)
-        return -3;
+        return KORVINA_CREATE_ALREADY;
     if (currentEcho_.empty())
-        return -1;
+        return KORVINA_CREATE_NO_ECHO;
     creating_ = 0;
     hooks_->BeginCreateAll(creating_);
     panels_->BeginCreateAll(creating_);
-    return creating_ != 0 ? 0 : -2;
+    return creating_ != 0 ? KORVINA_CREATE_OK : KORVINA_CREATE_NO_TAKER;
 }
 
 int PluginHost::SaveMessage(const MessageRecord* record, int mode) {
     if (creating_ == 0)
-        return kSaveNotCreating;
+        return KORVINA_SAVE_NOT_CREATING;
     if (record == nullptr) {
         creating_ = 0;
-        return kSaveOk;
+        return KORVINA_SAVE_OK;
     }
     if (currentEcho_.empty())
-        return kSaveNoEcho;
+        return KORVINA_SAVE_NO_ECHO;
 
     // Every plug-in sees the host's working copy with a text of its own, so
     // none of them can change or free what the caller handed in. A record
@@ -232,7 +232,7 @@ int PluginHost::SaveMessage(const MessageRecord* record, int mode) {
         return r;  // still creating: the caller may retry or cancel
     creating_ = 0;
     Refresh(KORVINA_REFRESH_HOOKS | KORVINA_REFRESH_PANELS);
-    return kSaveOk;
+    return KORVINA_SAVE_OK;
 }
 
 void PluginHost::Refresh(int flags) {

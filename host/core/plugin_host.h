@@ -16,23 +16,6 @@
 
 namespace korvina {
 
-// Results of the save and delete family.
-enum SaveResult {
-    kSaveOk = 0,
-    kSaveHookVeto = 1,
-    kSavePanelVeto = 2,
-    kSaveBaseFailed = 3,
-    kSaveNoEcho = 4,
-    kSaveNotCreating = 5,
-};
-
-// Results of moves besides the new message number.
-enum MoveResult {
-    kMoveRefused = -1,
-    kMoveCreating = -2,
-    kMoveNoBase = -3,
-};
-
 class PluginHost {
   public:
     PluginHost();
@@ -75,7 +58,8 @@ class PluginHost {
     std::string& UserName() { return userName_; }
     std::vector<std::string>& Akas() { return akas_; }
 
-    // Dispatch. Result codes: see SaveResult and MoveResult.
+    // Dispatch. Result codes: KORVINA_MOVE_..., KORVINA_SAVE_... and
+    // KORVINA_CREATE_... in korvina/plugin.h.
     int SelectEcho(const char* name);
     int Move(int n, int how);
     MessageRecord* GetMessage(int n, int withText);

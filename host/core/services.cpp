@@ -23,11 +23,11 @@ EchoInfo g_echoBuffer;
 unsigned int g_lastMessageId = 0;
 
 int KORVINA_CALL HostMove(int number, int how) {
-    return g_host != nullptr ? g_host->Move(number, how) : kMoveNoBase;
+    return g_host != nullptr ? g_host->Move(number, how) : KORVINA_MOVE_NO_BASE;
 }
 
 int KORVINA_CALL HostDeleteMessage(int number) {
-    return g_host != nullptr ? g_host->DeleteMessage(number) : kSaveNoEcho;
+    return g_host != nullptr ? g_host->DeleteMessage(number) : KORVINA_SAVE_NO_ECHO;
 }
 
 int KORVINA_CALL HostGetEchoesNumber() {
@@ -77,7 +77,7 @@ void KORVINA_CALL HostAddMenuItem(const char* popup, const char* item, int posit
 }
 
 int KORVINA_CALL HostSaveMessage(const MessageRecord* record, int mode) {
-    return g_host != nullptr ? g_host->SaveMessage(record, mode) : kSaveNotCreating;
+    return g_host != nullptr ? g_host->SaveMessage(record, mode) : KORVINA_SAVE_NOT_CREATING;
 }
 
 void KORVINA_CALL HostRefresh(int flags) {
@@ -90,7 +90,7 @@ const char* KORVINA_CALL HostGetUserName() {
 }
 
 int KORVINA_CALL HostBeginCreateMessage() {
-    return g_host != nullptr ? g_host->BeginCreateMessage() : -1;
+    return g_host != nullptr ? g_host->BeginCreateMessage() : KORVINA_CREATE_NO_ECHO;
 }
 
 int KORVINA_CALL HostGetVersion() {

@@ -260,11 +260,11 @@ void CPluginView::OnKeyDown(int virtualKey) {
             break;
         case platform::VK_LEFT:
             if (InEcho(*host))
-                host->Move(0, 2);
+                host->Move(0, KORVINA_MOVE_PREV);
             break;
         case platform::VK_RIGHT:
             if (InEcho(*host))
-                host->Move(0, 1);
+                host->Move(0, KORVINA_MOVE_NEXT);
             break;
         case platform::VK_INSERT:
             host->BeginCreateMessage();

@@ -293,7 +293,7 @@ void CPluginManagerDlg::OnOK() {
     for (int row = 0; row < active_->count(); ++row)
         names_.push_back(ItemText(*active_, row));
     if (configured_)
-        host_.Refresh(15);
+        host_.Refresh(KORVINA_REFRESH_ALL);
     done(changed_ ? QDialog::Accepted : QDialog::Rejected);
 }
 

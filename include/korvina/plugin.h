@@ -38,6 +38,9 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
+#ifdef __cplusplus
+#include <type_traits>
+#endif
 
 /* The callee removes the arguments on 32-bit Windows; elsewhere there is
  * only one calling convention. */
@@ -228,7 +231,7 @@ typedef struct AreaInfo {
 } AreaInfo;
 
 /* Services: the host's side of the contract. */
-typedef int(KORVINA_CALL* HostMoveProc)(int number, int how); /* how: 0 to number, 1 next, 2 prev */
+typedef int(KORVINA_CALL* HostMoveProc)(int number, int how); /* how: KORVINA_MOVE_... */
 typedef int(KORVINA_CALL* HostDeleteMessageProc)(int number);
 typedef int(KORVINA_CALL* HostGetEchoesNumberProc)(void);
 typedef EchoInfo*(KORVINA_CALL* HostGetEchoInfoPtrProc)(int index);
@@ -242,7 +245,7 @@ typedef void(KORVINA_CALL* MenuHandlerProc)(void);
 typedef void(KORVINA_CALL* HostAddMenuItemProc)(const char* popup, const char* item, int position,
                                                 MenuHandlerProc handler);
 typedef int(KORVINA_CALL* HostSaveMessageProc)(const MessageRecord* record, int mode);
-typedef void(KORVINA_CALL* HostRefreshProc)(int flags); /* 1 areas, 2 map, 4 hooks, 8 panels */
+typedef void(KORVINA_CALL* HostRefreshProc)(int flags); /* KORVINA_REFRESH_... */
 typedef const char*(KORVINA_CALL* HostGetUserNameProc)(void);
 typedef int(KORVINA_CALL* HostBeginCreateMessageProc)(void);
 typedef int(KORVINA_CALL* HostGetVersionProc)(void);
@@ -259,11 +262,38 @@ typedef const char*(KORVINA_CALL* HostGetSettingProc)(const char* section, const
 typedef int(KORVINA_CALL* HostWriteSettingProc)(const char* section, const char* key,
                                                 const char* value);
 
-/* Flags of HostRefresh. */
-#define KORVINA_REFRESH_AREAS 1
-#define KORVINA_REFRESH_MAP 2
-#define KORVINA_REFRESH_HOOKS 4
-#define KORVINA_REFRESH_PANELS 8
+/* Flags of HostRefresh: what to rebuild or refresh. */
+#define KORVINA_REFRESH_AREAS 1  /* the area list */
+#define KORVINA_REFRESH_MAP 2    /* which base serves which area */
+#define KORVINA_REFRESH_HOOKS 4  /* OnRefresh to every hook */
+#define KORVINA_REFRESH_PANELS 8 /* OnRefresh to every panel */
+#define KORVINA_REFRESH_ALL 15
+
+/* The `how` of HostMove and MsgBaseMove. */
+#define KORVINA_MOVE_TO 0   /* to message `number` */
+#define KORVINA_MOVE_NEXT 1 /* to the next message; `number` is not used */
+#define KORVINA_MOVE_PREV 2 /* to the previous message; `number` is not used */
+
+/* What HostMove returns besides the new current message number. Of these,
+ * MsgBaseMove returns only KORVINA_MOVE_REFUSED; OnMove may be told
+ * KORVINA_MOVE_NO_BASE but never KORVINA_MOVE_REFUSED. */
+#define KORVINA_MOVE_REFUSED (-1)  /* the position is unchanged */
+#define KORVINA_MOVE_CREATING (-2) /* a message is being created */
+#define KORVINA_MOVE_NO_BASE (-3)  /* no message base serves the current area */
+
+/* What HostSaveMessage and HostDeleteMessage return. */
+#define KORVINA_SAVE_OK 0
+#define KORVINA_SAVE_HOOK_VETO 1    /* a hook refused */
+#define KORVINA_SAVE_PANEL_VETO 2   /* a panel refused */
+#define KORVINA_SAVE_BASE_FAILED 3  /* the base lacks the entry point, or failed */
+#define KORVINA_SAVE_NO_ECHO 4      /* no area is current */
+#define KORVINA_SAVE_NOT_CREATING 5 /* HostSaveMessage: no message is being created */
+
+/* What HostBeginCreateMessage returns. */
+#define KORVINA_CREATE_OK 0
+#define KORVINA_CREATE_NO_ECHO (-1)  /* no area is current */
+#define KORVINA_CREATE_NO_TAKER (-2) /* no hook or panel takes part in creating */
+#define KORVINA_CREATE_ALREADY (-3)  /* a message is being created already */
 
 /* The window handles hold QWidget pointers: the main window, the client
  * widget (parent of every panel window) and the status bar.
@@ -402,6 +432,14 @@ typedef int(KORVINA_CALL* CfgGetAreaInfoProc)(int index, AreaInfo* out);
     X(MsgBaseSetAttr)
 
 #define KORVINA_EXPORT_COUNT 28
+
+/* For a plug-in written in C++: KORVINA_CHECK_TYPE(Init), placed after the
+ * definition of an export, fails the build unless the export has exactly the
+ * type the host calls it through. */
+#ifdef __cplusplus
+#define KORVINA_CHECK_TYPE(name) \
+    static_assert(std::is_same<decltype(&name), name##Proc>::value, #name " has the wrong type");
+#endif
 
 /* The optional 1.2 export names, looked up after the 28. */
 #define KORVINA_FOR_EACH_EXPORT_1_2(X) \

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <type_traits>
 
 #include "korvina/plugin.h"
 #include "plugins/areabase/jam_base_cache.h"
@@ -76,12 +75,12 @@ KORVINA_EXPORT MessageRecord* KORVINA_CALL MsgBaseGetMessage(int number, int wit
 KORVINA_EXPORT int KORVINA_CALL MsgBaseMove(int number, int how) {
     auto* base = Current();
     if (!base)
-        return -1;
+        return KORVINA_MOVE_REFUSED;
     const int position = static_cast<int>(base->CurrentPosition());
     int target = number;
-    if (how == 1)
+    if (how == KORVINA_MOVE_NEXT)
         target = position + 1;
-    if (how == 2)
+    if (how == KORVINA_MOVE_PREV)
         target = position - 1;
     return base->SetPosition(target);
 }
@@ -103,8 +102,6 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseGetMessageInfo(int number, MessageInfo* o
 }
 
 // Each export has exactly the type the host calls it through.
-#define KORVINA_CHECK_TYPE(name) \
-    static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
 KORVINA_CHECK_TYPE(GetDescription)
 KORVINA_CHECK_TYPE(Init)
 KORVINA_CHECK_TYPE(Done)

@@ -96,3 +96,12 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
     g_list->show();
     g_list->setFocus();
 }
+
+// Each export has exactly the type the host calls it through.
+KORVINA_CHECK_TYPE(GetDescription)
+KORVINA_CHECK_TYPE(Config)
+KORVINA_CHECK_TYPE(Init)
+KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(OnRefresh)
+KORVINA_CHECK_TYPE(OnSize)
+KORVINA_CHECK_TYPE(OnSetCurrentEcho)

@@ -314,7 +314,7 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
     SetWindowTexts(&title, &area);
     // A successful move comes back as OnMove, which fills header and text.
     if (s.services.HostGetCurrentMessageNumber && s.services.HostMove) {
-        s.services.HostMove(s.services.HostGetCurrentMessageNumber(nullptr), 0);
+        s.services.HostMove(s.services.HostGetCurrentMessageNumber(nullptr), KORVINA_MOVE_TO);
     }
     ShowPanel(true);
     if (s.view)
@@ -369,7 +369,7 @@ KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
                 if (s.view)
                     s.view->ScrollByKey(key);
             } else if (s.services.HostMove) {
-                s.services.HostMove(1, 0);
+                s.services.HostMove(1, KORVINA_MOVE_TO);
             }
             break;
         case platform::VK_END:
@@ -387,7 +387,7 @@ KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
                 break;
             if (s.view->AtBottom()) {
                 if (s.services.HostMove)
-                    s.services.HostMove(0, 1);
+                    s.services.HostMove(0, KORVINA_MOVE_NEXT);
             } else {
                 s.view->ScrollByKey(platform::VK_NEXT);
             }
@@ -404,3 +404,14 @@ KORVINA_EXPORT int KORVINA_CALL OnDeleteMessage(int /*number*/) {
                              platform::MB_YESNO | platform::MB_DEFBUTTON2);
     return answer == platform::IDYES ? 1 : 0;
 }
+
+// Each export has exactly the type the host calls it through.
+KORVINA_CHECK_TYPE(GetDescription)
+KORVINA_CHECK_TYPE(Config)
+KORVINA_CHECK_TYPE(Init)
+KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(OnSize)
+KORVINA_CHECK_TYPE(OnSetCurrentEcho)
+KORVINA_CHECK_TYPE(OnMove)
+KORVINA_CHECK_TYPE(OnKeyPressed)
+KORVINA_CHECK_TYPE(OnDeleteMessage)

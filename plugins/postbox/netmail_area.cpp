@@ -102,9 +102,9 @@ int NetmailArea::StoredNumber() const {
 }
 
 int NetmailArea::Move(int number, int how) {
-    const int64_t target = how == 1   ? int64_t{current_} + 1
-                           : how == 2 ? int64_t{current_} - 1
-                                      : int64_t{number};
+    const int64_t target = how == KORVINA_MOVE_NEXT   ? int64_t{current_} + 1
+                           : how == KORVINA_MOVE_PREV ? int64_t{current_} - 1
+                                                      : int64_t{number};
     // A negative number cannot be loaded: the caller would take the result
     // (-1, -2, ...) for a refusal or an error code while the message had
     // changed underneath.

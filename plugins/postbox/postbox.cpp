@@ -69,3 +69,14 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseGetMessageInfo(int number, MessageInfo* o
 KORVINA_EXPORT int KORVINA_CALL MsgBaseAddMessage(void* /*message*/) {
     return 0;
 }
+
+// Each export has exactly the type the host calls it through.
+KORVINA_CHECK_TYPE(GetDescription)
+KORVINA_CHECK_TYPE(Init)
+KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(MsgBaseSetCurrentEcho)
+KORVINA_CHECK_TYPE(MsgBaseGetTotalMessageNumber)
+KORVINA_CHECK_TYPE(MsgBaseGetCurrentMessageNumber)
+KORVINA_CHECK_TYPE(MsgBaseGetMessage)
+KORVINA_CHECK_TYPE(MsgBaseMove)
+KORVINA_CHECK_TYPE(MsgBaseGetMessageInfo)

@@ -98,3 +98,12 @@ KORVINA_EXPORT int KORVINA_CALL CfgGetAreaInfo(int /*index*/, AreaInfo* out) {
     korvina::platform::CopyToField(info.baseType, sizeof info.baseType, "MSG");
     return KorvinaFillRecord(out, &info, sizeof info);
 }
+
+// Each export has exactly the type the host calls it through.
+KORVINA_CHECK_TYPE(GetDescription)
+KORVINA_CHECK_TYPE(Init)
+KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(Config)
+KORVINA_CHECK_TYPE(CfgGetEchoesNumber)
+KORVINA_CHECK_TYPE(CfgGetEchoInfo)
+KORVINA_CHECK_TYPE(CfgGetAreaInfo)

@@ -48,12 +48,12 @@ NavigationWindow::NavigationWindow(const HostServices& services, QWidget* owner)
     connect(findChild<QPushButton*>(QStringLiteral("firstButton")), &QPushButton::clicked, this,
             [this] {
                 if (services_.HostMove)
-                    services_.HostMove(1, 0);
+                    services_.HostMove(1, KORVINA_MOVE_TO);
             });
     connect(findChild<QPushButton*>(QStringLiteral("previousButton")), &QPushButton::clicked, this,
             [this] {
                 if (services_.HostMove)
-                    services_.HostMove(0, 2);
+                    services_.HostMove(0, KORVINA_MOVE_PREV);
             });
     connect(findChild<QPushButton*>(QStringLiteral("leaveButton")), &QPushButton::clicked, this,
             [this] {
@@ -63,13 +63,13 @@ NavigationWindow::NavigationWindow(const HostServices& services, QWidget* owner)
     connect(findChild<QPushButton*>(QStringLiteral("nextButton")), &QPushButton::clicked, this,
             [this] {
                 if (services_.HostMove)
-                    services_.HostMove(0, 1);
+                    services_.HostMove(0, KORVINA_MOVE_NEXT);
             });
     connect(findChild<QPushButton*>(QStringLiteral("lastButton")), &QPushButton::clicked, this,
             [this] {
                 if (!services_.HostGetTotalMessageNumber || !services_.HostMove)
                     return;
-                services_.HostMove(services_.HostGetTotalMessageNumber(nullptr), 0);
+                services_.HostMove(services_.HostGetTotalMessageNumber(nullptr), KORVINA_MOVE_TO);
             });
 }
 

@@ -97,3 +97,11 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char*) {
 
 // The bar floats: the client window's size is none of its business.
 KORVINA_EXPORT void KORVINA_CALL OnSize(int, int) {}
+
+// Each export has exactly the type the host calls it through.
+KORVINA_CHECK_TYPE(GetDescription)
+KORVINA_CHECK_TYPE(Config)
+KORVINA_CHECK_TYPE(Init)
+KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(OnSetCurrentEcho)
+KORVINA_CHECK_TYPE(OnSize)

@@ -3,7 +3,6 @@
 // its storage; the message bases decide which ones they can open.
 
 #include <cstring>
-#include <type_traits>
 
 #include "korvina/plugin.h"
 #include "plugins/tossersetup/fastecho_config.h"
@@ -52,8 +51,6 @@ KORVINA_EXPORT int KORVINA_CALL CfgGetAreaInfo(int index, AreaInfo* out) {
 }
 
 // Each export has exactly the type the host calls it through.
-#define KORVINA_CHECK_TYPE(name) \
-    static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
 KORVINA_CHECK_TYPE(GetDescription)
 KORVINA_CHECK_TYPE(Init)
 KORVINA_CHECK_TYPE(Done)

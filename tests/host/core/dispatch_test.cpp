@@ -71,7 +71,7 @@ TEST_F(DispatchTest, SelectEchoFindsTheServedAreaOfThatName) {
     EXPECT_THAT(recorder::Log(), IsEmpty());
     EXPECT_STREQ(host_.CurrentEchoName(), "dup");
     EXPECT_EQ(host_.MessageBases()->CurrentBase(), -1);
-    EXPECT_EQ(host_.Move(1, 1), korvina::kMoveNoBase);
+    EXPECT_EQ(host_.Move(1, 1), KORVINA_MOVE_NO_BASE);
 
     // The base refuses an area it served at load: 0 returned, nothing told.
     ASSERT_EQ(host_.SelectEcho("ECHO.A"), 1);
@@ -110,7 +110,7 @@ TEST_F(DispatchTest, MovesCheckTheNumberAndTellHooksAndPanels) {
 
     // No current base yet: -3, and that reaches hooks and panels too.
     recorder::Log().clear();
-    EXPECT_EQ(host_.Move(2, 1), korvina::kMoveNoBase);
+    EXPECT_EQ(host_.Move(2, 1), KORVINA_MOVE_NO_BASE);
     EXPECT_THAT(recorder::Log(), ElementsAre("hook1.OnMove(-3)", "panel1.OnMove(-3)"));
 
     ASSERT_EQ(host_.SelectEcho("ECHO.A"), 1);
@@ -448,9 +448,9 @@ TEST_F(DispatchTest, ABaseWithoutWritingExportsGivesTheRefusalCodes) {
     recorder::Of("readonly").current = 1;
     LoadTags({"area1", "readonly", "panel1"});
     ASSERT_EQ(host_.SelectEcho("ro"), 1);
-    EXPECT_EQ(host_.DeleteMessage(1), korvina::kSaveBaseFailed);
+    EXPECT_EQ(host_.DeleteMessage(1), KORVINA_SAVE_BASE_FAILED);
     ASSERT_EQ(host_.BeginCreateMessage(), 0);
-    EXPECT_EQ(Save(host_), korvina::kSaveBaseFailed);
+    EXPECT_EQ(Save(host_), KORVINA_SAVE_BASE_FAILED);
     EXPECT_EQ(host_.SaveMessage(nullptr, 0), 0);
     EXPECT_EQ(host_.Move(1, 0), -1);  // no total to check the number against
     EXPECT_EQ(host_.Move(0, 1), -1);  // no MsgBaseMove

@@ -101,7 +101,7 @@ TEST_F(PostboxHostTest, ReadsTheNetmailAreaThroughLoaderAndDispatch) {
     EXPECT_STREQ(host_.GetMessage(0, 1)->fromName, "Sender 1");
     EXPECT_EQ(host_.Move(0, 2), -1);  // nothing before 1.msg
     // The base writes nothing and deletes nothing.
-    EXPECT_EQ(host_.DeleteMessage(1), korvina::kSaveBaseFailed);
+    EXPECT_EQ(host_.DeleteMessage(1), KORVINA_SAVE_BASE_FAILED);
 
     EXPECT_EQ(host_.SelectEcho(nullptr), 1);
     EXPECT_EQ(host_.CurrentMessageNumber("NetMail"), 1);
@@ -120,7 +120,7 @@ TEST_F(PostboxHostTest, AnEmptyOrMissingDirectoryIsListedButNotServed) {
     ASSERT_EQ(host_.EchoCount(), 1);
     EXPECT_EQ(host_.SelectEcho("NetMail"), 0);
     EXPECT_EQ(host_.TotalMessages("NetMail"), -1);
-    EXPECT_EQ(host_.Move(1, 0), korvina::kMoveNoBase);
+    EXPECT_EQ(host_.Move(1, 0), KORVINA_MOVE_NO_BASE);
 }
 
 }  // namespace
