@@ -40,13 +40,14 @@ inline constexpr size_t kTextOffsetOffset = 60;
 inline constexpr size_t kTextLengthOffset = 64;
 
 // Read for MessageInfo only (jam_message_info.cpp): the reply links (JAM
-// message numbers, 0 none), the dates (seconds since 1970, the writer's
-// local clock) and the attribute word.
+// message numbers, 0 none), the dates (seconds since 1970 of a local clock
+// reading: written is the writer's, processed the tossing system's, when it
+// stored the message) and the attribute word.
 inline constexpr size_t kReplyToOffset = 24;
 inline constexpr size_t kReply1stOffset = 28;
 inline constexpr size_t kReplyNextOffset = 32;
 inline constexpr size_t kDateWrittenOffset = 36;
-inline constexpr size_t kDateReceivedOffset = 40;
+inline constexpr size_t kDateProcessedOffset = 44;
 inline constexpr size_t kAttributeOffset = 52;
 
 inline constexpr size_t kSubfieldHeadSize = 8;

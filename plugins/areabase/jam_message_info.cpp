@@ -53,7 +53,9 @@ bool CJamBase::ReadInfo(int number, MessageInfo& out) {
     out.count = static_cast<int32_t>(entries_.size());
     out.attributes = platform::LoadU32(fixed + kAttributeOffset);
     out.written = platform::LoadU32(fixed + kDateWrittenOffset);
-    out.arrived = platform::LoadU32(fixed + kDateReceivedOffset);
+    // Arrival is when the tosser stored it; JAM's "received" date is when
+    // the addressee read it, which a reader has no use for here.
+    out.arrived = platform::LoadU32(fixed + kDateProcessedOffset);
     out.replyTo = NumberOfMessage(platform::LoadU32(fixed + kReplyToOffset));
     out.reply1st = NumberOfMessage(platform::LoadU32(fixed + kReply1stOffset));
     out.replyNext = NumberOfMessage(platform::LoadU32(fixed + kReplyNextOffset));

@@ -11,9 +11,12 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
 #include "platform/dospath.h"
+#include "plugins/letterpad/charset.h"
 #include "tests/plugins/areabase/test_dir.h"
 #include "tests/support/fastecho_writer.h"
 
@@ -167,7 +171,9 @@ class CrashmailTest : public ::testing::Test {
 
     // Writes one packet with crashwrite and tosses it at once, so that the
     // messages land in the order given.
-    void Post(const Posting& m) {
+    // With `packet`, the packet's bytes are kept before the toss: what the
+    // tosser was given.
+    void Post(const Posting& m, std::vector<uint8_t>* packet = nullptr) {
         static int n = 0;
         const std::string textFile = d_ + "/fido/tmp/text" + std::to_string(++n) + ".txt";
         std::ofstream(textFile, std::ios::binary) << m.text;
@@ -182,6 +188,12 @@ class CrashmailTest : public ::testing::Test {
             args.push_back("NOMSGID");
         const std::string log = d_ + "/fido/run.log";
         ASSERT_EQ(RunProgram(args, log), 0) << "crashwrite failed, see its output";
+        if (packet) {
+            for (const auto& entry : fs::directory_iterator(d_ + "/fido/pkt")) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                packet->assign(std::istreambuf_iterator<char>(in), {});
+            }
+        }
         ASSERT_EQ(
             RunProgram({crashmail_, "SETTINGS", prefs_, "TOSSDIR", d_ + "/fido/pkt", "NOSECURITY"},
                        log, tossDirectory_),
@@ -517,6 +529,146 @@ TEST_F(CrashmailTest, TheReaderReadsTheTossersOwnConfiguration) {
         it = it->first.find("/fido/run/") != std::string::npos ? after.erase(it) : std::next(it);
     }
     EXPECT_EQ(after, before);
+}
+
+// The header's facts and the charsets, as crashmail stored what crashwrite
+// made: the dates and attributes in the packets are what MessageInfo gives
+// (JAM: crashmail keeps the written clock as it stands; *.msg: the date
+// field), and a KOI8-R and a UTF-8 message, each with its CHRS kludge, read
+// as Cyrillic next to a CP866 one that names no charset.
+struct PacketFacts {
+    std::string date;  // the packed message's 20-byte date field
+    uint16_t attributes = 0;
+};
+
+PacketFacts FirstMessageOf(const std::vector<uint8_t>& packet) {
+    PacketFacts f;
+    if (packet.size() < 58 + 34)
+        return f;
+    const uint8_t* m = packet.data() + 58;  // behind the packet header
+    f.attributes = static_cast<uint16_t>(m[10] | (m[11] << 8));
+    f.date.assign(reinterpret_cast<const char*>(m + 14),
+                  strnlen(reinterpret_cast<const char*>(m + 14), 20));
+    return f;
+}
+
+// "24 Dec 26  10:10:44" read by hand, as seconds of those calendar fields.
+uint32_t CalendarSeconds(const std::string& date) {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int day = 0, year = 0, h = 0, mi = 0, sec = 0;
+    char month[4] = {};
+    if (std::sscanf(date.c_str(), "%d %3s %d %d:%d:%d", &day, month, &year, &h, &mi, &sec) != 6)
+        return 0;
+    tm t{};
+    for (int i = 0; i < 12; ++i)
+        if (std::strcmp(month, months[i]) == 0)
+            t.tm_mon = i;
+    t.tm_year = (year < 80 ? 2000 + year : 1900 + year) - 1900;
+    t.tm_mday = day;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = sec;
+    return static_cast<uint32_t>(timegm(&t));
+}
+
+std::string Decoded(const char* bytes, const korvina::letterpad::CharsetChoice& charset) {
+    return korvina::letterpad::DecodeToUtf8(bytes, charset.iconvName);
+}
+
+TEST_F(CrashmailTest, HeaderFactsAndCharsetsAsTheTosserWroteThem) {
+    const std::string cp866 = "\x8F\xE0\xA8\xA2\xA5\xE2";  // "Привет"
+    const std::string koi8 = "\xF0\xD2\xC9\xD7\xC5\xD4";   // the same in KOI8-R
+    const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    const std::string box = "\xC9\xCD\xCD\xBB\n\xBA\xB0\xB1\xBA\n\xC8\xCD\xCD\xBC\n";  // CP866
+    const Posting postings[] = {
+        {"RU.TEST", cp866 + " 866", "2:5020/2", "All", "2:5020/1", cp866, cp866 + "\n" + box, true,
+         "Dos"},
+        {"RU.TEST", koi8 + " KOI", "2:5020/2", "All", "2:5020/1", koi8,
+         "\x01"
+         "CHRS: KOI8-R 2\n" +
+             koi8 + "\n",
+         true, "Unix"},
+        {"RU.TEST", utf8 + " UTF", "2:5020/3", "All", "2:5020/1", utf8,
+         "\x01"
+         "CHRS: UTF-8 4\n" +
+             utf8 + "\n",
+         true, "Modern"},
+        {"", "Olga", "2:5020/2", "Test Sysop", "2:5020/1", "Files for you", "See the file.\n", true,
+         ""},
+    };
+    std::vector<PacketFacts> facts;
+    for (const Posting& p : postings) {
+        std::vector<uint8_t> packet;
+        ASSERT_NO_FATAL_FAILURE(Post(p, &packet));
+        facts.push_back(FirstMessageOf(packet));
+        ASSERT_FALSE(facts.back().date.empty());
+    }
+    fx::FastEchoSpec cfg;
+    cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"}};
+    ASSERT_TRUE(fx::WriteFastEchoConfig(d_ + "/fido/fe/fastecho.cfg", cfg));
+    LoadHost();
+    ASSERT_EQ(host_->SelectEcho("RU.TEST"), 1);
+
+    // The attribute words crashmail stored, read from its header file by hand.
+    std::ifstream jhr(d_ + "/fido/jam/rutest.jhr", std::ios::binary);
+    const std::vector<uint8_t> headers(std::istreambuf_iterator<char>(jhr), {});
+    std::vector<uint32_t> stored;
+    for (size_t at = 1024; at + 76 <= headers.size();) {
+        auto u32 = [&](size_t o) {
+            return uint32_t(headers[at + o]) | uint32_t(headers[at + o + 1]) << 8 |
+                   uint32_t(headers[at + o + 2]) << 16 | uint32_t(headers[at + o + 3]) << 24;
+        };
+        stored.push_back(u32(52));
+        at += 76 + u32(8);
+    }
+    ASSERT_EQ(stored.size(), 3u);
+
+    const char* const kludges[] = {"", "KOI8-R 2", "UTF-8 4"};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        MessageInfo info{};
+        info.size = sizeof info;
+        ASSERT_EQ(host_->GetMessageInfo(n, &info), 1);
+        EXPECT_EQ(info.position, n);
+        EXPECT_EQ(info.count, 3);
+        EXPECT_EQ(info.written, CalendarSeconds(facts[n - 1].date)) << facts[n - 1].date;
+        EXPECT_EQ(info.attributes, stored[n - 1]);
+        EXPECT_TRUE(info.attributes & KORVINA_MSG_TYPEECHO);
+        EXPECT_NE(info.arrived, 0u) << "crashmail stamps the toss";
+        EXPECT_GE(info.arrived, info.written - 60) << "tossed right after writing";
+        EXPECT_STREQ(info.charset, kludges[n - 1]);
+        EXPECT_EQ(std::string(info.msgid).rfind("2:5020/", 0), 0u) << info.msgid;
+
+        const MessageRecord* m = host_->GetMessage(n, 1);
+        ASSERT_NE(m, nullptr);
+        korvina::letterpad::CharsetInputs in;
+        in.kludge = info.charset;
+        in.userDefault = "CP866";
+        const auto choice = korvina::letterpad::ChooseCharset(in);
+        EXPECT_EQ(Decoded(m->subject, choice), "Привет");
+        EXPECT_EQ(Decoded(m->fromName, choice).substr(0, 12), "Привет");
+        EXPECT_EQ(Decoded(m->text, choice).rfind("Привет\r", 0), 0u) << Printable(m->text);
+        if (n == 1) {
+            const std::string table = "╔══╗\r║░▒║\r╚══╝\r";
+            EXPECT_EQ(Decoded(m->text, choice).substr(13, table.size()), table);
+        }
+    }
+
+    if (!fs::exists(POSTBOX_DLL))
+        GTEST_SKIP() << "postbox.dll is not built; the netmail part is left out";
+    ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
+    MessageInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(host_->GetMessageInfo(2, &info), 1);  // 1.msg is crashmail's high-water mark
+    EXPECT_EQ(info.number, 2);
+    EXPECT_EQ(info.written, CalendarSeconds(facts[3].date)) << facts[3].date;
+    // The packet's attribute word (crashwrite marks netmail private), as the
+    // stored message keeps it, in the JAM meanings.
+    EXPECT_EQ(facts[3].attributes & 0x1, 0x1);
+    EXPECT_TRUE(info.attributes & KORVINA_MSG_PRIVATE);
+    EXPECT_STREQ(info.charset, "");
+    EXPECT_EQ(std::string(info.msgid).rfind("2:5020/2", 0), 0u) << info.msgid;
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ TEST_F(AreabaseHostTest, MessageInfoFromTheJamHeader) {
     const size_t first = files.headerOffsets[0], second = files.headerOffsets[1];
     files.jhr = fx::edit::SetU32(files.jhr, first + 28, 101);  // first answer: #2
     files.jhr = fx::edit::SetU32(files.jhr, first + 36, 1700000000);
-    files.jhr = fx::edit::SetU32(files.jhr, first + 40, 1700003600);
+    files.jhr = fx::edit::SetU32(files.jhr, first + 40, 1700001800);  // read: not shown
+    files.jhr = fx::edit::SetU32(files.jhr, first + 44, 1700003600);  // tossed
     files.jhr = fx::edit::SetU32(files.jhr, second + 24, 100);  // answers #1
     files.jhr = fx::edit::SetU32(files.jhr, second + 32, 999);  // no such message
     ASSERT_TRUE(fx::WriteJamFiles(d_ + "/Fido/Jam/RUTEST", files));
