@@ -25,20 +25,26 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-# One configuration at a time, so that no area of the sample is listed twice.
-case "$config" in
-fastecho) sources="tossersetup.dll postsetup.dll" ;;
-crashmail) sources="crashmailcfg.dll" ;;
-fidoconfig) sources="fidoconfig.dll" ;;
-*) usage ;;
-esac
-
 source scripts/deps.sh
 korvina_install_deps
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j "$(nproc)" --target korvina korvina-sampletree korvina-nodelist \
-    tossersetup crashmailcfg fidoconfig postsetup areabase postbox areapanel letterpad stepper
+# The reader's plug-ins in load order, each with the tosser configuration it
+# reads areas from ("-" for none), as the build records them.
+plugins=()
+sample_plugins=()
+while read -r plugin source; do
+    plugins+=("$plugin")
+    # One configuration at a time, so that no area of the sample is listed twice.
+    if [ "$source" = "-" ] || [ "$source" = "$config" ]; then
+        sample_plugins+=("$plugin.dll")
+    fi
+done <"$build/reader-plugins.txt"
+case " $(cut -d' ' -f2 "$build/reader-plugins.txt" | tr '\n' ' ') " in
+*" $config "*) ;;
+*) usage ;;
+esac
+cmake --build "$build" -j "$(nproc)" --target korvina korvina-sampletree korvina-nodelist "${plugins[@]}"
 cd "$build"
 
 settings="$PWD/korvina.cfg"
@@ -50,9 +56,7 @@ if [ -z "$real" ]; then
     mkdir -p "$KORVINA_DRIVE_F"
     # The sample run has settings of its own, made anew with the tree: the
     # plug-in list with the one area source chosen, and that source's file.
-    for plugin in $sources areabase.dll postbox.dll areapanel.dll letterpad.dll stepper.dll; do
-        echo "$plugin"
-    done >sample/plugins.cfg
+    printf '%s\n' "${sample_plugins[@]}" >sample/plugins.cfg
     settings="$PWD/sample/korvina.cfg"
     cat >"$settings" <<SETTINGS
 [korvina]

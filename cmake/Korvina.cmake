@@ -13,11 +13,33 @@ function(korvina_add_subdirectories dir)
     endforeach()
 endfunction()
 
-# korvina_add_plugin(<name> SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir])
+# korvina_add_plugin(<name> SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir]
+#                    [LOAD_ORDER n [AREA_SOURCE configuration]])
 # Builds <name>.dll: a module with only its KORVINA_EXPORT symbols visible,
 # by default into the plug-in directory of the build tree.
+# LOAD_ORDER makes it one of the reader's plug-ins, at place n of the load
+# order (lower first; the order decides which message base serves an area
+# that two could open). The default plugins.cfg, run.sh's sample list and the
+# end-to-end test's list are made from these records (korvina_reader_plugins).
+# AREA_SOURCE names the tosser configuration it reads the areas from, for the
+# lists that take one configuration at a time.
 function(korvina_add_plugin name)
-    cmake_parse_arguments(P "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(P "" "OUTPUT_DIRECTORY;LOAD_ORDER;AREA_SOURCE" "SOURCES;LIBS" ${ARGN})
+    if(DEFINED P_LOAD_ORDER)
+        if(NOT P_LOAD_ORDER MATCHES "^[0-9]+$")
+            message(FATAL_ERROR "${name}: LOAD_ORDER must be a whole number")
+        endif()
+        get_property(known GLOBAL PROPERTY KORVINA_READER_PLUGINS)
+        foreach(entry IN LISTS known)
+            if(entry MATCHES "^0*${P_LOAD_ORDER}:")
+                message(FATAL_ERROR "${name}: load order ${P_LOAD_ORDER} is taken (${entry})")
+            endif()
+        endforeach()
+        set_property(GLOBAL APPEND PROPERTY KORVINA_READER_PLUGINS
+                     "${P_LOAD_ORDER}:${name}:${P_AREA_SOURCE}")
+    elseif(DEFINED P_AREA_SOURCE)
+        message(FATAL_ERROR "${name}: AREA_SOURCE goes with LOAD_ORDER")
+    endif()
     if(NOT P_OUTPUT_DIRECTORY)
         set(P_OUTPUT_DIRECTORY ${KORVINA_PLUGIN_DIR})
     endif()
@@ -34,6 +56,33 @@ function(korvina_add_plugin name)
     if(NOT KORVINA_SANITIZE)
         target_link_options(${name} PRIVATE -Wl,--no-undefined)
     endif()
+endfunction()
+
+# korvina_reader_plugins(<out> [AREA_SOURCE configuration] [WITH_SOURCES])
+# The reader's plug-ins (korvina_add_plugin ... LOAD_ORDER) in load order, by
+# target name. With AREA_SOURCE, the area sources of every other
+# configuration are left out. WITH_SOURCES gives "name:source" entries (an
+# empty source for a plug-in that is none). Complete once plugins/ is
+# configured.
+function(korvina_reader_plugins out)
+    cmake_parse_arguments(R "WITH_SOURCES" "AREA_SOURCE" "" ${ARGN})
+    get_property(entries GLOBAL PROPERTY KORVINA_READER_PLUGINS)
+    list(SORT entries COMPARE NATURAL)
+    set(result)
+    foreach(entry IN LISTS entries)
+        string(REPLACE ":" ";" fields "${entry}:")
+        list(GET fields 1 name)
+        list(GET fields 2 source)
+        if(DEFINED R_AREA_SOURCE AND NOT source STREQUAL "" AND NOT source STREQUAL R_AREA_SOURCE)
+            continue()
+        endif()
+        if(R_WITH_SOURCES)
+            list(APPEND result "${name}:${source}")
+        else()
+            list(APPEND result ${name})
+        endif()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # korvina_add_test(<name> SOURCES ... [LIBS ...] [ENVIRONMENT ...] [LABELS ...])

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "e2e_plugins.h"
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
 #include "host/gui/host_globals.h"
@@ -26,9 +27,6 @@ namespace korvina::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kPlugins[] = {"tossersetup", "postsetup", "areabase", "postbox",
-                                "areapanel",   "letterpad", "stepper"};
 
 // Tossers store names, subjects and texts in the DOS code page.
 std::string Oem(std::string_view utf8) {
