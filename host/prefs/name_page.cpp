@@ -12,6 +12,7 @@
 #include "host/prefs/ftn_address.h"
 #include "host/prefs/sorted_list.h"
 #include "host/prefs/texts.h"
+#include "host/prefs/tosser_import.h"
 #include "platform/messagebox.h"
 
 namespace korvina::prefs {
@@ -47,6 +48,12 @@ CNamePage::CNamePage(PluginHost& host)
     form->addRow("&Name", nameEdit_);
     form->addRow("A&KA", akaRow);
 
+    auto* import = new QPushButton("&Import from the tosser configuration", this);
+    import->setObjectName("import");
+    import->setAutoDefault(false);
+    form->addRow(QString(), import);
+
+    connect(import, &QPushButton::clicked, this, [this] { OnImport(); });
     connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(del, &QPushButton::clicked, this, [this] { OnDel(); });
 }
@@ -101,6 +108,39 @@ void CNamePage::OnDel() {
     akas_->removeItem(row);
     akas_->setCurrentIndex(-1);
     akas_->setEditText(QString());
+}
+
+void CNamePage::OnImport() {
+    const TosserIdentity found = ReadTosserIdentity(host_);
+    if (!found.sourceLoaded) {
+        platform::MessageBox(window(), kTextNoTosserSource, kHostTitle, platform::MB_OK);
+        return;
+    }
+    if (found.files.empty()) {
+        std::string text = kTextTosserUnreadable;
+        for (const std::string& file : found.unreadable)
+            text += "\n" + file;
+        platform::MessageBox(window(), text.c_str(), kHostTitle, platform::MB_OK);
+        return;
+    }
+    if (!found.name.empty())
+        nameEdit_->setText(FromAnsi(found.name));
+    const QString typed = akas_->currentText();
+    bool full = false;
+    for (const std::string& address : found.addresses) {
+        if (FindExact(*akas_, address) >= 0)
+            continue;
+        if (akas_->count() >= kMaxAkas) {
+            full = true;
+            break;
+        }
+        AddSorted(*akas_, address, TextKind::Ansi);
+    }
+    // Adding to an empty box makes the new item current; what the user
+    // typed stays.
+    akas_->setEditText(typed);
+    if (full)
+        platform::MessageBox(window(), kTextAkaLimit, kHostTitle, platform::MB_OK);
 }
 
 void CNamePage::OnOK() {

@@ -17,8 +17,9 @@ namespace korvina::prefs {
 inline constexpr int kMaxAkas = 16;
 
 // Controls by object name: "name", "akas" (the AKA box, its list sorted),
-// "addAka", "delAka". Works on the host's copies of the user data; OK
-// replaces them and writes them to the settings file, Cancel keeps them.
+// "addAka", "delAka", "import" (Import from the tosser configuration). Works
+// on the host's copies of the user data; OK replaces them and writes them to
+// the settings file, Cancel keeps them.
 class CNamePage : public CPropertyPage {
   public:
     explicit CNamePage(PluginHost& host);
@@ -30,6 +31,9 @@ class CNamePage : public CPropertyPage {
     void OnAdd();
     // Removes the listed AKA equal to the typed one, and clears the box.
     void OnDel();
+    // Adds the name and addresses of the loaded crashmail or husky
+    // configuration to the page; nothing is kept before OK.
+    void OnImport();
 
   private:
     // The fields' texts in the host's 8-bit form. A value the user left as

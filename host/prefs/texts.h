@@ -17,6 +17,10 @@ inline constexpr char kHostTitle[] = "Korvina";
 inline constexpr char kTextSelectPlugin[] = "Select some plugin to have description";  // 61204
 inline constexpr char kTextNoDescription[] =
     "This DLL have no description and probably it isn't our plugin";  // 61205
+inline constexpr char kTextNoTosserSource[] =
+    "No crashmail or husky configuration is loaded. Add crashmailcfg.dll or fidoconfig.dll "
+    "in System -> Plugin manager, and choose its file with Config.";
+inline constexpr char kTextTosserUnreadable[] = "The tosser configuration could not be read:";
 inline constexpr char kTextAkaLimit[] =
     "You can have only 16 aka in this version. \n"
     "If you want more just write to the author and tell:  why? :)";  // 61207

@@ -1,14 +1,17 @@
 // areapanel.dll: the echo list panel. It shows the host's areas over the
 // whole client window while no echo is current, and enters an echo on a
 // double click or Enter.
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 
 #include "korvina/plugin.h"
 #include "platform/qt/ui.h"
 #include "plugins/areapanel/area_list.h"
 #include "plugins/areapanel/areapanel_dialogs.h"
+#include "plugins/areapanel/first_start.h"
 
 using korvina::areapanel::CAreaListCtrl;
 
@@ -22,6 +25,11 @@ bool g_initialised = false;
 // The list is a child of the host's client window, which may destroy it
 // before Done runs; QPointer tells.
 QPointer<CAreaListCtrl> g_list;
+// Above the list when no area source found its configuration: what was
+// looked for and where to choose a file, in place of an empty list.
+QPointer<QLabel> g_notice;
+bool g_noticeWanted = false;
+int g_width = 10, g_height = 10;
 
 QWidget* DialogParent() {
     return g_initialised ? korvina::platform::WidgetFromHandle(g_services.hwndMain) : nullptr;
@@ -30,6 +38,32 @@ QWidget* DialogParent() {
 void DestroyList() {
     delete g_list.data();
     g_list = nullptr;
+    delete g_notice.data();
+    g_notice = nullptr;
+}
+
+void Layout() {
+    if (!g_list)
+        return;
+    int top = 0;
+    if (g_notice && g_noticeWanted) {
+        top = std::min(g_notice->heightForWidth(g_width), g_height / 2);
+        g_notice->setGeometry(0, 0, g_width, top);
+    }
+    g_list->setGeometry(0, top, g_width, g_height - top);
+}
+
+// Asks the host again whether any source found its configuration.
+void UpdateNotice() {
+    if (!g_notice)
+        return;
+    g_noticeWanted = korvina::areapanel::NoAreaSourceFound(g_services);
+    if (g_noticeWanted) {
+        g_notice->setText(
+            QString::fromStdString(korvina::areapanel::NoConfigurationText(g_services)));
+    }
+    g_notice->setVisible(g_noticeWanted && g_list && !g_list->isHidden());
+    Layout();
 }
 
 void KORVINA_CALL ShowAbout() {
@@ -59,6 +93,13 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     g_list = new CAreaListCtrl(g_services, client);
     g_list->setGeometry(0, 0, 10, 10);
     g_list->show();
+    g_notice = new QLabel(client);
+    g_notice->setObjectName(QStringLiteral("noConfiguration"));
+    g_notice->setWordWrap(true);
+    g_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    g_notice->setMargin(8);
+    g_notice->setAutoFillBackground(true);
+    UpdateNotice();
 
     if (g_services.HostAddMenuItem) {
         g_services.HostAddMenuItem(kPopup, "&About", 0, ShowAbout);
@@ -76,12 +117,15 @@ KORVINA_EXPORT void KORVINA_CALL Done() {
 KORVINA_EXPORT void KORVINA_CALL OnRefresh() {
     if (g_list)
         g_list->Fill();
+    UpdateNotice();
 }
 
 KORVINA_EXPORT void KORVINA_CALL OnSize(int cx, int cy) {
     if (!g_list)
         return;
-    g_list->setGeometry(0, 0, cx, cy);
+    g_width = cx;
+    g_height = cy;
+    Layout();
     g_list->update();
 }
 
@@ -90,10 +134,13 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
         return;
     if (name) {
         g_list->hide();
+        if (g_notice)
+            g_notice->hide();
         return;
     }
     g_list->RefreshSelectedRow();
     g_list->show();
+    UpdateNotice();
     g_list->setFocus();
 }
 

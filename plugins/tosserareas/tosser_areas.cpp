@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/line_reader.h"
 #include "platform/strings.h"
 
 namespace korvina::tosser {
@@ -96,17 +97,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     if (const size_t eof = text.find('\x1A'); eof != std::string_view::npos)
         text = text.substr(0, eof);
     std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
+    platform::TextLine line;
+    while (platform::TakeLine(text, line))
+        lines.push_back(line.text);
     return lines;
 }
 

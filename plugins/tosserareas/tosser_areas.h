@@ -70,8 +70,8 @@ std::string ResolvePath(std::string_view path, std::string_view directory);
 // the end; empty when neither tells.
 std::string HomeDirectory();
 
-// Splits a file's bytes into lines: LF or CR LF ends a line, a lone CR at the
-// end of a line is dropped too. A Ctrl-Z ends the text, as on DOS.
+// Splits a file's bytes into lines as the platform's line reader does (LF or
+// CR LF ends a line); a Ctrl-Z ends the text, as on DOS.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
 // The text of a configuration file, or nothing with the reason in `problems`

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
@@ -222,6 +223,66 @@ TEST_F(PreferencesTest, PersonalInfoShowsTheHostsDataAndOkSavesItSorted) {
     EXPECT_THAT(host_.Akas(), ElementsAre("2:5020/1", "2:5020/10", "2:5020/2"));
     EXPECT_EQ(std::string(ReadSetting("name", "")), "Ivan Sidorov");
     EXPECT_EQ(SavedAkas(), WithNone({"2:5020/1", "2:5020/10", "2:5020/2"}));
+}
+
+// The import asks the running crashmail and husky sources' files, adds what
+// is missing to the page, and keeps nothing before OK.
+TEST_F(PreferencesTest, PersonalInfoImportsFromTheLoadedTosserConfigurations) {
+    namespace fs = std::filesystem;
+    fs::create_directories(Path("plugins"));
+    fs::copy_file(CRASHMAILCFG_DLL, Path("plugins/crashmailcfg.dll"));
+    fs::copy_file(FIDOCONFIG_DLL, Path("plugins/fidoconfig.dll"));
+    WriteFile("crashmail.prefs", "SYSOP \"Pavel Kelmo\"\nAKA 2:5020/1234.5\nAKA 2:5020/2\n");
+    WriteFile("fido/config",
+              "Sysop Somebody Else\nAddress 2:5020/1234.5@fidonet\nAddress 2:5030/7.1\n");
+    const std::string user = "[korvina]\nname=Ivan Petrov\naka1=2:5020/2\n";
+    const std::string sources = "[crashmailcfg]\nfile=" + Path("crashmail.prefs") +
+                                "\n[fidoconfig]\nfile=" + Path("fido/config") + "\n";
+    MessageBoxLog boxes;
+
+    // No source of this load reads one: the user is told where to add it.
+    LoadUser(user);
+    RunSheet([&](QDialog& d) {
+        ClickPage(d, "personalInfo", "import");
+        EXPECT_EQ(ToAnsi(Control<QLineEdit>(Page(d, "personalInfo"), "name")->text()),
+                  "Ivan Petrov");
+        PressCancel(d);
+    });
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, kTextNoTosserSource);
+
+    // Both load: the first name, every address once, Cancel keeps nothing.
+    WriteFile("plugins.cfg", "crashmailcfg.dll\nfidoconfig.dll\n");
+    LoadUser(user + sources);
+    const std::string before = ReadFile("korvina.cfg");
+    RunSheet([&](QDialog& d) {
+        ClickPage(d, "personalInfo", "import");
+        EXPECT_EQ(ToAnsi(Control<QLineEdit>(Page(d, "personalInfo"), "name")->text()),
+                  "Pavel Kelmo");
+        EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/1234.5", "2:5020/2", "2:5030/7.1"));
+        PressCancel(d);
+    });
+    EXPECT_EQ(ReadFile("korvina.cfg"), before);
+    EXPECT_EQ(host_.UserName(), "Ivan Petrov");
+    RunSheet([&](QDialog& d) {
+        ClickPage(d, "personalInfo", "import");
+        PressOk(d);
+    });
+    EXPECT_EQ(host_.UserName(), "Pavel Kelmo");
+    EXPECT_EQ(SavedAkas(), WithNone({"2:5020/1234.5", "2:5020/2", "2:5030/7.1"}));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+    // A source whose file is not there says so and changes nothing.
+    WriteFile("plugins.cfg", "crashmailcfg.dll\n");
+    LoadUser(user + "[crashmailcfg]\nfile=" + Path("none.prefs") + "\n");
+    RunSheet([&](QDialog& d) {
+        ClickPage(d, "personalInfo", "import");
+        EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/2"));
+        PressCancel(d);
+    });
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text,
+              std::string(kTextTosserUnreadable) + "\n" + Path("none.prefs"));
 }
 
 TEST_F(PreferencesTest, AddIgnoresDuplicatesAndStopsAtSixteen) {

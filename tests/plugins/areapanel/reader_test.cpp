@@ -3,10 +3,14 @@
 // with keys and clicks as a user would.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -31,10 +35,9 @@ using Rows = std::vector<std::vector<QString>>;
 class PanelsInReaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"tossersetup", "postsetup", "areabase", "postbox", "areapanel",
-                                 "letterpad", "stepper"}) {
-            if (!fs::exists(fs::path(PLUGIN_DIR) / (std::string(name) + ".dll"))) {
-                GTEST_SKIP() << name << ".dll is not built";
+        for (const std::string& name : Plugins()) {
+            if (!fs::exists(fs::path(PLUGIN_DIR) / name)) {
+                GTEST_SKIP() << name << " is not built";
             }
         }
         std::string pattern = (fs::temp_directory_path() / "korvina-reader-XXXXXX").string();
@@ -42,15 +45,17 @@ class PanelsInReaderTest : public ::testing::Test {
         dir_ = pattern;
         std::string error;
         ASSERT_TRUE(korvina::sampletree::WriteSampleTree(dir_ + "/tree", error)) << error;
+        PrepareTree();
         setenv("KORVINA_DRIVE_D", (dir_ + "/tree/d").c_str(), 1);
         setenv("KORVINA_DRIVE_F", (dir_ + "/tree/f").c_str(), 1);
 
         // The reader's own directory: the plug-ins, their list and the settings.
         fs::create_directory_symlink(PLUGIN_DIR, dir_ + "/plugins");
-        std::ofstream(dir_ + "/plugins.cfg") << "tossersetup.dll\npostsetup.dll\nareabase.dll\n"
-                                                "postbox.dll\nareapanel.dll\nletterpad.dll\n"
-                                                "stepper.dll\n";
-        std::ofstream(dir_ + "/korvina.cfg") << "[korvina]\nname=Pavel Kelmo\n";
+        std::ofstream list(dir_ + "/plugins.cfg");
+        for (const std::string& name : Plugins())
+            list << name << "\n";
+        list.close();
+        std::ofstream(dir_ + "/korvina.cfg") << "[korvina]\nname=Pavel Kelmo\n" << Settings();
         savedDirectory_ = korvina::platform::CurrentDirectory();
         ASSERT_TRUE(korvina::platform::SetCurrentDirectory(dir_));
         const std::string cfg = "/cfg:" + dir_ + "/korvina.cfg";
@@ -68,6 +73,16 @@ class PanelsInReaderTest : public ::testing::Test {
         ASSERT_NE(list_, nullptr);
         ASSERT_NE(bar_, nullptr);
     }
+
+    // The plug-in list of the reader, and what the settings file holds for
+    // the plug-ins.
+    virtual std::vector<std::string> Plugins() const {
+        return {"tossersetup.dll", "postsetup.dll", "areabase.dll", "postbox.dll",
+                "areapanel.dll",   "letterpad.dll", "stepper.dll"};
+    }
+    virtual std::string Settings() const { return ""; }
+    // Changes the tree before the reader starts on it.
+    virtual void PrepareTree() {}
 
     void TearDown() override {
         frame_.reset();
@@ -174,6 +189,71 @@ TEST_F(PanelsInReaderTest, ReadingTheSampleTreeWithListAndBar) {
     EXPECT_FALSE(bar_->isVisible());
     EXPECT_EQ(ListRows()[5], (std::vector<QString>{"NetMail", "5", "2"}));
     EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.FIDO", "6", "1"}));
+}
+
+// A first start with no tosser configuration anywhere: the list says what
+// was looked for; once crashmail's file appears where crashmail keeps it,
+// the reader lists its areas without a restart.
+class FirstStartTest : public PanelsInReaderTest {
+  protected:
+    std::vector<std::string> Plugins() const override {
+        return {"tossersetup.dll", "crashmailcfg.dll", "fidoconfig.dll",
+                "postsetup.dll",   "areabase.dll",     "postbox.dll",
+                "areapanel.dll",   "letterpad.dll",    "stepper.dll"};
+    }
+    std::string Settings() const override {
+        // Where the sources look: a home of the test's own, and a fidoconfig
+        // that is not there; drive D without a FastEcho configuration.
+        return "[fidoconfig]\nfile=" + home_ + "/fido/config\n";
+    }
+    void SetUp() override {
+        home_ =
+            (fs::temp_directory_path() / ("korvina-home-" + std::to_string(::getpid()))).string();
+        fs::create_directories(home_);
+        savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ::setenv("HOME", home_.c_str(), 1);
+        ::unsetenv("CMCONFIGFILE");
+        PanelsInReaderTest::SetUp();
+    }
+    // The tree has its FastEcho file; a first start has none.
+    void PrepareTree() override {
+        fs::remove(dir_ + "/tree/d/" + korvina::sampletree::kFastEchoConfig);
+    }
+    void TearDown() override {
+        PanelsInReaderTest::TearDown();
+        ::setenv("HOME", savedHome_.c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(home_, ignored);
+    }
+    std::string home_, savedHome_;
+};
+
+TEST_F(FirstStartTest, SaysWhatWasLookedForUntilAConfigurationAppears) {
+    auto* notice = frame_->findChild<QLabel*>(QStringLiteral("noConfiguration"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    const QString text = notice->text();
+    EXPECT_TRUE(text.contains(QString::fromStdString(home_ + "/.crashmail/crashmail.prefs")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(home_ + "/fido/config")));
+    EXPECT_TRUE(text.contains(QString::fromStdString(dir_ + "/tree/d/fido/fe/fastecho.cfg")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Plugin manager")));
+    EXPECT_EQ(ListRows(), (Rows{{"NetMail", "5", "3"}})) << "the netmail area stays reachable";
+    EXPECT_LE(notice->geometry().bottom(), list_->geometry().top());
+
+    // Inside an echo the notice goes with the list, and comes back with it.
+    Type(Qt::Key_Return);
+    EXPECT_FALSE(notice->isVisible());
+    Type(Qt::Key_Escape);
+    EXPECT_TRUE(notice->isVisible());
+
+    // crashmail's own file appears: the source sees it at its next look.
+    fs::create_directories(home_ + "/.crashmail");
+    std::ofstream(home_ + "/.crashmail/crashmail.prefs")
+        << "AREA \"RU.FIDO\" 2:5020/1234.5 JAM \"" << dir_ << "/tree/d/fido/echo/ru.fido\"\n";
+    Host().Idle(static_cast<int>(::time(nullptr)) + 60);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(ListRows(), (Rows{{"RU.FIDO", "6", "3"}, {"NetMail", "5", "3"}}));
 }
 
 }  // namespace
