@@ -4,7 +4,6 @@
 #include <korvina/plugin.h>
 
 #include <QApplication>
-#include <type_traits>
 
 #include "plugins/crashmailcfg/crashmail_prefs.h"
 #include "plugins/tosserareas/config_file_dialog.h"
@@ -59,8 +58,6 @@ KORVINA_EXPORT int KORVINA_CALL CfgGetAreaInfo(int index, AreaInfo* out) {
     return g_source.FillInfo(index, out) ? 1 : 0;
 }
 
-#define KORVINA_CHECK_TYPE(name) \
-    static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
 KORVINA_CHECK_TYPE(GetDescription)
 KORVINA_CHECK_TYPE(Init)
 KORVINA_CHECK_TYPE(Done)

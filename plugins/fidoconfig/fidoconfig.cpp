@@ -4,7 +4,6 @@
 #include <korvina/plugin.h>
 
 #include <QApplication>
-#include <type_traits>
 
 #include "plugins/fidoconfig/fido_config.h"
 #include "plugins/tosserareas/config_file_dialog.h"
@@ -64,8 +63,6 @@ KORVINA_EXPORT int KORVINA_CALL CfgGetAreaInfo(int index, AreaInfo* out) {
     return g_source.FillInfo(index, out) ? 1 : 0;
 }
 
-#define KORVINA_CHECK_TYPE(name) \
-    static_assert(std::is_same_v<decltype(&name), name##Proc>, #name " has the wrong type");
 KORVINA_CHECK_TYPE(GetDescription)
 KORVINA_CHECK_TYPE(Init)
 KORVINA_CHECK_TYPE(Done)
