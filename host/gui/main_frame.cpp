@@ -99,12 +99,20 @@ bool CMainFrame::Create() {
     status->setObjectName(QStringLiteral("status"));
     setStatusBar(status);
 
-    // An empty tool bar stands where the rebar would; nothing puts bands on it.
+    // A tool bar stands where the rebar would. Nothing puts bands on it, so
+    // it stays hidden rather than take a strip of the window.
     rebar_ = new QToolBar(this);
     rebar_->setObjectName(QStringLiteral("rebar"));
     rebar_->setMovable(false);
     rebar_->setFloatable(false);
     addToolBar(Qt::TopToolBarArea, rebar_);
+    rebar_->hide();
+
+    // The size and place of the window, and where the bars that plug-ins
+    // dock in it were, as the last run left them. Restored before the
+    // plug-ins load, so that a bar they add finds its place
+    // (QMainWindow::restoreDockWidget).
+    RestoreWindowState();
 
     Globals().frame = this;
     Services().hwndMain = this;
@@ -176,10 +184,26 @@ void CMainFrame::RecalcLayout() {
         frameLayout->activate();
 }
 
+void CMainFrame::RestoreWindowState() {
+    const QByteArray geometry = QByteArray::fromBase64(ReadSetting(kGeometryKey, ""));
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray state = QByteArray::fromBase64(ReadSetting(kStateKey, ""));
+    if (!state.isEmpty())
+        restoreState(state);
+}
+
+void CMainFrame::SaveWindowState() {
+    WriteSettings({{kGeometryKey, saveGeometry().toBase64().toStdString()},
+                   {kStateKey, saveState().toBase64().toStdString()}});
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || destroyed_ || teardownPending_)
         return;
+    // While the plug-ins' bars are still docked in the frame.
+    SaveWindowState();
     // The close may come from a plug-in's own code (a timer, a button, a
     // menu handler). Unloading the libraries here would free the code that
     // called close() before it returns, so the teardown waits until control

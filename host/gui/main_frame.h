@@ -1,5 +1,6 @@
-// The main frame: menu 128, an empty tool bar in place of a rebar, a status
-// bar with one text part, and the client window in between.
+// The main frame: menu 128, a hidden empty tool bar in place of a rebar, a
+// status bar with one text part, and the client window in between. Its size
+// and place, and where the bars docked in it are, outlive the run.
 #pragma once
 
 #include <QMainWindow>
@@ -48,8 +49,14 @@ class CMainFrame : public QMainWindow {
     // application ended) when control is back in the event loop.
     void closeEvent(QCloseEvent* event) override;
 
+    // Settings keys of the window's size and place and of its bars.
+    static constexpr char kGeometryKey[] = "windowGeometry";
+    static constexpr char kStateKey[] = "windowState";
+
   private:
     void BuildMenu();
+    void RestoreWindowState();
+    void SaveWindowState();
     // Commands 32771 and 32773: the Plugin Manager and the preferences sheet.
     void BindSystemCommands();
     QAction* AddCommand(QMenu* menu, const char* text, int id);

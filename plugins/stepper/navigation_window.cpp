@@ -1,6 +1,7 @@
 #include "plugins/stepper/navigation_window.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QPushButton>
 
@@ -13,64 +14,93 @@ namespace {
 struct ButtonSpec {
     const char* objectName;
     const char* text;
-    int left;  // dialog units
+    const char* tip;
 };
 
 constexpr ButtonSpec kButtons[] = {
-    {"firstButton", "<<", 0}, {"previousButton", "<", 20}, {"leaveButton", "^", 45},
-    {"nextButton", ">", 70},  {"lastButton", ">>", 90},
+    {"firstButton", "<<", "First message"},        {"previousButton", "<", "Previous message"},
+    {"leaveButton", "^", "Back to the echo list"}, {"nextButton", ">", "Next message"},
+    {"lastButton", ">>", "Last message"},
 };
 
 }  // namespace
 
 NavigationWindow::NavigationWindow(const HostServices& services, QWidget* owner)
-    : QDialog(owner), services_(services) {
-    setObjectName(QStringLiteral("navigationWindow"));
-    // A tool window that never takes the keyboard from the main window: the
-    // reader's arrow keys keep working while the bar floats beside it.
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowTitle(QStringLiteral("Navigation"));
+    : QDockWidget(QStringLiteral("Navigation"), owner), services_(services) {
+    setObjectName(QStringLiteral("navigationBar"));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                QDockWidget::DockWidgetFloatable);
+    setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    // The bar never takes the keyboard from the reader: its arrow keys keep
+    // working while the bar is docked or floats beside it.
+    setFocusPolicy(Qt::NoFocus);
     setFont(platform::DialogFont());
-    const platform::DialogUnits units(font());
-    setFixedSize(units.Size(110, 15));
+    MakeButtons();
+    hide();
+    // Docked, the bar spans the window; floating, it is as small as its
+    // buttons, as a tool window should be.
+    connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (floating)
+            resize(sizeHint());
+    });
 
+    if (auto* frame = qobject_cast<QMainWindow*>(owner)) {
+        docked_ = true;
+        // Where the user left it last time, when the frame kept that;
+        // otherwise docked below the menu bar.
+        if (!frame->restoreDockWidget(this))
+            frame->addDockWidget(Qt::TopDockWidgetArea, this);
+        hide();
+    } else {
+        setFloating(true);
+    }
+}
+
+void NavigationWindow::MakeButtons() {
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("navigationButtons"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    const platform::DialogUnits units(font());
     for (const ButtonSpec& spec : kButtons) {
-        auto* button = new QPushButton(QString::fromLatin1(spec.text), this);
+        auto* button = new QPushButton(QString::fromLatin1(spec.text), strip);
         button->setObjectName(QString::fromLatin1(spec.objectName));
+        button->setToolTip(QString::fromLatin1(spec.tip));
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::NoFocus);
-        platform::PlaceInDialogUnits(button, units, spec.left, 0, 20, 14);
+        button->setFixedSize(units.Size(20, 14));
+        row->addWidget(button);
     }
+    row->addStretch();
+    setWidget(strip);
+
     // The results are not looked at: the host reports every move and every
     // change of echo to all panels, this one included.
-    connect(findChild<QPushButton*>(QStringLiteral("firstButton")), &QPushButton::clicked, this,
-            [this] {
-                if (services_.HostMove)
-                    services_.HostMove(1, KORVINA_MOVE_TO);
-            });
-    connect(findChild<QPushButton*>(QStringLiteral("previousButton")), &QPushButton::clicked, this,
-            [this] {
-                if (services_.HostMove)
-                    services_.HostMove(0, KORVINA_MOVE_PREV);
-            });
-    connect(findChild<QPushButton*>(QStringLiteral("leaveButton")), &QPushButton::clicked, this,
-            [this] {
-                if (services_.HostSetCurrentEcho)
-                    services_.HostSetCurrentEcho(nullptr);
-            });
-    connect(findChild<QPushButton*>(QStringLiteral("nextButton")), &QPushButton::clicked, this,
-            [this] {
-                if (services_.HostMove)
-                    services_.HostMove(0, KORVINA_MOVE_NEXT);
-            });
-    connect(findChild<QPushButton*>(QStringLiteral("lastButton")), &QPushButton::clicked, this,
-            [this] {
-                if (!services_.HostGetTotalMessageNumber || !services_.HostMove)
-                    return;
-                services_.HostMove(services_.HostGetTotalMessageNumber(nullptr), KORVINA_MOVE_TO);
-            });
+    const auto on = [this, strip](const char* name, auto action) {
+        connect(strip->findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked,
+                this, action);
+    };
+    on("firstButton", [this] {
+        if (services_.HostMove)
+            services_.HostMove(1, KORVINA_MOVE_TO);
+    });
+    on("previousButton", [this] {
+        if (services_.HostMove)
+            services_.HostMove(0, KORVINA_MOVE_PREV);
+    });
+    on("leaveButton", [this] {
+        if (services_.HostSetCurrentEcho)
+            services_.HostSetCurrentEcho(nullptr);
+    });
+    on("nextButton", [this] {
+        if (services_.HostMove)
+            services_.HostMove(0, KORVINA_MOVE_NEXT);
+    });
+    on("lastButton", [this] {
+        if (services_.HostGetTotalMessageNumber && services_.HostMove)
+            services_.HostMove(services_.HostGetTotalMessageNumber(nullptr), KORVINA_MOVE_TO);
+    });
 }
 
 void NavigationWindow::ApplyVisibility() {
@@ -89,31 +119,35 @@ void NavigationWindow::ApplyVisibility() {
             break;
         }
     }
-    if (!visible) {
+    applying_ = true;
+    if (!visible || closedByUser_) {
         hide();
+        applying_ = false;
         return;
     }
-    if (!placed_) {
-        // The first showing puts the bar at the top-left corner of the main
-        // window's client area; from then on it stays where the user drags it.
-        if (QWidget* owner = parentWidget()) {
-            // A Qt main window's own area includes its menu bar; the client
-            // area begins below it.
-            int top = 0;
-            if (const auto* frame = qobject_cast<const QMainWindow*>(owner)) {
-                if (const QWidget* menu = frame->menuWidget())
-                    top = menu->geometry().bottom() + 1;
-            }
-            move(owner->mapToGlobal(QPoint(0, top)));
-        }
+    if (!docked_ && !placed_) {
+        // Floating beside a plain owner, the bar first shows at the owner's
+        // top-left corner; from then on it stays where the user drags it.
+        if (QWidget* owner = parentWidget())
+            move(owner->mapToGlobal(QPoint(0, 0)));
         placed_ = true;
     }
     show();
-    raise();
+    if (isFloating())
+        raise();
+    applying_ = false;
+}
+
+void NavigationWindow::ShowAgain() {
+    closedByUser_ = false;
+    ApplyVisibility();
 }
 
 void NavigationWindow::closeEvent(QCloseEvent* event) {
-    event->ignore();
+    // The close button: hidden until the menu entry shows the bar again.
+    if (!applying_)
+        closedByUser_ = true;
+    QDockWidget::closeEvent(event);
 }
 
 }  // namespace korvina::stepper

@@ -1,5 +1,6 @@
-// stepper.dll: the navigation bar. A floating window of five buttons that
-// move through the current echo and leave it; a mode decides when it shows.
+// stepper.dll: the navigation bar. Five buttons that move through the current
+// echo and leave it, docked in the main window or floating; a mode decides
+// when the bar shows.
 #include <QPointer>
 #include <cstring>
 
@@ -42,6 +43,12 @@ void StoreMode(NavigationMode mode) {
     g_services.HostWriteSetting(kSection, "mode", text);
 }
 
+// The menu entry that brings the bar back after its close button hid it.
+void KORVINA_CALL ShowBar() {
+    if (g_window)
+        g_window->ShowAgain();
+}
+
 void DestroyWindow() {
     delete g_window.data();
     g_window = nullptr;
@@ -81,8 +88,10 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
         new NavigationWindow(g_services, korvina::platform::WidgetFromHandle(g_services.hwndMain));
     g_window->SetMode(StoredMode());
     g_window->ApplyVisibility();
-    if (g_services.HostAddMenuItem)
+    if (g_services.HostAddMenuItem) {
         g_services.HostAddMenuItem("Navigation Bar", "Config", 0, Config);
+        g_services.HostAddMenuItem("Navigation Bar", "&Show the bar", 1, ShowBar);
+    }
     return 1;
 }
 
@@ -95,7 +104,8 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char*) {
         g_window->ApplyVisibility();
 }
 
-// The bar floats: the client window's size is none of its business.
+// The bar is the frame's (docked) or its own (floating): the client
+// window's size is none of its business.
 KORVINA_EXPORT void KORVINA_CALL OnSize(int, int) {}
 
 // Each export has exactly the type the host calls it through.

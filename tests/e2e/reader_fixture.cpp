@@ -251,17 +251,18 @@ void ReaderTest::TearDown() {
     }
 }
 
-void ReaderTest::Start() {
+void ReaderTest::Start(bool asLeft) {
     frame_ = std::make_unique<gui::CMainFrame>();
     ASSERT_TRUE(frame_->Create());
-    frame_->resize(800, 600);
+    if (!asLeft)
+        frame_->resize(800, 600);
     frame_->show();
     frame_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
 
     list_ = frame_->findChild<QTreeWidget*>(QStringLiteral("areaList"));
     view_ = frame_->findChild<QAbstractScrollArea*>(QStringLiteral("fidoView"));
-    bar_ = frame_->findChild<QDialog*>(QStringLiteral("navigationWindow"));
+    bar_ = frame_->findChild<QDockWidget*>(QStringLiteral("navigationBar"));
     ASSERT_NE(list_, nullptr);
     ASSERT_NE(view_, nullptr);
     ASSERT_NE(bar_, nullptr);
@@ -297,7 +298,13 @@ int ReaderTest::RunProgram() const {
 
 std::string ReaderTest::SettingsText() const {
     std::ifstream in(dir_ + "/korvina.cfg", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string kept;
+    // The window's size and place, which every close keeps, are left out.
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("windowGeometry=", 0) != 0 && line.rfind("windowState=", 0) != 0)
+            kept += line + "\n";
+    }
+    return kept;
 }
 
 std::map<std::string, std::vector<uint8_t>> ReaderTest::TreeFiles() const {
@@ -357,6 +364,9 @@ QStringList ReaderTest::VisibleWindows() const {
         if (window->isVisible())
             titles << window->windowTitle();
     }
+    // Docked, the navigation bar is part of the frame, and still in sight.
+    if (bar_ != nullptr && bar_->isVisible() && !bar_->isWindow())
+        titles << bar_->windowTitle();
     titles.sort();
     return titles;
 }

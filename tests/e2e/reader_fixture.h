@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLabel>
 #include <QPoint>
 #include <QString>
@@ -66,8 +67,9 @@ class ReaderTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Creates, shows and activates the main window as start-up does.
-    void Start();
+    // Creates, shows and activates the main window as start-up does, at
+    // 800 by 600 pixels, or (`asLeft`) as the last run left it.
+    void Start(bool asLeft = false);
 
     // Runs the korvina program in the reader's directory on the same tree,
     // under the offscreen platform; it closes its window after a moment.
@@ -91,7 +93,8 @@ class ReaderTest : public ::testing::Test {
     // Whether the header captions, the values and the view are all visible
     // (true), all hidden (false); a mix fails the test.
     bool PanelVisible() const;
-    // Captions of the visible top-level windows.
+    // Captions of the visible top-level windows, and of the navigation bar
+    // while it is docked and visible.
     QStringList VisibleWindows() const;
     std::string CurrentEcho() const;
     int CurrentNumber() const;
@@ -108,7 +111,7 @@ class ReaderTest : public ::testing::Test {
     std::unique_ptr<gui::CMainFrame> frame_;
     QTreeWidget* list_ = nullptr;
     QAbstractScrollArea* view_ = nullptr;
-    QDialog* bar_ = nullptr;
+    QDockWidget* bar_ = nullptr;
     QLabel* captions_[3] = {};
     QLabel* values_[3] = {};
 

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeZone>
+#include <QToolBar>
 #include <algorithm>
 #include <set>
 
@@ -382,7 +383,7 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
     const QList<QAction*> popups = plugins->actions();
     EXPECT_EQ(texts(popups[0]->menu()), (QStringList{"&About", "-", "&Config"}));
     EXPECT_EQ(texts(popups[1]->menu()), (QStringList{"Config", "Charset of this message"}));
-    ASSERT_EQ(texts(popups[2]->menu()), QStringList{"Config"});
+    ASSERT_EQ(texts(popups[2]->menu()), (QStringList{"Config", "&Show the bar"}));
 
     // Navigation Bar, Config: "Always visible", OK. The bar shows over the
     // echo list at once and stays there through reading and leaving.
@@ -474,8 +475,10 @@ TEST_F(ReaderTest, ThePanelsFollowTheWindowSize) {
     EXPECT_EQ(list_->geometry(), client);
 
     // The view fills the client window below the header; the header's
-    // labels keep their fixed places whatever the width.
+    // labels keep their fixed places whatever the width. (The docked bar
+    // that comes with the echo takes its strip from the client window.)
     Press(Qt::Key_Return);
+    client = clientRect();
     EXPECT_EQ(view_->geometry(), client.adjusted(0, 120, 0, 0));
     EXPECT_EQ(values_[0]->geometry(), QRect(70, 10, 650, 20));
     EXPECT_EQ(captions_[2]->geometry(), QRect(10, 70, 50, 20));
@@ -502,18 +505,70 @@ TEST_F(ReaderTest, TheProgramStartsOnTheTreeAndClosesCleanly) {
     EXPECT_EQ(SettingsText(), settings);
 }
 
-TEST_F(ReaderTest, TheNavigationBarFirstAppearsBelowTheMenus) {
+TEST_F(ReaderTest, TheNavigationBarStartsDockedBelowTheMenusAndItsCloseButtonHidesIt) {
     Start();
     Press(Qt::Key_Return);
     ASSERT_TRUE(bar_->isVisible());
-    // The bar starts at the top-left corner of the frame's client area,
-    // which lies below the menu bar: covering the menus would leave the
-    // user no way to them but dragging the bar away first.
+    // Docked inside the frame, right below the menu bar: no strip of an empty
+    // tool bar between them, and the menus stay in reach.
+    EXPECT_FALSE(bar_->isFloating());
+    EXPECT_EQ(frame_->dockWidgetArea(bar_), Qt::TopDockWidgetArea);
     const QMenuBar* menus = frame_->menuBar();
-    const QRect menuArea(menus->mapToGlobal(QPoint(0, 0)), menus->size());
-    EXPECT_FALSE(bar_->frameGeometry().intersects(menuArea));
-    EXPECT_EQ(bar_->frameGeometry().topLeft(),
-              frame_->mapToGlobal(QPoint(0, menus->geometry().bottom() + 1)));
+    EXPECT_FALSE(frame_->Rebar()->isVisible());
+    EXPECT_EQ(bar_->geometry().top(), menus->geometry().bottom() + 1);
+    EXPECT_LE(bar_->geometry().bottom(), frame_->Client()->geometry().top());
+    EXPECT_EQ(bar_->width(), frame_->width()) << "it spans the window";
+
+    // Its close button hides it, through messages and echoes...
+    bar_->close();
+    EXPECT_FALSE(bar_->isVisible());
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(bar_->isVisible());
+    // ...until Plugins, Navigation Bar, "Show the bar".
+    QAction* show = nullptr;
+    for (QAction* popup : frame_->Client()->PluginsMenu()->actions()) {
+        if (popup->text() == "Navigation Bar")
+            show = popup->menu()->actions().value(1);
+    }
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->text(), "&Show the bar");
+    show->trigger();
+    EXPECT_TRUE(bar_->isVisible());
+    EXPECT_EQ(frame_->dockWidgetArea(bar_), Qt::TopDockWidgetArea);
+}
+
+TEST_F(ReaderTest, TheWindowAndTheBarAreWhereTheUserLeftThem) {
+    Start();
+    frame_->setGeometry(40, 50, 700, 520);
+    Press(Qt::Key_Return);
+    // Dragged out of the frame, the bar floats.
+    bar_->setFloating(true);
+    bar_->move(250, 300);  // on the screen, where restoring keeps it
+    const QPoint barAt = bar_->pos();
+    const QRect frameAt = frame_->geometry();
+    frame_->close();
+    QCoreApplication::sendPostedEvents(frame_.get(), QEvent::MetaCall);
+    frame_.reset();
+
+    Start(true);
+    EXPECT_EQ(frame_->geometry(), frameAt);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(bar_->isVisible());
+    EXPECT_TRUE(bar_->isFloating());
+    EXPECT_EQ(bar_->pos(), barAt);
+
+    // Docked again, it is docked the next time.
+    frame_->addDockWidget(Qt::TopDockWidgetArea, bar_);
+    bar_->setFloating(false);
+    frame_->close();
+    QCoreApplication::sendPostedEvents(frame_.get(), QEvent::MetaCall);
+    frame_.reset();
+    Start(true);
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(bar_->isFloating());
+    EXPECT_EQ(frame_->dockWidgetArea(bar_), Qt::TopDockWidgetArea);
 }
 
 // The header says what a FidoNet reader says about a message, and the main

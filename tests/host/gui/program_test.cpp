@@ -22,6 +22,18 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
+// A settings file's text without the window's size and place, which every
+// close keeps.
+std::string WithoutWindowState(const std::string& text) {
+    std::string kept;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("windowGeometry=", 0) != 0 && line.rfind("windowState=", 0) != 0)
+            kept += line + "\n";
+    }
+    return kept;
+}
+
 std::vector<std::string> ReadLines(const std::string& path) {
     std::ifstream file(path);
     std::vector<std::string> lines;
@@ -117,11 +129,13 @@ TEST_F(ProgramTest, StartsLoadsThePluginListAndClosesCleanly) {
                                     "guitest_panel_b:Done"));
     // The panel was told the size of the client window once it was shown.
     EXPECT_THAT(ReadLines(log_), Contains(::testing::StartsWith("guitest_panel_b:OnSize(")));
-    // Nothing is written to the settings file.
+    // Nothing but the window's size and place is written to the settings
+    // file, and that to the file /cfg: named.
     std::ifstream cfg(dir_ + "/elsewhere.cfg");
     std::stringstream after;
     after << cfg.rdbuf();
-    EXPECT_EQ(after.str(), settings);
+    EXPECT_NE(after.str().find("\nwindowGeometry="), std::string::npos);
+    EXPECT_EQ(WithoutWindowState(after.str()), settings);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/ignored.cfg"));
 }
 
@@ -207,7 +221,7 @@ TEST_F(ProgramTest, AnInstalledProgramKeepsItsSettingsInTheUsersConfigurationDir
     const std::string config = dir_ + "/xdg/korvina";
 
     ASSERT_EQ(Run({}), 0);
-    EXPECT_EQ(Contents(config + "/korvina.cfg"), defaults);
+    EXPECT_EQ(WithoutWindowState(Contents(config + "/korvina.cfg")), defaults);
     EXPECT_EQ(Contents(config + "/plugins.cfg"), "guitest_panel_b.dll\n");
     EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_panel_b:Init"));
 

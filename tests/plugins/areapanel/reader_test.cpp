@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -69,7 +70,7 @@ class PanelsInReaderTest : public ::testing::Test {
         frame_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
         list_ = frame_->findChild<QTreeWidget*>(QStringLiteral("areaList"));
-        bar_ = frame_->findChild<QDialog*>(QStringLiteral("navigationWindow"));
+        bar_ = frame_->findChild<QDockWidget*>(QStringLiteral("navigationBar"));
         ASSERT_NE(list_, nullptr);
         ASSERT_NE(bar_, nullptr);
     }
@@ -130,7 +131,7 @@ class PanelsInReaderTest : public ::testing::Test {
     std::string dir_, savedDirectory_;
     std::unique_ptr<korvina::gui::CMainFrame> frame_;
     QTreeWidget* list_ = nullptr;
-    QDialog* bar_ = nullptr;
+    QDockWidget* bar_ = nullptr;
 };
 
 TEST_F(PanelsInReaderTest, ReadingTheSampleTreeWithListAndBar) {

@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -149,8 +153,8 @@ class StepperTest : public ::testing::Test {
         Export<OnSetCurrentEchoProc>("OnSetCurrentEcho")(nullptr);
     }
 
-    QDialog* Window() const {
-        return main_->findChild<QDialog*>(QStringLiteral("navigationWindow"));
+    QDockWidget* Window() const {
+        return main_ ? main_->findChild<QDockWidget*>(QStringLiteral("navigationBar")) : nullptr;
     }
     QPushButton* Button(const char* text) const {
         for (QPushButton* b : Window()->findChildren<QPushButton*>()) {
@@ -193,19 +197,26 @@ TEST_F(StepperTest, ConfigWithoutAWindowAsksToLoadThePluginFirst) {
     EXPECT_EQ(boxes_, (std::vector<std::pair<std::string, unsigned>>{expected, expected}));
 }
 
-TEST_F(StepperTest, InitBuildsAHiddenToolWindowAndItsMenuEntry) {
+TEST_F(StepperTest, InitBuildsAHiddenToolWindowAndItsMenuEntries) {
     Load();
-    ASSERT_EQ(state_.menu.size(), 1u);
+    ASSERT_EQ(state_.menu.size(), 2u);
     EXPECT_EQ(state_.menu[0].popup, "Navigation Bar");
     EXPECT_EQ(state_.menu[0].item, "Config");
     EXPECT_EQ(state_.menu[0].position, 0);
     EXPECT_EQ(reinterpret_cast<void*>(state_.menu[0].handler), Library().Symbol("Config"));
+    EXPECT_EQ(state_.menu[1].popup, "Navigation Bar");
+    EXPECT_EQ(state_.menu[1].item, "&Show the bar");
+    EXPECT_EQ(state_.menu[1].position, 1);
 
-    QDialog* window = Window();
+    QDockWidget* window = Window();
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Navigation");
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::Tool));
+    // Laid out as it will be shown.
+    QWidget* strip = window->widget();
+    strip->layout()->setGeometry(QRect(QPoint(0, 0), strip->sizeHint()));
+    strip->resize(strip->sizeHint());
     std::vector<QPushButton*> buttons;
     for (QPushButton* b : window->findChildren<QPushButton*>())
         buttons.push_back(b);
@@ -219,12 +230,12 @@ TEST_F(StepperTest, InitBuildsAHiddenToolWindowAndItsMenuEntry) {
         EXPECT_LE(buttons[i - 1]->geometry().right(), buttons[i]->x()) << "buttons overlap";
     }
     for (QPushButton* b : buttons)
-        EXPECT_TRUE(window->rect().contains(b->geometry()));
+        EXPECT_TRUE(window->widget()->rect().contains(b->geometry()));
 }
 
 TEST_F(StepperTest, DefaultModeShowsTheBarOnlyWhileAnEchoIsOpen) {
     Load();
-    QDialog* window = Window();
+    QDockWidget* window = Window();
     HostSetCurrentEcho("RU.FIDO");
     EXPECT_TRUE(window->isVisible());
     // It first appears at the top-left corner of the main window's client area.
@@ -279,7 +290,7 @@ TEST_F(StepperTest, ConfigurationDecidesWhenTheBarShows) {
         {"Only in mail-read mode", false, true},
     };
     Load();
-    QDialog* window = Window();
+    QDockWidget* window = Window();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radio);
         Configure({QString::fromLatin1(c.radio)}, QStringLiteral("OK"));
@@ -293,7 +304,7 @@ TEST_F(StepperTest, ConfigurationDecidesWhenTheBarShows) {
 
 TEST_F(StepperTest, ConfigDialogOpensOnTheModeInForceAndOnlyOkChangesIt) {
     Load();
-    QDialog* window = Window();
+    QDockWidget* window = Window();
     {
         ConfigAnswer answer({"Disabled", "Always visible"}, QStringLiteral("OK"));
         Export<ConfigProc>("Config")();
@@ -341,17 +352,68 @@ TEST_F(StepperTest, TheModeOutlivesTheLoadWhereTheHostKeepsSettings) {
     }
 }
 
-TEST_F(StepperTest, EnterEscapeAndTheCloseBoxLeaveTheBarOpen) {
+TEST_F(StepperTest, EnterAndEscapeLeaveTheBarOpenAndTheCloseBoxHidesItUntilShown) {
     Load();
     Configure({"Always visible"}, QStringLiteral("OK"));
-    QDialog* window = Window();
+    QDockWidget* window = Window();
     ASSERT_TRUE(window->isVisible());
     QTest::keyClick(window, Qt::Key_Return);
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(state_.moves.empty());
     EXPECT_TRUE(state_.selections.empty());
+
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    HostSetCurrentEcho("RU.FIDO");
+    EXPECT_FALSE(window->isVisible()) << "closed stays closed, whatever the mode";
+    state_.menu[1].handler();  // "Show the bar"
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(StepperTest, InAMainWindowTheBarStartsDockedAtTheTopAndMayFloat) {
+    QMainWindow frame;
+    frame.setMenuBar(new QMenuBar(&frame));
+    frame.menuBar()->addMenu("&System");
+    frame.setCentralWidget(new QWidget(&frame));
+    frame.resize(640, 480);
+    frame.show();
+    services_.hwndMain = &frame;
+    Load();
+    auto* bar = frame.findChild<QDockWidget*>(QStringLiteral("navigationBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    HostSetCurrentEcho("RU.FIDO");
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(frame.dockWidgetArea(bar), Qt::TopDockWidgetArea);
+    EXPECT_GE(bar->geometry().top(), frame.menuBar()->geometry().bottom());
+    EXPECT_TRUE(bar->features().testFlag(QDockWidget::DockWidgetFloatable));
+    EXPECT_TRUE(bar->features().testFlag(QDockWidget::DockWidgetClosable));
+    // Its buttons still reach the host from the dock.
+    for (QPushButton* b : bar->findChildren<QPushButton*>()) {
+        if (b->text() == ">")
+            QTest::mouseClick(b, Qt::LeftButton);
+    }
+    EXPECT_EQ(state_.moves, (std::vector<std::pair<int, int>>{{0, 1}}));
+
+    // Where the frame kept it from the last run, it goes there.
+    bar->setFloating(true);
+    bar->move(200, 300);  // on the screen, where restoring keeps it
+    const QByteArray state = frame.saveState();
+    const QPoint at = bar->pos();
+    Export<DoneProc>("Done")();
+    QMainWindow next;
+    next.restoreState(state);
+    next.show();
+    services_.hwndMain = &next;
+    Load();
+    auto* again = next.findChild<QDockWidget*>(QStringLiteral("navigationBar"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isFloating());
+    EXPECT_EQ(again->pos(), at);
+    Export<DoneProc>("Done")();
+    initialised_ = false;
 }
 
 TEST_F(StepperTest, DoneRemovesTheWindowEvenAfterTheMainWindowWentFirst) {
