@@ -85,6 +85,32 @@ function(korvina_reader_plugins out)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# korvina_use_reader_plugins(<target> AREA_SOURCE configuration)
+# For a test that runs the real reader: gives <target> the header
+# "reader_plugins.h" with kReaderPlugins[], the reader's plug-ins for that
+# tosser configuration in load order (names without ".dll"), and
+# kAllReaderPlugins[], every one of them, and builds them all before it.
+function(korvina_use_reader_plugins target)
+    cmake_parse_arguments(U "" "AREA_SOURCE" "" ${ARGN})
+    korvina_reader_plugins(chosen AREA_SOURCE ${U_AREA_SOURCE})
+    korvina_reader_plugins(all)
+    foreach(list chosen all)
+        set(${list}_names "")
+        foreach(plugin IN LISTS ${list})
+            string(APPEND ${list}_names "\"${plugin}\", ")
+        endforeach()
+    endforeach()
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_generated)
+    file(CONFIGURE OUTPUT ${dir}/reader_plugins.h CONTENT
+         "// Made by korvina_use_reader_plugins: the reader's plug-ins in load order.
+#pragma once
+inline constexpr const char* kReaderPlugins[] = {${chosen_names}};
+inline constexpr const char* kAllReaderPlugins[] = {${all_names}};
+")
+    target_include_directories(${target} PRIVATE ${dir})
+    add_dependencies(${target} ${all})
+endfunction()
+
 # korvina_add_test(<name> SOURCES ... [LIBS ...] [ENVIRONMENT ...] [LABELS ...])
 # One GoogleTest executable, registered with CTest as one test. Widget tests
 # run under the offscreen platform, so no X server is needed.

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "e2e_plugins.h"
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
 #include "host/gui/host_globals.h"
 #include "platform/codepage.h"
 #include "platform/dospath.h"
+#include "reader_plugins.h"
 #include "tests/support/fastecho_writer.h"
 #include "tests/support/jam_writer.h"
 #include "tests/support/msg_writer.h"
@@ -198,7 +198,7 @@ const std::vector<ShownMessage>& NetmailMessages() {
 }
 
 void ReaderTest::SetUp() {
-    for (const char* name : kPlugins) {
+    for (const char* name : kReaderPlugins) {
         ASSERT_TRUE(fs::exists(fs::path(E2E_PLUGIN_DIR) / (std::string(name) + ".dll")))
             << name << ".dll is missing from the build's plug-in directory";
     }
@@ -216,7 +216,7 @@ void ReaderTest::SetUp() {
     fs::create_directory_symlink(E2E_PLUGIN_DIR, dir_ + "/plugins");
     {
         std::ofstream list(dir_ + "/plugins.cfg");
-        for (const char* name : kPlugins)
+        for (const char* name : kReaderPlugins)
             list << name << ".dll\n";
     }
     std::ofstream(dir_ + "/korvina.cfg") << "[korvina]\nname=Pavel Kelmo\naka1=2:5020/1234.5\n";

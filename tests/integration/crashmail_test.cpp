@@ -357,9 +357,6 @@ TEST_F(CrashmailTest, ReadsWhatTheTosserWrote) {
     EXPECT_EQ(host_->SelectEcho("NO.SUCH.ECHO"), 0);
     EXPECT_EQ(host_->TotalMessages("NO.SUCH.ECHO"), -1);
 
-    if (!fs::exists(POSTBOX_DLL)) {
-        GTEST_SKIP() << "postbox.dll is not built; the netmail part is left out";
-    }
     // crashmail keeps 1.msg free for its high-water mark: the netmails are
     // 2.msg to 4.msg, so the count is 3 and moving starts at 2.
     SCOPED_TRACE("NetMail");
@@ -655,8 +652,6 @@ TEST_F(CrashmailTest, HeaderFactsAndCharsetsAsTheTosserWroteThem) {
         }
     }
 
-    if (!fs::exists(POSTBOX_DLL))
-        GTEST_SKIP() << "postbox.dll is not built; the netmail part is left out";
     ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
     MessageInfo info{};
     info.size = sizeof info;

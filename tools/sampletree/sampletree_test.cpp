@@ -1,7 +1,6 @@
 // Runs korvina-sampletree into a fresh directory and reads what it wrote
 // back through the real plug-ins of the build: the tosser configuration,
-// the JAM bases and the netmail directory. A plug-in that is not built yet
-// is skipped, not faked.
+// the JAM bases and the netmail directory.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -14,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "korvina/plugin.h"
-#ifdef KORVINA_HAVE_NODELIST
 #include "host/nodelist/nodelist_compiler.h"
-#endif
+#include "korvina/plugin.h"
 #include "platform/codepage.h"
 #include "platform/library.h"
 #include "platform/strings.h"
@@ -43,14 +40,10 @@ std::string ReadFile(const fs::path& path) {
     return out.str();
 }
 
-// A plug-in of the build, initialised with an empty services table, or
-// nothing when it has not been built.
+// A plug-in of the build, initialised with an empty services table.
 struct Plugin {
     explicit Plugin(const char* name) {
-        const std::string path = std::string(PLUGIN_DIR) + "/" + name + ".dll";
-        if (!fs::exists(path))
-            return;
-        library = SharedLibrary::Load(path);
+        library = SharedLibrary::Load(std::string(PLUGIN_DIR) + "/" + name + ".dll");
         if (!library.IsLoaded())
             return;
         if (auto init = Proc<InitProc>("Init"))
@@ -133,8 +126,7 @@ TEST_F(SampleTreeTest, ReportsBadArgumentsAndUnwritableDirectories) {
 
 TEST_F(SampleTreeTest, TheTosserConfigurationListsEveryEcho) {
     Plugin tosser("tossersetup");
-    if (!tosser.library.IsLoaded())
-        GTEST_SKIP() << "tossersetup.dll is not built";
+    ASSERT_TRUE(tosser.library.IsLoaded()) << tosser.library.Error();
     const std::vector<SampleEcho> echoes = korvina::sampletree::SampleEchoes();
     ASSERT_EQ(tosser.Proc<CfgGetEchoesNumberProc>("CfgGetEchoesNumber")(),
               static_cast<int>(echoes.size()));
@@ -163,8 +155,7 @@ TEST_F(SampleTreeTest, TheLinuxTosserConfigurationsListTheSameAreas) {
         setenv(source.variable, (Drive() / source.file).c_str(), 1);
         Plugin plugin(source.plugin);
         unsetenv(source.variable);
-        if (!plugin.library.IsLoaded())
-            GTEST_SKIP() << source.plugin << ".dll is not built";
+        ASSERT_TRUE(plugin.library.IsLoaded()) << plugin.library.Error();
         const std::vector<SampleEcho> echoes = korvina::sampletree::SampleEchoes();
         ASSERT_EQ(plugin.Proc<CfgGetEchoesNumberProc>("CfgGetEchoesNumber")(),
                   static_cast<int>(echoes.size()) + 1);
@@ -186,8 +177,7 @@ TEST_F(SampleTreeTest, TheLinuxTosserConfigurationsListTheSameAreas) {
 
 TEST_F(SampleTreeTest, JamBasesHoldReadableRussianMail) {
     Plugin jam("areabase");
-    if (!jam.library.IsLoaded())
-        GTEST_SKIP() << "areabase.dll is not built";
+    ASSERT_TRUE(jam.library.IsLoaded()) << jam.library.Error();
     ASSERT_TRUE(jam.initialised);
     const auto select = jam.Proc<MsgBaseSetCurrentEchoProc>("MsgBaseSetCurrentEcho");
     const auto total = jam.Proc<MsgBaseGetTotalMessageNumberProc>("MsgBaseGetTotalMessageNumber");
@@ -247,9 +237,8 @@ TEST_F(SampleTreeTest, JamBasesHoldReadableRussianMail) {
 TEST_F(SampleTreeTest, NetmailDirectoryOpensAtItsLastReadMessage) {
     Plugin area("postsetup");
     Plugin box("postbox");
-    if (!area.library.IsLoaded() || !box.library.IsLoaded()) {
-        GTEST_SKIP() << "postsetup.dll or postbox.dll is not built";
-    }
+    ASSERT_TRUE(area.library.IsLoaded()) << area.library.Error();
+    ASSERT_TRUE(box.library.IsLoaded()) << box.library.Error();
     EchoInfo info{};
     area.Proc<CfgGetEchoInfoProc>("CfgGetEchoInfo")(0, &info);
     ASSERT_NE(box.Proc<MsgBaseSetCurrentEchoProc>("MsgBaseSetCurrentEcho")(&info), 0)
@@ -296,9 +285,6 @@ TEST_F(SampleTreeTest, NodelistAndPointlistAreWellFormed) {
 }
 
 TEST_F(SampleTreeTest, NodelistCompilerListsEveryNodeAndPoint) {
-#ifndef KORVINA_HAVE_NODELIST
-    GTEST_SKIP() << "the nodelist compiler is not built";
-#else
     setenv("KORVINA_DRIVE_F", (*root_ / "tree" / "f").c_str(), 1);
     korvina::NodelistCompiler compiler;
     compiler.BeginCompile();
@@ -316,7 +302,6 @@ TEST_F(SampleTreeTest, NodelistCompilerListsEveryNodeAndPoint) {
          }) {
         EXPECT_NE(listing.find(line), std::string::npos) << line;
     }
-#endif
 }
 
 }  // namespace

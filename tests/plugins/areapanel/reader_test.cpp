@@ -26,6 +26,7 @@
 #include "host/gui/host_globals.h"
 #include "host/gui/main_frame.h"
 #include "platform/dospath.h"
+#include "reader_plugins.h"
 #include "tools/sampletree/sample_tree.h"
 
 namespace {
@@ -33,14 +34,17 @@ namespace {
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<QString>>;
 
+template <size_t N>
+std::vector<std::string> WithDll(const char* const (&names)[N]) {
+    std::vector<std::string> files;
+    for (const char* name : names)
+        files.push_back(std::string(name) + ".dll");
+    return files;
+}
+
 class PanelsInReaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const std::string& name : Plugins()) {
-            if (!fs::exists(fs::path(PLUGIN_DIR) / name)) {
-                GTEST_SKIP() << name << " is not built";
-            }
-        }
         std::string pattern = (fs::temp_directory_path() / "korvina-reader-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -77,10 +81,8 @@ class PanelsInReaderTest : public ::testing::Test {
 
     // The plug-in list of the reader, and what the settings file holds for
     // the plug-ins.
-    virtual std::vector<std::string> Plugins() const {
-        return {"tossersetup.dll", "postsetup.dll", "areabase.dll", "postbox.dll",
-                "areapanel.dll",   "letterpad.dll", "stepper.dll"};
-    }
+    // The reader's plug-ins for the FastEcho configuration of the sample.
+    virtual std::vector<std::string> Plugins() const { return WithDll(kReaderPlugins); }
     virtual std::string Settings() const { return ""; }
     // Changes the tree before the reader starts on it.
     virtual void PrepareTree() {}
@@ -197,11 +199,7 @@ TEST_F(PanelsInReaderTest, ReadingTheSampleTreeWithListAndBar) {
 // the reader lists its areas without a restart.
 class FirstStartTest : public PanelsInReaderTest {
   protected:
-    std::vector<std::string> Plugins() const override {
-        return {"tossersetup.dll", "crashmailcfg.dll", "fidoconfig.dll",
-                "postsetup.dll",   "areabase.dll",     "postbox.dll",
-                "areapanel.dll",   "letterpad.dll",    "stepper.dll"};
-    }
+    std::vector<std::string> Plugins() const override { return WithDll(kAllReaderPlugins); }
     std::string Settings() const override {
         // Where the sources look: a home of the test's own, and a fidoconfig
         // that is not there; drive D without a FastEcho configuration.
