@@ -67,7 +67,7 @@ QString FormatMessageDate(uint32_t written, std::optional<int> tzutcMinutes) {
         const QDateTime local = QDateTime::fromSecsSinceEpoch(utc).toLocalTime();
         return locale.toString(local, QLocale::ShortFormat) + QStringLiteral(" (your time)");
     }
-    return AsWritten(written) + QStringLiteral(" (as written, zone unknown)");
+    return AsWritten(written) + QStringLiteral(" (as written)");
 }
 
 std::optional<FtnAddress> ParseAddress(const std::string& text) {

@@ -616,7 +616,7 @@ TEST_F(ReaderTest, TheHeaderTitleAndStatusBarFollowTheMessage) {
     EXPECT_EQ(label("positionValue"), "NetMail: 1 of 3");
     const QDateTime written(QDate(2026, 12, 22), QTime(13, 45), QTimeZone::utc());
     EXPECT_EQ(label("fromDate"), "Written " + QLocale().toString(written, QLocale::ShortFormat) +
-                                     " (as written, zone unknown)");
+                                     " (as written)");
     EXPECT_EQ(label("toDate"), "");
     EXPECT_EQ(label("attributesValue"), "Local");
     EXPECT_FALSE(values_[1]->font().bold());

@@ -79,7 +79,7 @@ TEST_F(ZoneTest, DatesInTheUsersZoneWhenTheWriterSaidItsOwn) {
     EXPECT_EQ(FormatMessageDate(clock, -300), shown(19, 45) + " (your time)");
     // No zone: the writer's clock as it stands, and the header says so.
     EXPECT_EQ(FormatMessageDate(clock, std::nullopt),
-              shown(13, 45) + " (as written, zone unknown)");
+              shown(13, 45) + " (as written)");
     EXPECT_EQ(FormatMessageDate(0, 180), "");
 }
 
@@ -144,7 +144,7 @@ TEST(Header, TextsWithAndWithoutMessageInfo) {
     EXPECT_EQ(h.position, "RU.TEST: 3 of 10");
     EXPECT_EQ(h.attributes, "Pvt Sent");
     EXPECT_TRUE(h.fromDate.startsWith("Written ")) << h.fromDate.toStdString();
-    EXPECT_TRUE(h.fromDate.endsWith(" (as written, zone unknown)"));
+    EXPECT_TRUE(h.fromDate.endsWith(" (as written)"));
     EXPECT_TRUE(h.toDate.startsWith("Arrived "));
     EXPECT_FALSE(h.toDate.contains("("));
     EXPECT_EQ(h.charset, "KOI8-R (CHRS)");
