@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform/dirsearch.h"
 #include "platform/strings.h"
 
 namespace korvina::husky {
@@ -79,29 +80,6 @@ std::string_view StripComment(std::string_view line, char commentChar) {
         }
     }
     return line;
-}
-
-// '*' and '?' wildcards, without regard to ASCII case.
-bool WildcardMatch(std::string_view text, std::string_view pattern) {
-    size_t t = 0, p = 0, star = std::string_view::npos, mark = 0;
-    auto fold = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(text[t]))) {
-            ++t;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
 }
 
 // The directory part of a path, "." when it has none.
@@ -248,8 +226,8 @@ class Parser {
                 continue;
             const std::string_view left = Unquote(expression.substr(0, at));
             const std::string_view right = Unquote(expression.substr(at + 2));
-            const bool equal =
-                op.wildcard ? WildcardMatch(left, right) : platform::EqualsNoCase(left, right);
+            const bool equal = op.wildcard ? platform::WildcardMatch(right, left)
+                                           : platform::EqualsNoCase(left, right);
             return equal != op.negate;
         }
         // A bare word: true unless it is empty, "0" or a "no"-like word.

@@ -228,6 +228,18 @@ class CrashmailTest : public ::testing::Test {
         host_->Load("plugins");
     }
 
+    // Every file of the tree once the reader is gone, but the reader's own.
+    std::map<std::string, korvina::testing::TestDir::FileState> SnapshotAfterUnload() {
+        host_->Unload();
+        host_.reset();
+        auto after = dir_.Snapshot();
+        for (auto it = after.begin(); it != after.end();) {
+            it =
+                it->first.find("/fido/run/") != std::string::npos ? after.erase(it) : std::next(it);
+        }
+        return after;
+    }
+
     void TearDown() override {
         if (host_)
             host_->Unload();
@@ -404,13 +416,7 @@ TEST_F(CrashmailTest, ReadsWhatTheTosserWrote) {
     EXPECT_EQ(host_->Move(0, 1), -1);
 
     // Reading wrote nothing: not the bases, not the netmail directory.
-    host_->Unload();
-    host_.reset();
-    auto after = dir_.Snapshot();
-    for (auto it = after.begin(); it != after.end();) {
-        it = it->first.find("/fido/run/") != std::string::npos ? after.erase(it) : std::next(it);
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(SnapshotAfterUnload(), before);
 }
 
 // The reader started on the very crashmail.prefs the tosser runs on, with
@@ -519,13 +525,7 @@ TEST_F(CrashmailTest, TheReaderReadsTheTossersOwnConfiguration) {
     }
 
     // Reading wrote nothing the tosser keeps.
-    host_->Unload();
-    host_.reset();
-    auto after = dir_.Snapshot();
-    for (auto it = after.begin(); it != after.end();) {
-        it = it->first.find("/fido/run/") != std::string::npos ? after.erase(it) : std::next(it);
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(SnapshotAfterUnload(), before);
 }
 
 // The header's facts and the charsets, as crashmail stored what crashwrite
