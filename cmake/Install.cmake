@@ -26,9 +26,10 @@ set_property(TARGET korvina_core APPEND PROPERTY COMPILE_DEFINITIONS
     KORVINA_INSTALL_DATADIR="${KORVINA_INSTALL_DATADIR}"
     KORVINA_INSTALL_PLUGINDIR="${KORVINA_INSTALL_PLUGINDIR}")
 
-# The plug-ins: every module that korvina_add_plugin builds into the plug-in
-# directory (test plug-ins go elsewhere), so a new plug-in is installed
-# without an edit here.
+# The plug-ins: the reader's (korvina_add_plugin ... LOAD_ORDER, the list the
+# default plugins.cfg is made from), and any other module built into the
+# plug-in directory, which the Plugin Manager offers as well. Test plug-ins
+# are built elsewhere. A new plug-in is installed without an edit here.
 function(korvina_collect_plugins dir out)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -45,8 +46,9 @@ function(korvina_collect_plugins dir out)
     endforeach()
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
-set(korvina_installed_plugins)
+korvina_reader_plugins(korvina_installed_plugins)
 korvina_collect_plugins(${PROJECT_SOURCE_DIR} korvina_installed_plugins)
+list(REMOVE_DUPLICATES korvina_installed_plugins)
 
 set_target_properties(korvina korvina-nodelist PROPERTIES
     INSTALL_RPATH "$ORIGIN/../${KORVINA_INSTALL_LIBDIR}")
