@@ -1,6 +1,7 @@
 #include "platform/qt/dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -25,6 +26,10 @@ FontHandler& Font() {
     static FontHandler handler;
     return handler;
 }
+ColourHandler& Colour() {
+    static ColourHandler handler;
+    return handler;
+}
 
 template <typename T>
 T Swap(T& slot, T next) {
@@ -32,7 +37,6 @@ T Swap(T& slot, T next) {
     slot = std::move(next);
     return previous;
 }
-
 
 // A box with a short text is laid out narrower than its own caption, which
 // the window manager then cuts ("Delet... sage"). A spacer as wide as the
@@ -82,6 +86,20 @@ bool ChooseFont(QFont& font, QWidget* parent) {
 
 FontHandler SetFontHandler(FontHandler handler) {
     return Swap(Font(), std::move(handler));
+}
+
+bool ChooseColour(QColor& colour, QWidget* parent) {
+    if (Colour())
+        return Colour()(colour, parent);
+    const QColor chosen = QColorDialog::getColor(colour, parent);
+    if (!chosen.isValid())
+        return false;
+    colour = chosen;
+    return true;
+}
+
+ColourHandler SetColourHandler(ColourHandler handler) {
+    return Swap(Colour(), std::move(handler));
 }
 
 void InstallQtMessageBoxes() {

@@ -2,39 +2,39 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFont>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "platform/qt/dialogs.h"
 #include "platform/qt/ui.h"
 #include "plugins/letterpad/charset.h"
+#include "plugins/letterpad/view_lines.h"
 
 namespace korvina::letterpad {
 
 namespace {
 
-// The dialog template's control ids, kept as object names so that the
-// buttons can be found the way the template names them.
-constexpr int kNormalTextId = 4000;
-constexpr int kQuotedTextId = 4001;
-constexpr int kSystemTextId = 4002;
-constexpr int kOriginTextId = 4003;
+struct Kind {
+    const char* name;   // object-name stem
+    const char* label;  // the button's text
+    CharFormat TextFormats::*format;
+    uint32_t ownColour;
+};
 
-QPushButton* AddButton(QDialog& dialog, const platform::DialogUnits& units, int id,
-                       const char* text, int x, int y, int width, int height) {
-    auto* button = new QPushButton(QString::fromLatin1(text), &dialog);
-    button->setObjectName(QStringLiteral("button%1").arg(id));
-    button->setAutoDefault(false);
-    platform::PlaceInDialogUnits(button, units, x, y, width, height);
-    return button;
-}
+constexpr Kind kKinds[] = {
+    {"normal", "Normal text", &TextFormats::normal, kNormalColour},
+    {"quoted", "Quoted text", &TextFormats::quoted, kQuoteColour},
+    {"system", "System text", &TextFormats::system, kKludgeColour},
+    {"origin", "Origin and tagline text", &TextFormats::origin, kTearlineColour},
+};
 
-void ChooseInto(CharFormat& format, QWidget* parent) {
-    QFont font;
-    if (!platform::ChooseFont(font, parent))
-        return;
+void TakeFont(CharFormat& format, const QFont& font) {
     format.face = font.family();
     format.height = font.pointSizeF();
     format.weight = font.weight();
@@ -44,12 +44,28 @@ void ChooseInto(CharFormat& format, QWidget* parent) {
     format.strikeOut = font.strikeOut();
 }
 
-QComboBox* AddCharsetRow(QDialog& dialog, const platform::DialogUnits& units, const char* name,
-                         const QString& label, int y, const std::string& current,
+// Shows a kind's font and colour as the view will draw them.
+void ShowSample(QLabel& sample, const CharFormat& format, uint32_t ownColour, const QFont& inUse) {
+    const QFont font = FontOf(format, inUse);
+    sample.setFont(font);
+    sample.setText(QStringLiteral("%1, %2 pt").arg(font.family()).arg(font.pointSizeF()));
+    QPalette palette = sample.palette();
+    palette.setColor(QPalette::Window, platform::FromColorRef(kBackgroundColour));
+    palette.setColor(QPalette::WindowText,
+                     platform::FromColorRef(format.colour != 0 ? format.colour : ownColour));
+    sample.setPalette(palette);
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QComboBox* AddCharsetRow(QWidget& parent, const char* name, const std::string& current,
                          const char* noneText) {
-    auto* caption = new QLabel(label, &dialog);
-    platform::PlaceInDialogUnits(caption, units, 100, y + 2, 75, 10);
-    auto* combo = new QComboBox(&dialog);
+    auto* combo = new QComboBox(&parent);
     combo->setObjectName(QString::fromLatin1(name));
     if (noneText)
         combo->addItem(QString::fromLatin1(noneText), QString());
@@ -63,54 +79,93 @@ QComboBox* AddCharsetRow(QDialog& dialog, const platform::DialogUnits& units, co
         at = combo->count() - 1;
     }
     combo->setCurrentIndex(at < 0 ? 0 : at);
-    platform::PlaceInDialogUnits(combo, units, 180, y, 110, 12);
     return combo;
 }
 
 }  // namespace
 
-int RunConfigDialog(QWidget* parent, CharFormat& normal, CharFormat& system,
+QFont FontOf(const CharFormat& format, const QFont& inUse) {
+    if (format.face.isEmpty())
+        return inUse;
+    QFont font(format.face);
+    if (format.height > 0)
+        font.setPointSizeF(format.height);
+    if (format.weight > 0)
+        font.setWeight(QFont::Weight(format.weight));
+    font.setItalic(format.italic);
+    font.setUnderline(format.underline);
+    font.setStrikeOut(format.strikeOut);
+    return font;
+}
+
+int RunConfigDialog(QWidget* parent, TextFormats& formats, const QFont& inUse,
                     CharsetSettings* charsets) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("letterpadConfig"));
     dialog.setWindowTitle(QStringLiteral("Configuration"));
-    dialog.setFont(platform::DialogFont());
-    const platform::DialogUnits units(dialog.font());
-    dialog.setFixedSize(units.Size(304, 200));
+    auto* layout = new QVBoxLayout(&dialog);
 
-    auto* group = new QGroupBox(QStringLiteral("Select font for"), &dialog);
-    platform::PlaceInDialogUnits(group, units, 5, 5, 85, 90);
+    auto* fonts = new QGroupBox(QStringLiteral("Fonts and colours"), &dialog);
+    auto* grid = new QGridLayout(fonts);
+    int row = 0;
+    for (const Kind& kind : kKinds) {
+        const QString stem = QString::fromLatin1(kind.name);
+        QPushButton* font = MakeButton(fonts, stem + "Font", QString::fromLatin1(kind.label));
+        QPushButton* colour = MakeButton(fonts, stem + "Colour", QStringLiteral("Colour..."));
+        auto* sample = new QLabel(fonts);
+        sample->setObjectName(stem + "Sample");
+        sample->setAutoFillBackground(true);
+        sample->setMinimumWidth(sample->fontMetrics().horizontalAdvance('x') * 28);
+        ShowSample(*sample, formats.*kind.format, kind.ownColour, inUse);
+        grid->addWidget(font, row, 0);
+        grid->addWidget(colour, row, 1);
+        grid->addWidget(sample, row, 2);
+        ++row;
 
-    QPushButton* ok = AddButton(dialog, units, 1, "OK", 245, 160, 50, 14);
-    ok->setDefault(true);
-    QPushButton* cancel = AddButton(dialog, units, 2, "Cancel", 245, 180, 50, 14);
-    QPushButton* normalText =
-        AddButton(dialog, units, kNormalTextId, "Normal text", 10, 15, 75, 15);
-    AddButton(dialog, units, kQuotedTextId, "Quoted text", 10, 35, 75, 15);
-    QPushButton* systemText =
-        AddButton(dialog, units, kSystemTextId, "System text", 10, 55, 75, 15);
-    AddButton(dialog, units, kOriginTextId, "Origin and tagline text", 10, 75, 75, 15);
-
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(normalText, &QPushButton::clicked, &dialog,
-                     [&] { ChooseInto(normal, &dialog); });
-    QObject::connect(systemText, &QPushButton::clicked, &dialog,
-                     [&] { ChooseInto(system, &dialog); });
+        CharFormat& format = formats.*kind.format;
+        const uint32_t own = kind.ownColour;
+        QObject::connect(font, &QPushButton::clicked, &dialog,
+                         [&format, sample, own, &inUse, &dialog] {
+                             QFont chosen = FontOf(format, inUse);
+                             if (!platform::ChooseFont(chosen, &dialog))
+                                 return;
+                             TakeFont(format, chosen);
+                             ShowSample(*sample, format, own, inUse);
+                         });
+        QObject::connect(
+            colour, &QPushButton::clicked, &dialog, [&format, sample, own, &inUse, &dialog] {
+                QColor chosen = platform::FromColorRef(format.colour != 0 ? format.colour : own);
+                if (!platform::ChooseColour(chosen, &dialog))
+                    return;
+                // A colour needs a format with a face to be kept: the font in use.
+                if (format.face.isEmpty())
+                    TakeFont(format, inUse);
+                // Black would vanish on navy; it stands for the kind's own colour.
+                format.colour = platform::Rgb(chosen.red(), chosen.green(), chosen.blue());
+                ShowSample(*sample, format, own, inUse);
+            });
+    }
+    layout->addWidget(fonts);
 
     QComboBox* userCharset = nullptr;
     QComboBox* areaCharset = nullptr;
     if (charsets) {
         auto* box = new QGroupBox(QStringLiteral("Charsets"), &dialog);
-        platform::PlaceInDialogUnits(box, units, 95, 5, 200, 50);
-        userCharset = AddCharsetRow(dialog, units, "userCharset", QStringLiteral("Your default"),
-                                    17, charsets->userDefault, nullptr);
-        areaCharset = AddCharsetRow(dialog, units, "areaCharset",
-                                    charsets->area.empty() ? QStringLiteral("No area open")
-                                                           : QString::fromStdString(charsets->area),
-                                    35, charsets->areaDefault, "(as configured)");
+        auto* form = new QFormLayout(box);
+        userCharset = AddCharsetRow(*box, "userCharset", charsets->userDefault, nullptr);
+        form->addRow(QStringLiteral("Your default"), userCharset);
+        areaCharset = AddCharsetRow(*box, "areaCharset", charsets->areaDefault, "(as configured)");
+        form->addRow(charsets->area.empty() ? QStringLiteral("No area open")
+                                            : QString::fromStdString(charsets->area),
+                     areaCharset);
         areaCharset->setEnabled(!charsets->area.empty());
+        layout->addWidget(box);
     }
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
 
     const int result = platform::ExecModal(dialog);
     if (charsets && result == QDialog::Accepted) {

@@ -14,7 +14,7 @@
 
 namespace korvina::letterpad {
 
-CFidoView::CFidoView(QWidget* parent) : QAbstractScrollArea(parent), metrics_(font_) {
+CFidoView::CFidoView(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("fidoView"));
     // The view paints every pixel of its window itself, navy first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -31,10 +31,7 @@ void CFidoView::PrepareView() {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     font_ = platform::FixedSysFont();
-    metrics_ = QFontMetrics(font_);
-    lineHeight_ = metrics_.height();
-    ascent_ = metrics_.ascent();
-    advances_.assign(0x10000, -1);
+    UpdateRowMetrics();
     showKludges_ = false;
     layoutValid_ = false;
     UpdateScrollSizes();
@@ -101,21 +98,60 @@ void CFidoView::Rebuild() {
 void CFidoView::Relayout() const {
     rows_.clear();
     rowLine_.clear();
-    const CharAdvance advance = [this](char16_t c) { return AdvanceOf(c); };
     for (size_t i = 0; i < display_.size(); ++i) {
+        const KindStyle& style = kinds_[KindOf(lines_[i].colour)];
+        const CharAdvance advance = [&style](char16_t c) { return style.AdvanceOf(c); };
         const qsizetype added = WrapWords(display_[i], wrapWidth_, advance, rows_);
         rowLine_.insert(rowLine_.end(), size_t(added), int(i));
     }
     layoutValid_ = true;
 }
 
-int CFidoView::AdvanceOf(char16_t c) const {
-    if (advances_.empty())
-        advances_.assign(0x10000, -1);
-    int& slot = advances_[c];
+int CFidoView::KindStyle::AdvanceOf(char16_t c) const {
+    if (advances.empty())
+        advances.assign(0x10000, -1);
+    int& slot = advances[c];
     if (slot < 0)
-        slot = std::max(0, metrics_.horizontalAdvance(QChar(c)));
+        slot = std::max(0, metrics.horizontalAdvance(QChar(c)));
     return slot;
+}
+
+size_t CFidoView::KindOf(uint32_t lineColour) {
+    switch (lineColour) {
+        case kQuoteColour:
+            return 1;
+        case kKludgeColour:
+            return 2;
+        case kTearlineColour:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+void CFidoView::SetFormats(const TextFormats& formats) {
+    formats_ = formats;
+    UpdateRowMetrics();
+    layoutValid_ = false;
+    UpdateScrollSizes();
+    viewport()->update();
+}
+
+void CFidoView::UpdateRowMetrics() {
+    const CharFormat* formats[kKinds] = {&formats_.normal, &formats_.quoted, &formats_.system,
+                                         &formats_.origin};
+    const uint32_t own[kKinds] = {kNormalColour, kQuoteColour, kKludgeColour, kTearlineColour};
+    lineHeight_ = 0;
+    ascent_ = 0;
+    for (size_t k = 0; k < kKinds; ++k) {
+        KindStyle& style = kinds_[k];
+        style.font = FontOf(*formats[k], font_);
+        style.metrics = QFontMetrics(style.font);
+        style.colour = formats[k]->colour != 0 ? formats[k]->colour : own[k];
+        style.advances.clear();
+        lineHeight_ = std::max(lineHeight_, style.metrics.height());
+        ascent_ = std::max(ascent_, style.metrics.ascent());
+    }
 }
 
 int CFidoView::TotalHeight() const {
@@ -157,7 +193,6 @@ void CFidoView::paintEvent(QPaintEvent* event) {
     if (lineHeight_ <= 0 || rows_.empty())
         return;
 
-    painter.setFont(font_);
     painter.setBackground(navy);
     painter.setBackgroundMode(Qt::OpaqueMode);
     // Only the rows that meet the damaged area are drawn.
@@ -168,7 +203,9 @@ void CFidoView::paintEvent(QPaintEvent* event) {
     for (long long r = first; r <= last; ++r) {
         const WrappedRow& row = rows_[size_t(r)];
         const int line = rowLine_[size_t(r)];
-        painter.setPen(platform::FromColorRef(lines_[size_t(line)].colour));
+        const KindStyle& style = kinds_[KindOf(lines_[size_t(line)].colour)];
+        painter.setFont(style.font);
+        painter.setPen(platform::FromColorRef(style.colour));
         const int y = int(r * lineHeight_ - top) + ascent_;
         painter.drawText(QPoint(0, y), display_[size_t(line)].mid(row.start, row.visible));
         ++paintedRows_;
@@ -186,6 +223,20 @@ QVariantList CFidoView::LineColours() const {
     QVariantList colours;
     for (const ViewLine& line : lines_)
         colours << QVariant::fromValue(uint(line.colour));
+    return colours;
+}
+
+QVariantList CFidoView::KindFonts() const {
+    QVariantList fonts;
+    for (const KindStyle& style : kinds_)
+        fonts << style.font;
+    return fonts;
+}
+
+QVariantList CFidoView::KindColours() const {
+    QVariantList colours;
+    for (const KindStyle& style : kinds_)
+        colours << QVariant::fromValue(uint(style.colour));
     return colours;
 }
 

@@ -16,10 +16,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plugins/letterpad/config_dialog.h"
 #include "plugins/letterpad/view_lines.h"
 #include "plugins/letterpad/word_wrap.h"
 
@@ -37,6 +39,10 @@ class CFidoView : public QAbstractScrollArea {
     Q_PROPERTY(int lineHeight READ LineHeight)
     Q_PROPERTY(int totalHeight READ TotalHeight)
     Q_PROPERTY(int paintedRows READ PaintedRows)
+    // The font and the colour each kind of line is drawn in: normal, quoted,
+    // kludge, tearline and origin.
+    Q_PROPERTY(QVariantList kindFonts READ KindFonts)
+    Q_PROPERTY(QVariantList kindColours READ KindColours)
 
   public:
     explicit CFidoView(QWidget* parent = nullptr);
@@ -45,6 +51,12 @@ class CFidoView : public QAbstractScrollArea {
     // Adds the scroll bar and the sunken edge, picks the font and hides the
     // kludge lines. Called once after creation.
     void PrepareView();
+
+    // The user's fonts and colours for the kinds of line; they take effect
+    // at once. Rows keep one height, that of the tallest font.
+    void SetFormats(const TextFormats& formats);
+    // The view's own font, which a format without a face stands for.
+    const QFont& FontInUse() const { return font_; }
 
     // `text` is UTF-8; lines end with LF (a CR is dropped wherever it stands).
     // Rebuilds the lines, goes back to the top and repaints at once.
@@ -65,6 +77,8 @@ class CFidoView : public QAbstractScrollArea {
     QStringList LineTexts() const;
     QVariantList LineColours() const;
     QStringList RowTexts() const;
+    QVariantList KindFonts() const;
+    QVariantList KindColours() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,7 +91,19 @@ class CFidoView : public QAbstractScrollArea {
     void Rebuild();
     void Relayout() const;
     void UpdateScrollSizes();
-    int AdvanceOf(char16_t c) const;
+    void UpdateRowMetrics();
+
+    // How one kind of line is drawn.
+    struct KindStyle {
+        QFont font;
+        QFontMetrics metrics{QFont()};
+        uint32_t colour = 0;
+        mutable std::vector<int> advances;  // by UTF-16 unit, -1 until measured
+        int AdvanceOf(char16_t c) const;
+    };
+    static constexpr size_t kKinds = 4;
+    // The kind of a line, from the colour the line model gave it.
+    static size_t KindOf(uint32_t lineColour);
 
     std::vector<ViewLine> lines_;
     std::string text_;
@@ -91,8 +117,8 @@ class CFidoView : public QAbstractScrollArea {
     mutable std::vector<WrappedRow> rows_;
     mutable std::vector<int> rowLine_;  // the line each row belongs to
     mutable bool layoutValid_ = false;
-    QFontMetrics metrics_;
-    mutable std::vector<int> advances_;  // by UTF-16 unit, -1 until measured
+    std::array<KindStyle, kKinds> kinds_;
+    TextFormats formats_;
     int lineHeight_ = 0;
     int ascent_ = 0;
     int paintedRows_ = 0;

@@ -32,6 +32,7 @@ namespace {
 
 using korvina::letterpad::CFidoView;
 using korvina::letterpad::CharFormat;
+using korvina::letterpad::TextFormats;
 namespace platform = korvina::platform;
 
 constexpr int kViewTop = 120;
@@ -45,8 +46,7 @@ struct PanelState {
     // Nothing in this system starts editing yet; while it is on, only Escape
     // is taken (it cancels the message being created).
     int editMode = 0;
-    CharFormat normalFormat;
-    CharFormat systemFormat;
+    TextFormats formats;
     // Beside the three values: the dates of rows one and two, and row four
     // (attributes; position and charset).
     QPointer<QLabel> fromDate, toDate, attributes, position, charset;
@@ -57,6 +57,18 @@ struct PanelState {
     std::string overrideKey;
     std::string overrideCharset;
     bool showing = false;
+};
+
+// Where the fonts and colours of each kind of line are kept.
+struct FormatKey {
+    const char* key;
+    CharFormat TextFormats::*format;
+};
+constexpr FormatKey kFormatKeys[] = {
+    {"normalFont", &TextFormats::normal},
+    {"quotedFont", &TextFormats::quoted},
+    {"systemFont", &TextFormats::system},
+    {"originFont", &TextFormats::origin},
 };
 
 PanelState& State() {
@@ -219,18 +231,22 @@ KORVINA_EXPORT void KORVINA_CALL Config() {
         charsets.areaDefault =
             ReadPanelSetting(s.services, korvina::letterpad::AreaCharsetKey(charsets.area));
     const korvina::letterpad::CharsetSettings before = charsets;
-    const CharFormat normal = s.normalFormat, system = s.systemFormat;
-    korvina::letterpad::RunConfigDialog(platform::WidgetFromHandle(s.services.hwndMain),
-                                        s.normalFormat, s.systemFormat,
+    const TextFormats formatsBefore = s.formats;
+    korvina::letterpad::RunConfigDialog(platform::WidgetFromHandle(s.services.hwndMain), s.formats,
+                                        s.view ? s.view->FontInUse() : QFont(),
                                         s.services.HostGetSetting ? &charsets : nullptr);
-    // A font the chooser confirmed counts even when the dialog is cancelled,
-    // as it does on the screen; it is kept the same way.
-    if (!(s.normalFormat == normal))
-        WritePanelSetting(s.services, "normalFont",
-                          korvina::letterpad::EncodeFormat(s.normalFormat));
-    if (!(s.systemFormat == system))
-        WritePanelSetting(s.services, "systemFont",
-                          korvina::letterpad::EncodeFormat(s.systemFormat));
+    // A font or colour the chooser confirmed counts even when the dialog is
+    // cancelled, as it does on the screen: it takes effect at once and is
+    // kept the same way.
+    if (!(s.formats == formatsBefore)) {
+        if (s.view)
+            s.view->SetFormats(s.formats);
+        for (const FormatKey& kept : kFormatKeys) {
+            if (!(s.formats.*kept.format == formatsBefore.*kept.format))
+                WritePanelSetting(s.services, kept.key,
+                                  korvina::letterpad::EncodeFormat(s.formats.*kept.format));
+        }
+    }
     if (charsets == before)
         return;
     WritePanelSetting(s.services, "charset", charsets.userDefault);
@@ -252,15 +268,16 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     QWidget* client = Client();
     using korvina::letterpad::DecodeFormat;
     using korvina::letterpad::ReadPanelSetting;
-    if (auto kept = DecodeFormat(ReadPanelSetting(s.services, "normalFont")))
-        s.normalFormat = *kept;
-    if (auto kept = DecodeFormat(ReadPanelSetting(s.services, "systemFont")))
-        s.systemFormat = *kept;
+    for (const FormatKey& kept : kFormatKeys) {
+        if (auto format = DecodeFormat(ReadPanelSetting(s.services, kept.key)))
+            s.formats.*kept.format = *format;
+    }
 
     s.view = new CFidoView(client);
     s.view->hide();
     s.view->setGeometry(0, 0, 0, 0);
     s.view->PrepareView();
+    s.view->SetFormats(s.formats);
 
     s.captions[0] = MakeLabel(client, "fromCaption", "From:", 10, 10, 60, 30);
     s.captions[1] = MakeLabel(client, "toCaption", "To:", 10, 40, 60, 60);

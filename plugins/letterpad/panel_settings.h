@@ -1,6 +1,7 @@
 // What the message panel keeps in the host's settings file, section
 // [letterpad], through the 1.2 settings services:
-//   normalFont, systemFont   the fonts chosen in the configuration dialog
+//   normalFont, quotedFont, systemFont, originFont
+//                            the font and colour of each kind of line
 //   charset                  the user's default charset (identifier)
 //   area.<TAG>               an area's default charset, set in the dialog
 //   message.<hash>           the charset chosen for one message; the hash is

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -474,35 +475,48 @@ TEST_F(PanelTest, OnSizeMovesOnlyTheView) {
     EXPECT_EQ(View()->geometry(), QRect(0, 120, 300, 0));
 }
 
-TEST_F(PanelTest, ConfigShowsTheDialogWithItsFontChoosers) {
-    int fontAsked = 0;
-    platform::SetFontHandler([&](QFont&, QWidget*) {
-        ++fontAsked;
-        return false;
+TEST_F(PanelTest, FontsAndColoursChosenInConfigTakeEffectAtOnce) {
+    host_.text = "Hello\r> quoted\r--- editor\r * Origin: a place (2:5020/1)\r";
+    EnterEcho();
+    const QVariantList before = View()->property("kindFonts").toList();
+    ASSERT_EQ(before.size(), 4);
+    const QFont inUse = before[0].value<QFont>();
+    QFont startedOn;
+    platform::SetFontHandler([&](QFont& font, QWidget*) {
+        startedOn = font;
+        font = QFont("DejaVu Serif", 20);
+        return true;
     });
-    QString caption;
-    QStringList buttons;
+    platform::SetColourHandler([](QColor& colour, QWidget*) {
+        colour = QColor(255, 0, 255);
+        return true;
+    });
     platform::SetModalHandler([&](QDialog& dialog) {
-        caption = dialog.windowTitle();
-        for (int id : {1, 2, 4000, 4001, 4002, 4003}) {
-            auto* button = dialog.findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
-            buttons << (button ? button->text() : "?");
-        }
-        dialog.findChild<QPushButton*>("button4001")->click();
-        dialog.findChild<QPushButton*>("button4003")->click();
-        EXPECT_EQ(fontAsked, 0) << "quoted and origin text have no action";
-        dialog.findChild<QPushButton*>("button4000")->click();
-        dialog.findChild<QPushButton*>("button4002")->click();
-        dialog.findChild<QPushButton*>("button1")->click();
+        EXPECT_EQ(dialog.windowTitle(), "Configuration");
+        dialog.findChild<QPushButton*>("quotedFont")->click();
+        dialog.findChild<QPushButton*>("originColour")->click();
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         return dialog.result();
     });
     // Through the menu entry, as the user opens it.
     ASSERT_EQ(host_.menu.size(), 2u);
     host_.menu[0].handler();
-    EXPECT_EQ(caption, "Configuration");
-    EXPECT_EQ(buttons, (QStringList{"OK", "Cancel", "Normal text", "Quoted text", "System text",
-                                    "Origin and tagline text"}));
-    EXPECT_EQ(fontAsked, 2);
+    EXPECT_EQ(startedOn.family(), inUse.family()) << "the chooser starts on the font in use";
+
+    const QVariantList fonts = View()->property("kindFonts").toList();
+    const QVariantList colours = View()->property("kindColours").toList();
+    EXPECT_EQ(fonts[0].value<QFont>(), inUse);
+    EXPECT_EQ(fonts[1].value<QFont>().family(), "DejaVu Serif");
+    EXPECT_EQ(fonts[1].value<QFont>().pointSizeF(), 20);
+    EXPECT_EQ(colours[0].toUInt(), 0xFFFF00u);
+    EXPECT_EQ(colours[1].toUInt(), 0x00FFFFu);
+    EXPECT_EQ(colours[3].toUInt(), 0xFF00FFu);
+    // Rows are as high as the tallest font now.
+    EXPECT_EQ(View()->property("lineHeight").toInt(),
+              QFontMetrics(fonts[1].value<QFont>()).height());
+    platform::SetFontHandler({});
+    platform::SetColourHandler({});
+    platform::SetModalHandler({});
 }
 
 TEST_F(PanelTest, DoneDestroysEveryWindow) {
@@ -684,8 +698,8 @@ TEST_F(SettingsPanelTest, TheConfigurationSetsTheAreaAndUserDefaultsAndKeepsTheF
         EXPECT_EQ(user->currentText(), "CP866");
         area->setCurrentIndex(area->findText("CP437"));
         user->setCurrentIndex(user->findText("CP1251"));
-        dialog.findChild<QPushButton*>("button4000")->click();
-        dialog.findChild<QPushButton*>("button1")->click();
+        dialog.findChild<QPushButton*>("normalFont")->click();
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         return dialog.result();
     });
     host_.menu[0].handler();
