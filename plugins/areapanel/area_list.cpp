@@ -19,6 +19,7 @@ constexpr int kEchoColumn = 0;
 constexpr int kTotalColumn = 1;
 constexpr int kUnreadColumn = 2;
 constexpr int kNameRole = Qt::UserRole;
+constexpr int kPassthroughRole = Qt::UserRole + 1;
 
 // The two count columns keep a fixed 200 pixels; the name takes the rest.
 constexpr int kCountColumnsWidth = 200;
@@ -112,6 +113,7 @@ void CAreaListCtrl::Fill() {
         // name the display cannot render still finds its echo.
         item->setData(kEchoColumn, kNameRole, QByteArray::fromStdString(name));
         item->setText(kEchoColumn, QString::fromStdString(platform::AnsiToUtf8(name)));
+        item->setData(kEchoColumn, kPassthroughRole, IsPassthrough(i));
         SetCounts(*item);
         addTopLevelItem(item);
     }
@@ -127,7 +129,25 @@ void CAreaListCtrl::RefreshSelectedRow() {
         SetCounts(*selected.first());
 }
 
+bool CAreaListCtrl::IsPassthrough(int index) const {
+    if (!services_.HostGetVersion || services_.HostGetVersion() < KORVINA_VERSION_1_2 ||
+        !services_.HostGetAreaInfo)
+        return false;
+    AreaInfo info{};
+    info.size = sizeof info;
+    return services_.HostGetAreaInfo(index, &info) &&
+           platform::EqualsNoCase(platform::FieldText(info.baseType, sizeof info.baseType),
+                                  "Passthrough");
+}
+
 void CAreaListCtrl::SetCounts(QTreeWidgetItem& item) {
+    // The tosser passes such an area on and keeps none of its messages: the
+    // row says so rather than showing counts of a base that is not there.
+    if (item.data(kEchoColumn, kPassthroughRole).toBool()) {
+        item.setText(kTotalColumn, QStringLiteral("pass-through"));
+        item.setText(kUnreadColumn, QString());
+        return;
+    }
     const QByteArray name = EchoName(item);
     const int total = services_.HostGetTotalMessageNumber
                           ? services_.HostGetTotalMessageNumber(name.constData())

@@ -31,6 +31,8 @@ class CAreaListCtrl : public QTreeWidget {
 
   private:
     void SetCounts(QTreeWidgetItem& item);
+    // Whether the configuration says area `index` keeps no messages.
+    bool IsPassthrough(int index) const;
     void SetEchoColumnWidth(int width);
 
     const HostServices& services_;

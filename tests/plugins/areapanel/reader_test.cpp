@@ -249,10 +249,13 @@ TEST_F(FirstStartTest, SaysWhatWasLookedForUntilAConfigurationAppears) {
     // crashmail's own file appears: the source sees it at its next look.
     fs::create_directories(home_ + "/.crashmail");
     std::ofstream(home_ + "/.crashmail/crashmail.prefs")
-        << "AREA \"RU.FIDO\" 2:5020/1234.5 JAM \"" << dir_ << "/tree/d/fido/echo/ru.fido\"\n";
+        << "AREA \"RU.FIDO\" 2:5020/1234.5 JAM \"" << dir_ << "/tree/d/fido/echo/ru.fido\"\n"
+        << "AREA \"R50.SYSOP\" 2:5020/1234.5\n";
     Host().Idle(static_cast<int>(::time(nullptr)) + 60);
     EXPECT_FALSE(notice->isVisible());
-    EXPECT_EQ(ListRows(), (Rows{{"RU.FIDO", "6", "3"}, {"NetMail", "5", "3"}}));
+    EXPECT_EQ(
+        ListRows(),
+        (Rows{{"RU.FIDO", "6", "3"}, {"R50.SYSOP", "pass-through", ""}, {"NetMail", "5", "3"}}));
 }
 
 }  // namespace
