@@ -1,5 +1,5 @@
 // Feeds arbitrary JAM bases to the reader: opens them as the plug-in does
-// and reads every message with its text.
+// and reads every message with its text and its MessageInfo.
 //
 // Input: u16 length of the text file, u8 length of the last-read file (at
 // most 16), then the text file, the last-read file, and the header file
@@ -67,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (m && (m->record.fromName[131] || m->record.toName[131] || m->record.subject[131])) {
             ::abort();
         }
+        // MessageInfo exactly where a message is, with its texts ended.
+        MessageInfo info;
+        const bool has = jam.ReadInfo(static_cast<int>(n), info);
+        if (has != (m != nullptr))
+            ::abort();
+        if (has && (info.position < 1 || static_cast<uint32_t>(info.position) > count ||
+                    info.msgid[sizeof info.msgid - 1] || info.reply[sizeof info.reply - 1] ||
+                    info.charset[sizeof info.charset - 1]))
+            ::abort();
     }
     jam.SetPosition(static_cast<int>(count));
     jam.ReadMessage(0, false);

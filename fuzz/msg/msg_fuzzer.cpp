@@ -3,8 +3,9 @@
 //
 // Input: byte 0 chooses the lastread file (low two bits: 0, 1 or 2 bytes of
 // it follow; 3: no lastread file); the rest is 1.msg. The reader is driven
-// through everything the plug-in does with a directory, and the text it
-// hands out is read to its NUL, so an unterminated buffer shows at once.
+// through everything the plug-in does with a directory (its MessageInfo
+// too), and the text it hands out is read to its NUL, so an unterminated
+// buffer shows at once.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "plugins/postbox/msg_info.h"
 #include "plugins/postbox/netmail_area.h"
 #include "tests/support/msg_writer.h"
 
@@ -87,6 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     sink = sink + Touch(area.Get(0));
     sink = sink + Touch(area.Get(1));
+    // What the header shows of it: the date field, the attribute word and
+    // the kludges, each text ended inside its field.
+    MessageInfo info;
+    if (!korvina::postbox::ReadStoredInfo(area, 1, info) || info.position != 1 || info.count != 1)
+        abort();
+    if (std::memchr(info.msgid, 0, sizeof info.msgid) == nullptr ||
+        std::memchr(info.reply, 0, sizeof info.reply) == nullptr ||
+        std::memchr(info.charset, 0, sizeof info.charset) == nullptr)
+        abort();
     area.Move(0, 1);
     area.Move(0, 2);
     sink = sink + Touch(area.Get(2));
