@@ -44,13 +44,13 @@ class ClickableLabel : public QLabel {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromLatin1(kAboutCaption));
-    setObjectName(QString::number(IDD_ABOUTBOX));
+    setObjectName(QStringLiteral("about"));
     setFont(platform::DialogFont());
     const platform::DialogUnits du(font());
     setFixedSize(du.Size(209, 45));
 
     icon_ = new ClickableLabel(this, [this](Qt::KeyboardModifiers held) { OnIconClicked(held); });
-    icon_->setObjectName(QString::number(IDC_ABOUT_ICON));
+    icon_->setObjectName(QStringLiteral("icon"));
     platform::PlaceInDialogUnits(icon_, du, 15, 8, 20, 20);
     icon_->setPixmap(AppIcon().pixmap(icon_->size()));
     icon_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -65,7 +65,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
         version_->resize(needed, version_->height());
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
-    ok_->setObjectName(QStringLiteral("1"));
+    ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
     platform::PlaceInDialogUnits(ok_, du, 144, 8, 50, 17);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,4 +1,4 @@
-// The About box, dialog 100.
+// The About box.
 #pragma once
 
 #include <QDialog>
@@ -8,8 +8,8 @@ class QPushButton;
 
 namespace korvina::gui {
 
-// Laid out in dialog units of the dialog font. Controls carry their ids as
-// object names: "1010" the icon, "1" OK.
+// Laid out in dialog units of the dialog font. Controls by object name:
+// "icon", "version", "settings", "ok".
 class CAboutDlg : public QDialog {
   public:
     explicit CAboutDlg(QWidget* parent = nullptr);

@@ -4,8 +4,7 @@
 
 namespace korvina::gui {
 
-// Menu 128, the frame's title and its icon share this number.
-inline constexpr int IDR_MAINFRAME = 128;
+// The frame's title.
 inline constexpr const char* kTitle = "Korvina";
 
 enum CommandId : int {
@@ -25,9 +24,7 @@ inline constexpr int kSystemPopup = 0;
 inline constexpr int kPluginsPopup = 1;
 inline constexpr int kHelpPopup = 2;
 
-// The About box, dialog 100. Controls carry their ids as object names.
-inline constexpr int IDD_ABOUTBOX = 100;
-inline constexpr int IDC_ABOUT_ICON = 1010;
+// The About box's texts.
 inline constexpr const char* kAboutCaption = "About Korvina";
 inline constexpr const char* kAboutVersion = "Korvina Version 1.0 (light) alpha";
 inline constexpr const char* kAboutSecret = "Press this button now";

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
@@ -46,7 +47,9 @@ CNamePage::CNamePage(PluginHost& host)
     akaRow->addWidget(del);
     auto* form = new QFormLayout(this);
     form->addRow("&Name", nameEdit_);
-    form->addRow("A&KA", akaRow);
+    auto* akaLabel = new QLabel("A&KA", this);
+    akaLabel->setBuddy(akas_);
+    form->addRow(akaLabel, akaRow);
 
     auto* import = new QPushButton("&Import from the tosser configuration", this);
     import->setObjectName("import");

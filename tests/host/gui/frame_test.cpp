@@ -234,7 +234,7 @@ TEST_F(AboutTest, ShowsItsTextsInDialogUnitLayout) {
     EXPECT_EQ(dialog.Version()->text(), "Korvina Version 1.0 (light) alpha");
     EXPECT_EQ(dialog.OkButton()->text(), "OK");
     EXPECT_TRUE(dialog.OkButton()->isDefault());
-    EXPECT_EQ(dialog.Icon()->objectName(), "1010");
+    EXPECT_EQ(dialog.Icon()->objectName(), "icon");
     EXPECT_EQ(dialog.Icon()->geometry(), du.Rect(15, 8, 20, 20));
     EXPECT_EQ(dialog.OkButton()->size(), du.Size(50, 17));
     EXPECT_EQ(dialog.height(), du.Y(45));
