@@ -122,7 +122,9 @@ function(korvina_add_test name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${T_LIBS})
+    # Every test has the shared support of tests/support: the fixture
+    # writers, scratch directories and the guards that undo its set-up.
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock korvina_fixtures ${T_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}"

@@ -25,8 +25,8 @@
 #include "host/core/settings.h"
 #include "platform/dospath.h"
 #include "plugins/letterpad/charset.h"
-#include "tests/plugins/areabase/test_dir.h"
 #include "tests/support/fastecho_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -291,7 +291,7 @@ class CrashmailTest : public ::testing::Test {
         EXPECT_EQ(host_->Move(0, 2), -1) << "no wrap at the start";
     }
 
-    korvina::testing::TestDir dir_;
+    korvina::fixtures::ScratchDir dir_;
     std::string d_, crashmail_, crashwrite_, oldCwd_;
     std::string prefs_, tossDirectory_;
     std::unique_ptr<korvina::PluginHost> host_;

@@ -8,6 +8,7 @@
 #include "platform/bytes.h"
 #include "platform/messagebox.h"
 #include "platform/strings.h"
+#include "tests/support/scoped.h"
 
 namespace korvina::platform {
 namespace {
@@ -82,7 +83,8 @@ TEST(Strings, FieldsNeverReadOrWriteBeyondTheirCapacity) {
 
 TEST(MessageBoxSeam, AHandlerAnswersAndTheDefaultIsCautious) {
     int calls = 0;
-    MessageBoxHandler previous = SetMessageBoxHandler(
+    const fixtures::ScopedHandler answer(
+        SetMessageBoxHandler,
         [&calls](void*, const std::string& text, const std::string& caption, unsigned type) {
             ++calls;
             EXPECT_EQ(text, "Are you sure?");
@@ -97,7 +99,6 @@ TEST(MessageBoxSeam, AHandlerAnswersAndTheDefaultIsCautious) {
     EXPECT_EQ(MessageBox(nullptr, "text", "caption", MB_YESNO), IDNO);
     EXPECT_EQ(MessageBox(nullptr, "text", "caption", MB_OKCANCEL | MB_ICONWARNING), IDCANCEL);
     EXPECT_EQ(calls, 1);
-    SetMessageBoxHandler(std::move(previous));
 }
 
 }  // namespace

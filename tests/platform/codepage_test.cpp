@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::platform {
 namespace {
 
 TEST(CodePage, CyrillicOemTextBecomesUtf8ByDefault) {
-    ScopedEnv oem("KORVINA_OEM_CODEPAGE", nullptr);
-    ScopedEnv ansi("KORVINA_ANSI_CODEPAGE", nullptr);
+    fixtures::ScopedEnv oem("KORVINA_OEM_CODEPAGE", nullptr);
+    fixtures::ScopedEnv ansi("KORVINA_ANSI_CODEPAGE", nullptr);
     EXPECT_EQ(OemCodePage(), "CP866");
     EXPECT_EQ(AnsiCodePage(), "UTF-8");
     EXPECT_EQ(OemToAnsi("\x8d"), "Н");
@@ -22,8 +23,8 @@ TEST(CodePage, CyrillicOemTextBecomesUtf8ByDefault) {
 }
 
 TEST(CodePage, OtherCodePagesByEnvironment) {
-    ScopedEnv oem("KORVINA_OEM_CODEPAGE", "CP866");
-    ScopedEnv ansi("KORVINA_ANSI_CODEPAGE", "CP1251");
+    fixtures::ScopedEnv oem("KORVINA_OEM_CODEPAGE", "CP866");
+    fixtures::ScopedEnv ansi("KORVINA_ANSI_CODEPAGE", "CP1251");
     EXPECT_EQ(OemToAnsi("\x8f"), "\xcf");
     EXPECT_EQ(AnsiToUtf8("\xcf"), "П");
     EXPECT_EQ(Utf8ToAnsi("П"), "\xcf");

@@ -11,7 +11,8 @@
 #include "platform/dospath.h"
 #include "platform/strings.h"
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::platform {
 namespace {
@@ -43,7 +44,7 @@ TEST(Wildcard, Matches) {
 }
 
 TEST(FindFiles, ListsMatchingRegularFilesSortedWithoutRegardToCase) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     for (const char* name : {"2.msg", "1.MSG", "10.Msg", "lastread", "notes.txt", "b.msg"})
         dir.Write(std::string("Net/") + name, "x");
     dir.MakeDir("Net/3.msg");  // a directory is no message
@@ -51,7 +52,7 @@ TEST(FindFiles, ListsMatchingRegularFilesSortedWithoutRegardToCase) {
     std::filesystem::create_symlink(dir / "Net/2.msg", dir / "Net/5.msg");
     std::filesystem::create_symlink(dir / "Net/3.msg", dir / "Net/6.msg");
 
-    ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
+    fixtures::ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
     EXPECT_THAT(FindFiles("d:\\NET\\*.msg"),
                 ElementsAre("1.MSG", "10.Msg", "2.msg", "5.msg", "b.msg"));
     EXPECT_THAT(FindFiles("d:\\net\\*.*"),
@@ -62,7 +63,7 @@ TEST(FindFiles, ListsMatchingRegularFilesSortedWithoutRegardToCase) {
     EXPECT_THAT(FindFiles("d:*.msg"), ElementsAre("root.MSG"));
     EXPECT_THAT(FindFiles("D:\\*.msg"), ElementsAre("root.MSG"));
 
-    ScopedCurrentDirectory cwd(dir / "Net");
+    fixtures::ScopedCurrentDirectory cwd(dir / "Net");
     EXPECT_THAT(FindFiles("*.TXT"), ElementsAre("notes.txt"));
 }
 
@@ -71,7 +72,7 @@ TEST(FindFiles, ListsMatchingRegularFilesSortedWithoutRegardToCase) {
 // the string helpers must still fold ASCII alone, all three alike, or a file
 // is found by one of them and missed by another.
 TEST(CaseFold, IsAsciiOnlyEverywhereUnderAnEightBitLocale) {
-    ScopedEnv locpath("LOCPATH", KORVINA_TEST_LOCALES);
+    fixtures::ScopedEnv locpath("LOCPATH", KORVINA_TEST_LOCALES);
     struct ScopedLocale {
         std::string before = std::setlocale(LC_CTYPE, nullptr);
         ~ScopedLocale() { std::setlocale(LC_CTYPE, before.c_str()); }
@@ -79,9 +80,9 @@ TEST(CaseFold, IsAsciiOnlyEverywhereUnderAnEightBitLocale) {
     ASSERT_NE(std::setlocale(LC_CTYPE, "ru_RU.CP1251"), nullptr) << "locale not built";
     ASSERT_EQ(std::tolower(0xC0), 0xE0) << "the locale does not fold 8-bit letters";
 
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("\xC0.msg", "x");
-    ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
+    fixtures::ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
     EXPECT_FALSE(WildcardMatch("\xE0.msg", "\xC0.msg"));
     EXPECT_THAT(FindFiles("d:\\\xE0.msg"), IsEmpty());
     EXPECT_EQ(HostPath("d:\\\xE0.msg"), dir.path() + "/\xE0.msg");

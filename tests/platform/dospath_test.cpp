@@ -6,15 +6,16 @@
 #include <filesystem>
 
 #include "platform/files.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::platform {
 namespace {
 
 TEST(DosPath, DriveLettersNameTheirVariables) {
-    TempDir dir;
-    ScopedEnv d("KORVINA_DRIVE_D", (dir.path() + "//").c_str());
-    ScopedEnv f("KORVINA_DRIVE_F", "/");
+    fixtures::ScratchDir dir;
+    fixtures::ScopedEnv d("KORVINA_DRIVE_D", (dir.path() + "//").c_str());
+    fixtures::ScopedEnv f("KORVINA_DRIVE_F", "/");
     EXPECT_EQ(DriveDirectory('d'), dir.path());
     EXPECT_EQ(DriveDirectory('D'), dir.path());
     EXPECT_EQ(HostPath("d:\\fido\\fe\\fastecho.cfg"), dir.path() + "/fido/fe/fastecho.cfg");
@@ -25,17 +26,17 @@ TEST(DosPath, DriveLettersNameTheirVariables) {
 }
 
 TEST(DosPath, AnUnsetDriveIsAFolderOfTheHomeDirectory) {
-    TempDir home;
-    ScopedEnv h("HOME", home.path().c_str());
-    ScopedEnv f("KORVINA_DRIVE_F", nullptr);
-    ScopedEnv g("KORVINA_DRIVE_G", "");  // empty counts as unset
+    fixtures::ScratchDir home;
+    fixtures::ScopedEnv h("HOME", home.path().c_str());
+    fixtures::ScopedEnv f("KORVINA_DRIVE_F", nullptr);
+    fixtures::ScopedEnv g("KORVINA_DRIVE_G", "");  // empty counts as unset
     EXPECT_EQ(DriveDirectory('F'), home.path() + "/.korvina/drives/f");
     EXPECT_EQ(HostPath("F:\\nodelist.ndl"), home.path() + "/.korvina/drives/f/nodelist.ndl");
     EXPECT_EQ(HostPath("g:\\x"), home.path() + "/.korvina/drives/g/x");
 }
 
 TEST(DosPath, HostPathsPassThrough) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("Mixed/File.txt", "x");
     EXPECT_EQ(HostPath(dir.path() + "/Mixed/File.txt"), dir.path() + "/Mixed/File.txt");
     EXPECT_EQ(HostPath("/no-such-korvina-dir/Some/File"), "/no-such-korvina-dir/Some/File");
@@ -43,9 +44,9 @@ TEST(DosPath, HostPathsPassThrough) {
 }
 
 TEST(DosPath, EveryComponentMatchesWithoutRegardToCase) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("Fido/Echo/ECHO.JHR", "jam");
-    ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
+    fixtures::ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
     const std::string real = dir.path() + "/Fido/Echo/ECHO.JHR";
     for (const char* spelled : {"d:\\fido\\echo\\echo.jhr", "D:\\FIDO\\ECHO\\Echo.Jhr",
                                 "d:/Fido/Echo/ECHO.JHR", "d:\\fido\\.\\echo\\\\echo.jhr"})
@@ -63,9 +64,9 @@ TEST(DosPath, EveryComponentMatchesWithoutRegardToCase) {
 }
 
 TEST(DosPath, ACreatedFileKeepsItsSpelling) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.MakeDir("Fido");
-    ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
+    fixtures::ScopedEnv d("KORVINA_DRIVE_D", dir.path().c_str());
     {
         auto file = File::Open("d:\\FIDO\\NewFile.Txt", File::Mode::Create);
         ASSERT_TRUE(file.has_value());
@@ -88,10 +89,10 @@ TEST(DosPath, ACreatedFileKeepsItsSpelling) {
 }
 
 TEST(DosPath, RelativePathsStartAtTheCurrentDirectory) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("Plugins/AreaBase.DLL", "x");
     dir.Write("top.cfg", "y");
-    ScopedCurrentDirectory cwd(dir.path());
+    fixtures::ScopedCurrentDirectory cwd(dir.path());
     EXPECT_EQ(HostPath("plugins\\areabase.dll"), "Plugins/AreaBase.DLL");
     EXPECT_EQ(HostPath("TOP.CFG"), "top.cfg");
     EXPECT_EQ(HostPath("plugins\\..\\Top.cfg"), "Plugins/../top.cfg");

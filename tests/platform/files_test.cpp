@@ -7,7 +7,8 @@
 
 #include <filesystem>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::platform {
 namespace {
@@ -22,7 +23,7 @@ int CountEntries(const std::string& dir) {
 }
 
 TEST(Files, OnlyRegularFilesOpen) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.MakeDir("sub");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     EXPECT_FALSE(File::Open(dir / "sub", File::Mode::Read).has_value());
@@ -36,7 +37,7 @@ TEST(Files, OnlyRegularFilesOpen) {
 }
 
 TEST(Files, ReadWholeFileGivesTheBytesOrNothing) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("empty", "");
     dir.Write("data", std::string("a\0b\r\n\xff", 6));
     EXPECT_EQ(ReadWholeFile(dir / "empty").value().size(), 0u);
@@ -47,7 +48,7 @@ TEST(Files, ReadWholeFileGivesTheBytesOrNothing) {
 }
 
 TEST(Files, ReadsAndWritesAtOffsetsWithinTheFile) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("f", "0123456789");
     auto file = File::Open(dir / "f", File::Mode::ReadWrite);
     ASSERT_TRUE(file.has_value());
@@ -65,7 +66,7 @@ TEST(Files, ReadsAndWritesAtOffsetsWithinTheFile) {
 }
 
 TEST(Files, OverwriteKeepsTheOldBytesUntilCutToLength) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("f", "0123456789");
     auto file = File::Open(dir / "f", File::Mode::Overwrite);
     ASSERT_TRUE(file.has_value());
@@ -80,7 +81,7 @@ TEST(Files, OverwriteKeepsTheOldBytesUntilCutToLength) {
 }
 
 TEST(Files, ReplaceFileAtomicallyLeavesTheOldOrTheNewFile) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("list.cfg", "old\n");
     ASSERT_EQ(chmod((dir / "list.cfg").c_str(), 0640), 0);
     EXPECT_TRUE(ReplaceFileAtomically(dir / "list.cfg", "new\r\n"));
@@ -104,7 +105,7 @@ TEST(Files, ReplaceFileAtomicallyLeavesTheOldOrTheNewFile) {
 }
 
 TEST(Files, ReplaceFileAtomicallyFailsCleanly) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.MakeDir("sub");
     EXPECT_FALSE(ReplaceFileAtomically(dir / "sub", "x"));
     EXPECT_TRUE(fs::is_directory(dir / "sub"));

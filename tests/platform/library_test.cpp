@@ -5,7 +5,8 @@
 
 #include <filesystem>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::platform {
 namespace {
@@ -30,15 +31,15 @@ TEST(SharedLibrary, LoadsALibraryAndFindsExactNames) {
 }
 
 TEST(SharedLibrary, ALibraryNameIsADosPathToo) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     std::filesystem::copy_file(PLATFORM_SAMPLE_LIBRARY, dir / "Sample.DLL");
-    ScopedCurrentDirectory cwd(dir.path());
+    fixtures::ScopedCurrentDirectory cwd(dir.path());
     SharedLibrary lib = SharedLibrary::Load(".\\sample.dll");
     EXPECT_TRUE(lib.IsLoaded()) << lib.Error();
 }
 
 TEST(SharedLibrary, WhatIsNotALibraryFailsToLoad) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("x.dll", "this is a text file\n");
     dir.Write("empty.dll", "");
     dir.Write("elf.dll", std::string("\x7f"
@@ -54,7 +55,7 @@ TEST(SharedLibrary, WhatIsNotALibraryFailsToLoad) {
     }
     // A bare name is looked for in the current directory only, never on the
     // system's library path.
-    ScopedCurrentDirectory cwd(dir.path());
+    fixtures::ScopedCurrentDirectory cwd(dir.path());
     EXPECT_FALSE(SharedLibrary::Load("libc.so.6").IsLoaded());
 }
 

@@ -6,13 +6,14 @@
 
 #include <filesystem>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::platform {
 namespace {
 
 TEST(Profile, ReadsKeysOfTheNamedSection) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     dir.Write("k.cfg",
               "stray line\r\n=novalue\r\nkey before any section=1\r\n"
               "[Other]\r\nname=wrong\r\n"
@@ -35,14 +36,14 @@ TEST(Profile, ReadsKeysOfTheNamedSection) {
 }
 
 TEST(Profile, LongValuesAreReadWhole) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     const std::string value(2000, 'v');
     dir.Write("k.cfg", "[korvina]\nname=" + value + "\n");
     EXPECT_EQ(ReadProfileString(dir / "k.cfg", "korvina", "name", ""), value);
 }
 
 TEST(Profile, WritingKeepsEveryOtherLineByteForByte) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     const std::string head = "; written by hand\r\n[tosser]\r\npath = c:\\fe \r\n\r\n\x01junk\r\n";
     const std::string tail = "[unknown]\r\nx=1\r\n";
     dir.Write("k.cfg", head + "[Korvina]\r\nName=Old\r\naka1=2:5020/1\r\n\r\n" + tail);
@@ -61,7 +62,7 @@ TEST(Profile, WritingKeepsEveryOtherLineByteForByte) {
 }
 
 TEST(Profile, WritingCreatesFileAndSection) {
-    TempDir dir;
+    fixtures::ScratchDir dir;
     const std::string file = dir / "new.cfg";
     EXPECT_TRUE(WriteProfileString(file, "korvina", "name", std::string(2000, 'n')));
     EXPECT_EQ(ReadProfileString(file, "korvina", "name", ""), std::string(2000, 'n'));
@@ -82,7 +83,7 @@ TEST(Profile, WritingManyKeysAtOnceEqualsWritingThemOneByOne) {
     for (const std::string start :
          {"", "[korvina]\r\nname=old\r\n", "; c\n[Other]\nx=1\n\n[KORVINA]\naka2=y\n\n[b]\n",
           "[korvina]\naka1=z\r"}) {
-        TempDir dir;
+        fixtures::ScratchDir dir;
         dir.Write("one.cfg", start);
         dir.Write("many.cfg", start);
         for (const auto& [key, value] : entries)
@@ -94,7 +95,7 @@ TEST(Profile, WritingManyKeysAtOnceEqualsWritingThemOneByOne) {
 
 TEST(Profile, AFileEndingInALoneCarriageReturnStillTakesNewKeys) {
     // The CR would otherwise swallow the line written behind it.
-    TempDir dir;
+    fixtures::ScratchDir dir;
     for (const std::string& content : {std::string("; comment\r"), std::string("[korvina]\r")}) {
         dir.Write("k.cfg", content);
         EXPECT_TRUE(WriteProfileString(dir / "k.cfg", "korvina", "name", "Ivan"));

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <system_error>
 
 namespace korvina::fixtures {
@@ -36,6 +39,43 @@ const std::string& ProcessScratchDirectory(std::string_view prefix) {
     }();
     (void)removedAtExit;
     return dir;
+}
+
+ScratchDir::ScratchDir(std::string_view prefix) : path_(MakeScratchDirectory(prefix)) {
+    if (path_.empty())
+        throw std::runtime_error("no scratch directory could be made");
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& content) const {
+    const std::filesystem::path file = std::filesystem::path(path_) / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string ScratchDir::Read(const std::string& name) const {
+    std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void ScratchDir::MakeDir(const std::string& name) const {
+    std::filesystem::create_directories(std::filesystem::path(path_) / name);
+}
+
+std::map<std::string, ScratchDir::FileState> ScratchDir::Snapshot() const {
+    std::map<std::string, FileState> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path_)) {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        FileState s{{std::istreambuf_iterator<char>(in), {}}, e.last_write_time()};
+        out[e.path().string()] = std::move(s);
+    }
+    return out;
 }
 
 }  // namespace korvina::fixtures

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/library.h"
 #include "platform/strings.h"
+#include "tests/support/scoped.h"
 #include "tools/sampletree/sample_mail.h"
 #include "tools/sampletree/sample_tree.h"
 
@@ -107,17 +109,17 @@ TEST_F(SampleTreeTest, ReportsBadArgumentsAndUnwritableDirectories) {
     EXPECT_EQ(RunGenerator(""), 2);
     EXPECT_EQ(RunGenerator("a b"), 2);
     // Options are options, never the name of a directory to make.
-    const fs::path here = fs::current_path();
-    fs::current_path(*root_);
-    EXPECT_EQ(RunGenerator("--help >/dev/null"), 0);
-    EXPECT_EQ(RunGenerator("-h >/dev/null"), 0);
-    EXPECT_EQ(RunGenerator("--verbose"), 2);
-    EXPECT_EQ(RunGenerator("''"), 2);
-    EXPECT_FALSE(fs::exists(*root_ / "--help"));
-    EXPECT_FALSE(fs::exists(*root_ / "--verbose"));
-    EXPECT_EQ(RunGenerator("./-named"), 0) << "a directory may still start with a dash";
-    EXPECT_TRUE(fs::is_directory(*root_ / "-named" / "d"));
-    fs::current_path(here);
+    {
+        const korvina::fixtures::ScopedCurrentDirectory cwd(*root_);
+        EXPECT_EQ(RunGenerator("--help >/dev/null"), 0);
+        EXPECT_EQ(RunGenerator("-h >/dev/null"), 0);
+        EXPECT_EQ(RunGenerator("--verbose"), 2);
+        EXPECT_EQ(RunGenerator("''"), 2);
+        EXPECT_FALSE(fs::exists(*root_ / "--help"));
+        EXPECT_FALSE(fs::exists(*root_ / "--verbose"));
+        EXPECT_EQ(RunGenerator("./-named"), 0) << "a directory may still start with a dash";
+        EXPECT_TRUE(fs::is_directory(*root_ / "-named" / "d"));
+    }
     // Below a regular file no directory can be made.
     const fs::path blocker = *root_ / "blocker";
     std::ofstream(blocker) << "x";
@@ -152,9 +154,10 @@ TEST_F(SampleTreeTest, TheLinuxTosserConfigurationsListTheSameAreas) {
          {Source{"crashmailcfg", "CMCONFIGFILE", korvina::sampletree::kCrashmailPrefs},
           Source{"fidoconfig", "FIDOCONFIG", korvina::sampletree::kFidoconfig}}) {
         SCOPED_TRACE(source.plugin);
-        setenv(source.variable, (Drive() / source.file).c_str(), 1);
+        std::optional<korvina::fixtures::ScopedEnv> file;
+        file.emplace(source.variable, (Drive() / source.file).c_str());
         Plugin plugin(source.plugin);
-        unsetenv(source.variable);
+        file.reset();
         ASSERT_TRUE(plugin.library.IsLoaded()) << plugin.library.Error();
         const std::vector<SampleEcho> echoes = korvina::sampletree::SampleEchoes();
         ASSERT_EQ(plugin.Proc<CfgGetEchoesNumberProc>("CfgGetEchoesNumber")(),
@@ -285,7 +288,7 @@ TEST_F(SampleTreeTest, NodelistAndPointlistAreWellFormed) {
 }
 
 TEST_F(SampleTreeTest, NodelistCompilerListsEveryNodeAndPoint) {
-    setenv("KORVINA_DRIVE_F", (*root_ / "tree" / "f").c_str(), 1);
+    const korvina::fixtures::ScopedEnv driveF("KORVINA_DRIVE_F", (*root_ / "tree" / "f").c_str());
     korvina::NodelistCompiler compiler;
     compiler.BeginCompile();
     EXPECT_EQ(compiler.CompileFile("d:\\fido\\nodelist\\nodelist.353"), 1);

@@ -12,6 +12,7 @@
 #include "host/core/install_layout.h"
 #include "host/core/settings.h"
 #include "platform/dospath.h"
+#include "tests/support/scoped.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -59,37 +60,16 @@ TEST(SettingsPath, WithoutAKnownExecutableItIsInTheCurrentDirectory) {
 }
 
 TEST(SettingsPath, IsNextToTheExecutableWhateverTheCurrentDirectory) {
-    const std::string cwd = fs::current_path().string();
-    fs::current_path("/");
-    const char* argv[] = {"korvina"};
-    korvina::InitSettingsPath(1, argv);
-    fs::current_path(cwd);
+    {
+        const korvina::fixtures::ScopedCurrentDirectory root("/");
+        const char* argv[] = {"korvina"};
+        korvina::InitSettingsPath(1, argv);
+    }
     const std::string exe = korvina::platform::ExecutablePath();
     EXPECT_EQ(korvina::SettingsPath(), fs::path(exe).parent_path().string() + "/korvina.cfg");
 }
 
-// Sets an environment variable for one scope (unsets it for a null value).
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name))
-            old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using korvina::fixtures::ScopedEnv;
 
 std::string MakeTempDir(const char* prefix) {
     std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";

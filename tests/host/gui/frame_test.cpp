@@ -26,6 +26,7 @@
 #include "platform/qt/ui.h"
 #include "tests/host/gui/recorder_log.h"
 #include "tests/host/gui/window_fixture.h"
+#include "tests/support/scoped.h"
 
 namespace korvina::guitest {
 namespace {
@@ -170,7 +171,8 @@ TEST_F(FrameTest, ClosingUnloadsEveryPluginOnceAndLetsGoOfTheHost) {
 
 TEST_F(FrameTest, LoadFailuresAreReportedInOneMessageBox) {
     std::vector<std::string> texts;
-    const platform::MessageBoxHandler previous = platform::SetMessageBoxHandler(
+    const fixtures::ScopedHandler boxes(
+        platform::SetMessageBoxHandler,
         [&](void*, const std::string& text, const std::string& caption, unsigned type) {
             texts.push_back(text);
             EXPECT_EQ(caption, "Korvina");
@@ -187,7 +189,6 @@ TEST_F(FrameTest, LoadFailuresAreReportedInOneMessageBox) {
     EXPECT_THAT(texts[0], HasSubstr("gone.dll: cannot open shared object file"));
     EXPECT_THAT(texts[0], HasSubstr("plugins.cfg"));
     EXPECT_THAT(texts[0], Not(HasSubstr("guitest_hook")));
-    platform::SetMessageBoxHandler(previous);
 }
 
 TEST_F(FrameTest, DestroyingTheFrameWithoutClosingUnloadsToo) {

@@ -17,6 +17,7 @@
 #include "host/gui/resources.h"
 #include "platform/qt/dialogs.h"
 #include "tests/host/gui/window_fixture.h"
+#include "tests/support/scoped.h"
 
 namespace korvina::guitest {
 namespace {
@@ -191,13 +192,14 @@ TEST_F(MenuTest, SystemCommandsGoToTheirHooksAndExitCloses) {
     // The frame binds the two items to the Plugin Manager and the
     // preferences sheet; each opens its dialog (answered with Cancel here).
     std::vector<std::string> dialogs;
-    const platform::ModalHandler previous = platform::SetModalHandler([&](QDialog& dialog) {
-        dialogs.push_back(dialog.windowTitle().toStdString());
-        return int(QDialog::Rejected);
-    });
-    EXPECT_TRUE(frame.OnCommand(gui::ID_PLUGIN_MANAGER));
-    EXPECT_TRUE(frame.OnCommand(gui::ID_PREFERENCES));
-    platform::SetModalHandler(previous);
+    {
+        const fixtures::ScopedHandler modal(platform::SetModalHandler, [&](QDialog& dialog) {
+            dialogs.push_back(dialog.windowTitle().toStdString());
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(frame.OnCommand(gui::ID_PLUGIN_MANAGER));
+        EXPECT_TRUE(frame.OnCommand(gui::ID_PREFERENCES));
+    }
     EXPECT_THAT(dialogs, ElementsAre("Plugin Manager", "Preferences"));
 
     std::vector<std::string> ran;

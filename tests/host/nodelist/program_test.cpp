@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nodelist_test_env.h"
+#include "tests/support/scoped.h"
 
 extern char** environ;
 
@@ -152,10 +153,10 @@ TEST_F(Program, HelpAndUsageErrors) {
 
 TEST_F(Program, FileNamedLikeAnOptionAfterDoubleDash) {
     Write("-o", kNodelist);
-    const std::filesystem::path cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    const Outcome r = Run({"--", "-o"});
-    std::filesystem::current_path(cwd);
+    const Outcome r = [this] {
+        const korvina::fixtures::ScopedCurrentDirectory cwd(dir_);
+        return Run({"--", "-o"});
+    }();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Listing(), kNodelistListing);
 }

@@ -13,9 +13,9 @@
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
 #include "platform/dospath.h"
-#include "tests/plugins/areabase/test_dir.h"
 #include "tests/support/fastecho_writer.h"
 #include "tests/support/jam_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ class AreabaseHostTest : public ::testing::Test {
         return spec;
     }
 
-    korvina::testing::TestDir dir_;
+    korvina::fixtures::ScratchDir dir_;
     std::string d_, oldCwd_;
     korvina::PluginHost host_;
 };
@@ -133,8 +133,8 @@ TEST_F(AreabaseHostTest, MessageInfoFromTheJamHeader) {
     files.jhr = fx::edit::SetU32(files.jhr, first + 36, 1700000000);
     files.jhr = fx::edit::SetU32(files.jhr, first + 40, 1700001800);  // read: not shown
     files.jhr = fx::edit::SetU32(files.jhr, first + 44, 1700003600);  // tossed
-    files.jhr = fx::edit::SetU32(files.jhr, second + 24, 100);  // answers #1
-    files.jhr = fx::edit::SetU32(files.jhr, second + 32, 999);  // no such message
+    files.jhr = fx::edit::SetU32(files.jhr, second + 24, 100);        // answers #1
+    files.jhr = fx::edit::SetU32(files.jhr, second + 32, 999);        // no such message
     ASSERT_TRUE(fx::WriteJamFiles(d_ + "/Fido/Jam/RUTEST", files));
     fx::FastEchoSpec cfg;
     cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"}};

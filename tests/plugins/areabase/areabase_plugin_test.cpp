@@ -10,8 +10,8 @@
 #include "platform/clock.h"
 #include "platform/library.h"
 #include "platform/strings.h"
-#include "tests/plugins/areabase/test_dir.h"
 #include "tests/support/jam_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ class AreabasePlugin : public ::testing::Test {
         ASSERT_TRUE(korvina::fixtures::WriteJamBase(dir_ / tag, Base(tag, count, lastRead)));
     }
 
-    korvina::testing::TestDir dir_;
+    korvina::fixtures::ScratchDir dir_;
     platform::SharedLibrary lib_;
     time_t now_ = 1000;
 #define KORVINA_DECLARE(name) name##Proc name = nullptr;

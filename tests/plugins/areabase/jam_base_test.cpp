@@ -11,8 +11,9 @@
 
 #include "platform/dospath.h"
 #include "platform/strings.h"
-#include "tests/plugins/areabase/test_dir.h"
 #include "tests/support/jam_writer.h"
+#include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::jam {
 namespace {
@@ -46,7 +47,7 @@ class JamBaseTest : public ::testing::Test {
         return base_.Open(&e);
     }
 
-    testing::TestDir dir_;
+    fixtures::ScratchDir dir_;
     CJamBase base_;
 };
 
@@ -295,13 +296,11 @@ TEST_F(JamBaseTest, MissingHeaderFileOrEmptyPathRefusesTheBase) {
     EchoInfo e = Echo("ECHO", dir_ / "nothing");
     EXPECT_FALSE(base_.Open(&e));
     // Without a path the name would be ".jhr" in the current directory.
-    const std::string before = platform::CurrentDirectory();
-    ASSERT_TRUE(platform::SetCurrentDirectory(dir_.path()));
+    const fixtures::ScopedCurrentDirectory cwd(dir_.path());
     ASSERT_TRUE(fixtures::WriteJamBase("", {}));
     e = Echo("ECHO", "");
     CJamBase other;
     EXPECT_FALSE(other.Open(&e));
-    ASSERT_TRUE(platform::SetCurrentDirectory(before));
 }
 
 TEST_F(JamBaseTest, MissingTextFileLeavesHeadersAndKludges) {
@@ -328,10 +327,9 @@ TEST_F(JamBaseTest, FindsFilesByDosPathAndAnyCase) {
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/KELMO.JHR", files.jhr));
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/Kelmo.Jdt", files.jdt));
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/kelmo.JLR", Record(0)));
-    ::setenv("KORVINA_DRIVE_D", dir_.path().c_str(), 1);
+    const fixtures::ScopedEnv drive("KORVINA_DRIVE_D", dir_.path().c_str());
     const EchoInfo e = Echo("KELMO", "D:\\fido\\mail\\kelmo");
     ASSERT_TRUE(base_.Open(&e));
-    ::unsetenv("KORVINA_DRIVE_D");
     EXPECT_EQ(base_.MessageCount(), 1u);
     EXPECT_EQ(TextOf(*base_.ReadMessage(1, true)), "b\r\x01PATH: 5020/1\r\x01SEEN-BY: 5020/1 2\r");
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -146,17 +147,13 @@ TEST(CrashmailPrefs, RunDirectoryDefaultsToTheFilesDirectoryOrAboveEtc) {
 }
 
 TEST(CrashmailPrefs, DefaultFileFollowsCrashmailsOwnVariable) {
-    const char* old = std::getenv("CMCONFIGFILE");
-    const std::string saved = old ? old : "";
-    ::setenv("CMCONFIGFILE", "/srv/fido/cm.prefs", 1);
-    EXPECT_EQ(cm::DefaultPrefsPath(), "/srv/fido/cm.prefs");
-    ::unsetenv("CMCONFIGFILE");
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    ::setenv("HOME", "/home/point", 1);
+    {
+        const korvina::fixtures::ScopedEnv set("CMCONFIGFILE", "/srv/fido/cm.prefs");
+        EXPECT_EQ(cm::DefaultPrefsPath(), "/srv/fido/cm.prefs");
+    }
+    const korvina::fixtures::ScopedEnv unset("CMCONFIGFILE", nullptr);
+    const korvina::fixtures::ScopedEnv home("HOME", "/home/point");
     EXPECT_EQ(cm::DefaultPrefsPath(), "/home/point/.crashmail/crashmail.prefs");
-    ::setenv("HOME", home.c_str(), 1);
-    if (old)
-        ::setenv("CMCONFIGFILE", saved.c_str(), 1);
 }
 
 TEST(CrashmailPrefs, MissingAndUnreadableFilesAreReported) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST(Fidoconfig, ReadsAreasAsHuskyDoes) {
           "/etc/fido/config:3: line longer than any real one once its variables are replaced; "
           "skipped"}},
     };
-    ::setenv("HOME", "/home/point", 1);
+    const korvina::fixtures::ScopedEnv home("HOME", "/home/point");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TosserConfig config = Parse(c.files, c.env);
@@ -256,14 +257,12 @@ TEST(Fidoconfig, TheMainFileMissingOrADirectory) {
 }
 
 TEST(Fidoconfig, DefaultPathFollowsFidoconfigVariable) {
-    const char* old = std::getenv("FIDOCONFIG");
-    const std::string saved = old ? old : "";
-    ::setenv("FIDOCONFIG", "/home/point/fido/config", 1);
-    EXPECT_EQ(husky::DefaultConfigPath(), "/home/point/fido/config");
-    ::unsetenv("FIDOCONFIG");
+    {
+        const korvina::fixtures::ScopedEnv set("FIDOCONFIG", "/home/point/fido/config");
+        EXPECT_EQ(husky::DefaultConfigPath(), "/home/point/fido/config");
+    }
+    const korvina::fixtures::ScopedEnv unset("FIDOCONFIG", nullptr);
     EXPECT_EQ(husky::DefaultConfigPath(), "/etc/fido/config");
-    if (old)
-        ::setenv("FIDOCONFIG", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plugins/letterpad/view_lines.h"
+#include "tests/support/scoped.h"
 
 namespace korvina::letterpad {
 namespace {
@@ -44,29 +45,10 @@ TEST(LoneCarriageReturns, BecomeLineFeedsExceptBeforeLfAndAtTheEnd) {
 
 // Keeps the code page variables as the test found them.
 class CodePages : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        Save("KORVINA_OEM_CODEPAGE", oem_);
-        Save("KORVINA_ANSI_CODEPAGE", ansi_);
-    }
-    void TearDown() override {
-        Restore("KORVINA_OEM_CODEPAGE", oem_);
-        Restore("KORVINA_ANSI_CODEPAGE", ansi_);
-    }
-
-  private:
-    static void Save(const char* name, std::optional<std::string>& slot) {
-        if (const char* v = std::getenv(name))
-            slot = v;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& slot) {
-        if (slot) {
-            ::setenv(name, slot->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    std::optional<std::string> oem_, ansi_;
+    const korvina::fixtures::ScopedEnv oem_{"KORVINA_OEM_CODEPAGE",
+                                            std::getenv("KORVINA_OEM_CODEPAGE")};
+    const korvina::fixtures::ScopedEnv ansi_{"KORVINA_ANSI_CODEPAGE",
+                                             std::getenv("KORVINA_ANSI_CODEPAGE")};
 };
 
 TEST_F(CodePages, Cp866NamesBecomeUtf8) {

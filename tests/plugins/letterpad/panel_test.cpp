@@ -27,6 +27,7 @@
 #include "platform/qt/dialogs.h"
 #include "platform/vkeys.h"
 #include "tests/support/fake_settings.h"
+#include "tests/support/scoped.h"
 
 namespace {
 
@@ -596,10 +597,11 @@ TEST_F(PanelTest, NamesWithoutTerminatorAreCutAtTheField) {
 // Texts go straight from the message's charset to Unicode: an ANSI code
 // page without box drawing no longer turns the pseudographics into '?'.
 TEST_F(PanelTest, BoxDrawingSurvivesWhateverTheAnsiCodePage) {
-    ::setenv("KORVINA_ANSI_CODEPAGE", "CP1251", 1);
-    SetMessage(host_, "\x8F\xC4", {}, "x", {}, "s", "\xC4\xC4 box\r");
-    EnterEcho();
-    ::unsetenv("KORVINA_ANSI_CODEPAGE");
+    {
+        const korvina::fixtures::ScopedEnv ansi("KORVINA_ANSI_CODEPAGE", "CP1251");
+        SetMessage(host_, "\x8F\xC4", {}, "x", {}, "s", "\xC4\xC4 box\r");
+        EnterEcho();
+    }
     EXPECT_EQ(Text("fromValue"), QString::fromUtf8("П─  (0:0/0.0)"));
     EXPECT_EQ(ViewLines(), QStringList{QString::fromUtf8("── box")});
 }

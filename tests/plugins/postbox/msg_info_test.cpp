@@ -8,8 +8,8 @@
 
 #include "plugins/postbox/msg_info.h"
 #include "plugins/postbox/netmail_area.h"
-#include "tests/plugins/areabase/test_dir.h"
 #include "tests/support/msg_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ class StoredInfoTest : public ::testing::Test {
         EXPECT_TRUE(area.Select(echo));
         return area;
     }
-    korvina::testing::TestDir dir_;
+    korvina::fixtures::ScratchDir dir_;
 };
 
 TEST_F(StoredInfoTest, EverythingTheFileSays) {

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/library.h"
 #include "tests/support/msg_writer.h"
+#include "tests/support/scoped.h"
 
 namespace {
 
@@ -386,14 +387,13 @@ TEST_F(PostboxTest, DosPathsResolveThroughTheDriveWithoutRegardToCase) {
     ASSERT_TRUE(fx::WriteStoredMessageAs(drive + "/Fido/MAIL/Kelmo", "1.MSG", Numbered(1)));
     ASSERT_TRUE(fx::WriteStoredMessage(drive + "/Fido/MAIL/Kelmo", 2, Numbered(2)));
     ASSERT_TRUE(fx::WriteLastReadBytes(drive + "/Fido/MAIL/Kelmo", {1, 0}));
-    ASSERT_EQ(setenv("KORVINA_DRIVE_D", drive.c_str(), 1), 0);
+    const korvina::fixtures::ScopedEnv driveD("KORVINA_DRIVE_D", drive.c_str());
 
     EXPECT_EQ(Select("d:\\fido\\mail\\kelmo"), 1);
     EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 2);
     EXPECT_EQ(CurrentFrom(), "Sender 1");
     EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 2);
     EXPECT_EQ(Bytes(drive + "/Fido/MAIL/Kelmo/lastread"), (std::vector<uint8_t>{2, 0}));
-    unsetenv("KORVINA_DRIVE_D");
 }
 
 TEST_F(PostboxTest, AnotherAreaDoesNotShowTheMessageOfThePreviousOne) {

@@ -20,6 +20,7 @@
 #include "platform/library.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/ui.h"
+#include "tests/support/scoped.h"
 
 namespace {
 
@@ -304,7 +305,7 @@ TEST(PostsetupWithoutInit, ConfigShowsTheDefaults) {
 // The settings are 8-bit texts in the ANSI code page; the edits show them
 // decoded and give them back encoded.
 TEST_F(PostsetupTest, TextsCrossTheDialogInTheAnsiCodePage) {
-    ASSERT_EQ(setenv("KORVINA_ANSI_CODEPAGE", "CP1251", 1), 0);
+    const korvina::fixtures::ScopedEnv ansi("KORVINA_ANSI_CODEPAGE", "CP1251");
     Configure([&](QDialog& d) {
         Edit(d, "name")->setText(QString::fromUtf8("Почта"));
         return Click(d, "ok");
@@ -314,7 +315,6 @@ TEST_F(PostsetupTest, TextsCrossTheDialogInTheAnsiCodePage) {
         EXPECT_EQ(Edit(d, "name")->text(), QString::fromUtf8("Почта"));
         return Click(d, "cancel");
     });
-    unsetenv("KORVINA_ANSI_CODEPAGE");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@
 #include "korvina/plugin.h"
 #include "platform/library.h"
 #include "platform/qt/dialogs.h"
-#include "tests/plugins/areabase/test_dir.h"
+#include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -181,15 +182,18 @@ class TosserPlugins : public ::testing::TestWithParam<Format> {
     // Runs Config with a handler that fills the dialog in and answers it.
     void Configure(const std::function<void(QDialog&)>& fill, bool ok) {
         int calls = 0;
-        korvina::platform::SetModalHandler([&](QDialog& dialog) {
-            ++calls;
-            dialog.show();
-            fill(dialog);
-            QTest::mouseClick(dialog.findChild<QPushButton*>(ok ? "ok" : "cancel"), Qt::LeftButton);
-            return dialog.result();
-        });
-        plugin_->Config();
-        korvina::platform::SetModalHandler(nullptr);
+        {
+            const korvina::fixtures::ScopedHandler modal(
+                korvina::platform::SetModalHandler, [&](QDialog& dialog) {
+                    ++calls;
+                    dialog.show();
+                    fill(dialog);
+                    QTest::mouseClick(dialog.findChild<QPushButton*>(ok ? "ok" : "cancel"),
+                                      Qt::LeftButton);
+                    return dialog.result();
+                });
+            plugin_->Config();
+        }
         EXPECT_EQ(calls, 1);
     }
 
@@ -198,7 +202,7 @@ class TosserPlugins : public ::testing::TestWithParam<Format> {
     FakeHost host_;
     HostServices services_{};
     std::unique_ptr<Plugin> plugin_;
-    korvina::testing::TestDir dir_;
+    korvina::fixtures::ScratchDir dir_;
     std::string file_;
 };
 
@@ -354,29 +358,30 @@ TEST(CrashmailcfgPlugin, RelativePathsFromTheDirectoryCrashmailRunsIn) {
     services.HostRefresh = Refresh;
     services.HostGetSetting = GetSetting;
     services.HostWriteSetting = WriteSetting;
-    korvina::testing::TestDir dir;
+    korvina::fixtures::ScratchDir dir;
     const std::string file = WriteCrashmail(dir.path(), "");
-    ::setenv("CMCONFIGFILE", file.c_str(), 1);
+    const korvina::fixtures::ScopedEnv config("CMCONFIGFILE", file.c_str());
     Plugin plugin(CRASHMAILCFG_DLL);
     ASSERT_EQ(plugin.Init(&services), 1);
     EchoInfo e;
     plugin.CfgGetEchoInfo(1, &e);
     EXPECT_EQ(std::string(e.path), dir / "jam/rutest") << "etc/ is left for its parent";
 
-    korvina::platform::SetModalHandler([&](QDialog& d) {
-        auto* run = d.findChild<QLineEdit*>("runDirectory");
-        EXPECT_EQ(run->placeholderText(), QString::fromStdString(dir.path()));
-        run->setText("/srv/ftn");
-        QTest::mouseClick(d.findChild<QPushButton*>("ok"), Qt::LeftButton);
-        return d.result();
-    });
-    plugin.Config();
-    korvina::platform::SetModalHandler(nullptr);
+    {
+        const korvina::fixtures::ScopedHandler modal(
+            korvina::platform::SetModalHandler, [&](QDialog& d) {
+                auto* run = d.findChild<QLineEdit*>("runDirectory");
+                EXPECT_EQ(run->placeholderText(), QString::fromStdString(dir.path()));
+                run->setText("/srv/ftn");
+                QTest::mouseClick(d.findChild<QPushButton*>("ok"), Qt::LeftButton);
+                return d.result();
+            });
+        plugin.Config();
+    }
     EXPECT_EQ(host.settings["crashmailcfg/rundir"], "/srv/ftn");
     plugin.CfgGetEchoInfo(1, &e);
     EXPECT_STREQ(e.path, "/srv/ftn/jam/rutest");
     plugin.Done();
-    ::unsetenv("CMCONFIGFILE");
     g_host = nullptr;
 }
 

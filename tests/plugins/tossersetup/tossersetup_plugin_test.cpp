@@ -10,8 +10,8 @@
 #include "korvina/plugin.h"
 #include "platform/library.h"
 #include "platform/strings.h"
-#include "tests/plugins/areabase/test_dir.h"
 #include "tests/support/fastecho_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ class TossersetupPlugin : public ::testing::Test {
         return out;
     }
 
-    korvina::testing::TestDir dir_;
+    korvina::fixtures::ScratchDir dir_;
     platform::SharedLibrary lib_;
     GetDescriptionProc GetDescription;
     InitProc Init;
