@@ -229,7 +229,7 @@ class CrashmailTest : public ::testing::Test {
     }
 
     // Every file of the tree once the reader is gone, but the reader's own.
-    std::map<std::string, korvina::testing::TestDir::FileState> SnapshotAfterUnload() {
+    std::map<std::string, korvina::fixtures::ScratchDir::FileState> SnapshotAfterUnload() {
         host_->Unload();
         host_.reset();
         auto after = dir_.Snapshot();
