@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "plugins/areabase/jam_base.h"
 #include "tests/support/jam_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ std::string g_base;
 EchoInfo g_echo{};
 
 void MakeBase() {
-    std::string dir = (std::filesystem::temp_directory_path() / "jam-bench-XXXXXX").string();
-    if (!::mkdtemp(dir.data()))
+    const std::string dir = korvina::fixtures::MakeScratchDirectory("jam-bench-");
+    if (dir.empty())
         std::abort();
     g_dir = dir;
     g_base = g_dir + "/bigecho";

@@ -23,6 +23,7 @@
 #include "host/nodelist/nodelist_compiler.h"
 #include "platform/files.h"
 #include "tests/support/nodelist_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -170,9 +171,8 @@ bool Report(const char* what, double ratio, double limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "nodelist-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    const std::string pattern = korvina::fixtures::MakeScratchDirectory("nodelist-bench-");
+    if (pattern.empty())
         return 1;
     g_dir = pattern;
     g_input = g_dir + "/nodelist.352";

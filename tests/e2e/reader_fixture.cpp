@@ -21,6 +21,7 @@
 #include "tests/support/fastecho_writer.h"
 #include "tests/support/jam_writer.h"
 #include "tests/support/msg_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::e2e {
 
@@ -202,9 +203,8 @@ void ReaderTest::SetUp() {
         ASSERT_TRUE(fs::exists(fs::path(E2E_PLUGIN_DIR) / (std::string(name) + ".dll")))
             << name << ".dll is missing from the build's plug-in directory";
     }
-    std::string pattern = (fs::temp_directory_path() / "korvina-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = korvina::fixtures::MakeScratchDirectory("korvina-e2e-");
+    ASSERT_FALSE(dir_.empty());
     WriteTree(dir_ + "/d");
     if (HasFatalFailure())
         return;

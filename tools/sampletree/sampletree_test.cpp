@@ -20,6 +20,7 @@
 #include "platform/library.h"
 #include "platform/strings.h"
 #include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/sampletree/sample_mail.h"
 #include "tools/sampletree/sample_tree.h"
 
@@ -67,9 +68,9 @@ struct Plugin {
 class SampleTreeTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/korvina-sampletree-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = new fs::path(pattern);
+        const std::string made = korvina::fixtures::MakeScratchDirectory("korvina-sampletree-");
+        ASSERT_FALSE(made.empty());
+        root_ = new fs::path(made);
         ASSERT_EQ(RunGenerator((*root_ / "tree").string()), 0);
         // Every DOS path of the tree names drive D.
         setenv("KORVINA_DRIVE_D", (*root_ / "tree" / "d").c_str(), 1);

@@ -10,13 +10,13 @@
 
 #include "host/core/services.h"
 #include "host/core/settings.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 void HostFixture::SetUp() {
-    char pattern[] = "/tmp/korvina-core-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = korvina::fixtures::MakeScratchDirectory("korvina-core-");
+    ASSERT_FALSE(dir_.empty());
     oldCwd_ = fs::current_path().string();
     // "plugins\" is relative to the current directory, as on the reader's
     // own system: the work directory holds links to the built test plug-ins.

@@ -13,6 +13,7 @@
 #include "host/core/settings.h"
 #include "platform/dospath.h"
 #include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -72,8 +73,7 @@ TEST(SettingsPath, IsNextToTheExecutableWhateverTheCurrentDirectory) {
 using korvina::fixtures::ScopedEnv;
 
 std::string MakeTempDir(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    return korvina::fixtures::MakeScratchDirectory(std::string(prefix) + "-");
 }
 
 // An installed tree: <root>/usr/bin/korvina and the defaults in
@@ -158,9 +158,8 @@ TEST_F(InstalledTreeTest, FirstStartCopiesTheDefaultsAndNeverOverwrites) {
 class SettingsFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/korvina-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = korvina::fixtures::MakeScratchDirectory("korvina-settings-");
+        ASSERT_FALSE(dir_.empty());
         file_ = dir_ + "/korvina.cfg";
         korvina::SetSettingsPathForTesting(file_);
     }

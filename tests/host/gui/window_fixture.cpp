@@ -10,6 +10,7 @@
 #include "host/core/settings.h"
 #include "platform/dospath.h"
 #include "tests/host/gui/recorder_log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::guitest {
 
@@ -20,9 +21,8 @@ const std::vector<std::string>& AllPlugins() {
 }
 
 void WindowTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "guitest-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = korvina::fixtures::MakeScratchDirectory("guitest-");
+    ASSERT_FALSE(dir_.empty());
     std::filesystem::create_directory_symlink(GUITEST_PLUGIN_DIR, dir_ + "/plugins");
     savedDirectory_ = platform::CurrentDirectory();
     ASSERT_TRUE(platform::SetCurrentDirectory(dir_));

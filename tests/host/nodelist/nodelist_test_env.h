@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/messagebox.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvina::testing {
 
@@ -24,9 +25,8 @@ struct ShownMessage {
 class NodelistTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nodelist-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = korvina::fixtures::MakeScratchDirectory("nodelist-");
+        ASSERT_FALSE(dir_.empty());
         ::setenv("KORVINA_DRIVE_F", dir_.c_str(), 1);
         platform::SetMessageBoxHandler(
             [this](void*, const std::string& text, const std::string& caption, unsigned type) {

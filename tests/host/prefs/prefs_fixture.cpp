@@ -13,6 +13,7 @@
 #include "host/prefs/sorted_list.h"
 #include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +24,8 @@ constexpr char kLogName[] = "calls.log";
 }
 
 void ScratchTree::SetUp() {
-    std::string pattern = (fs::temp_directory_path() / "korvina-prefs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = korvina::fixtures::MakeScratchDirectory("korvina-prefs-");
+    ASSERT_FALSE(root_.empty());
     oldCwd_ = fs::current_path().string();
     fs::current_path(root_);
     fs::create_directories(Path("plugins"));

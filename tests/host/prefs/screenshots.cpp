@@ -22,6 +22,7 @@
 #include "host/prefs/property_sheet.h"
 #include "host/prefs/sorted_list.h"
 #include "platform/qt/dialogs.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace korvina;
@@ -61,8 +62,8 @@ int main(int argc, char** argv) {
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
 
-    std::string scratch = (fs::temp_directory_path() / "korvina-shots-XXXXXX").string();
-    if (!mkdtemp(scratch.data()))
+    const std::string scratch = korvina::fixtures::MakeScratchDirectory("korvina-shots-");
+    if (scratch.empty())
         return 1;
     fs::current_path(scratch);
     for (const char* name : {"alpha", "beta", "delta", "gamma"}) {

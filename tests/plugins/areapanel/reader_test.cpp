@@ -27,6 +27,7 @@
 #include "host/gui/main_frame.h"
 #include "platform/dospath.h"
 #include "reader_plugins.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/sampletree/sample_tree.h"
 
 namespace {
@@ -45,9 +46,8 @@ std::vector<std::string> WithDll(const char* const (&names)[N]) {
 class PanelsInReaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvina-reader-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = korvina::fixtures::MakeScratchDirectory("korvina-reader-");
+        ASSERT_FALSE(dir_.empty());
         std::string error;
         ASSERT_TRUE(korvina::sampletree::WriteSampleTree(dir_ + "/tree", error)) << error;
         PrepareTree();

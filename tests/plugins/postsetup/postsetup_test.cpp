@@ -21,6 +21,7 @@
 #include "platform/qt/dialogs.h"
 #include "platform/qt/ui.h"
 #include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -210,9 +211,8 @@ TEST_F(PostsetupTest, OkTakesTheEditsUntilTheNextLoad) {
 // With a 1.2 host the settings outlive the load: the real services write
 // them to the settings file, and a fresh library reads them back.
 TEST_F(PostsetupTest, OkKeepsTheEditsInTheHostsSettingsFile) {
-    char pattern[] = "/tmp/korvina-postsetup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string cfg = std::string(pattern) + "/korvina.cfg";
+    const korvina::fixtures::ScratchDir scratch("korvina-postsetup-");
+    const std::string cfg = scratch / "korvina.cfg";
     korvina::SetSettingsPathForTesting(cfg);
     korvina::FillServices();
     plugin_.Done();
@@ -257,7 +257,6 @@ TEST_F(PostsetupTest, OkKeepsTheEditsInTheHostsSettingsFile) {
     EXPECT_STREQ(info.charset, "");
 
     korvina::SetSettingsPathForTesting("");
-    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(PostsetupTest, CancelOrCloseKeepsEverything) {
