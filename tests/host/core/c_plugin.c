@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "korvina/plugin.h"
-#include "tests/host/core/recorder_state.h"
+#include "tests/support/recorder.h"
 
 static HostServices services;
 

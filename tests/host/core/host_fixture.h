@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/core/plugin_host.h"
-#include "tests/host/core/recorder_state.h"
+#include "tests/support/recorder.h"
 
 class HostFixture : public ::testing::Test {
   protected:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "korvina/plugin.h"
-#include "tests/host/core/recorder_state.h"
+#include "tests/support/recorder.h"
 
 #if !defined(RECORDER_NOTHING) && !defined(RECORDER_NO_DESCRIPTION)
 #define RECORDER_WITH_DESCRIPTION 1

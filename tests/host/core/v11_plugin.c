@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "korvina/plugin.h"
-#include "tests/host/core/recorder_state.h"
+#include "tests/support/recorder.h"
 
 #ifdef KORVINA_VERSION_1_2
 #error "built against the current header instead of the 1.1 copy"

@@ -24,8 +24,8 @@
 #include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/ui.h"
-#include "tests/host/gui/recorder_log.h"
 #include "tests/host/gui/window_fixture.h"
+#include "tests/support/recorder.h"
 #include "tests/support/scoped.h"
 
 namespace korvina::guitest {
@@ -109,9 +109,9 @@ TEST_F(FrameTest, APanelThatTookTheFocusWhileLoadingKeepsIt) {
 TEST_F(FrameTest, IdleTicksReachEveryGroupInOrder) {
     platform::SetClockForTesting([] { return timespec{1234567890, 0}; });
     gui::CMainFrame& frame = Start();
-    TakeLog();
+    recorder::Take();
     frame.Client()->OnTimer();
-    EXPECT_THAT(TakeLog(),
+    EXPECT_THAT(recorder::Take(),
                 ElementsAre("guitest_areas:OnIdle(1234567890)", "guitest_base:OnIdle(1234567890)",
                             "guitest_hook:OnIdle(1234567890)", "guitest_panel_a:OnIdle(1234567890)",
                             "guitest_panel_b:OnIdle(1234567890)"));
@@ -122,16 +122,16 @@ TEST_F(FrameTest, IdleTicksReachEveryGroupInOrder) {
         modal.setModal(true);
         modal.show();
         frame.Client()->OnTimer();
-        EXPECT_THAT(TakeLog(), IsEmpty());
+        EXPECT_THAT(recorder::Take(), IsEmpty());
     }
     frame.Client()->OnTimer();
-    EXPECT_EQ(TakeLog().size(), 5u);
+    EXPECT_EQ(recorder::Take().size(), 5u);
 
     // And the timer really ticks on its own.
     bool ticked = false;
     for (int i = 0; i < 40 && !ticked; ++i) {
         QTest::qWait(100);
-        for (const std::string& event : TakeLog()) {
+        for (const std::string& event : recorder::Take()) {
             ticked = ticked || event == "guitest_areas:OnIdle(1234567890)";
         }
     }

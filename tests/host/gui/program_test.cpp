@@ -56,7 +56,7 @@ class ProgramTest : public WindowTest {
             env.insert(name, value);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KORVINA_QUIT_AFTER_MS", QString::number(quitAfterMs));
-        env.insert("GUITEST_LOG_FILE", QString::fromStdString(log_));
+        env.insert("RECORDER_LOG_FILE", QString::fromStdString(log_));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QString::fromStdString(dir_));
         program.setProcessChannelMode(QProcess::ForwardedOutputChannel);

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "korvina/plugin.h"
-#include "tests/host/gui/recorder_log.h"
+#include "tests/support/recorder.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int current = 0;  // the base's current message, 0 when no echo is open
 [[maybe_unused]] constexpr int kTotal = 5;
 
 void Log(const std::string& event) {
-    korvina::guitest::Record(std::string(GUITEST_NAME) + ":" + event);
+    recorder::Append(std::string(GUITEST_NAME) + ":" + event);
 }
 
 [[maybe_unused]] std::string Text(const char* text) {

@@ -9,7 +9,7 @@
 
 #include "host/core/settings.h"
 #include "platform/dospath.h"
-#include "tests/host/gui/recorder_log.h"
+#include "tests/support/recorder.h"
 #include "tests/support/scratch_dir.h"
 
 namespace korvina::guitest {
@@ -29,12 +29,12 @@ void WindowTest::SetUp() {
     const std::string cfg = "/cfg:" + dir_ + "/korvina.cfg";
     const char* argv[] = {"korvina", cfg.c_str()};
     InitSettingsPath(2, argv);
-    TakeLog();
+    recorder::Take();
 }
 
 void WindowTest::TearDown() {
     frame_.reset();
-    TakeLog();
+    recorder::Take();
     platform::SetCurrentDirectory(savedDirectory_);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -48,7 +48,7 @@ gui::CMainFrame& WindowTest::Start(const std::vector<std::string>& plugins) {
     }
     frame_ = std::make_unique<gui::CMainFrame>();
     EXPECT_TRUE(frame_->Create());
-    TakeLog();
+    recorder::Take();
     return *frame_;
 }
 
@@ -56,7 +56,7 @@ void WindowTest::ShowActive() {
     frame_->show();
     frame_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
-    TakeLog();
+    recorder::Take();
 }
 
 void WindowTest::CloseAndSettle() {
@@ -65,7 +65,7 @@ void WindowTest::CloseAndSettle() {
 }
 
 std::vector<std::string> WindowTest::Events() {
-    std::vector<std::string> events = TakeLog();
+    std::vector<std::string> events = recorder::Take();
     events.erase(std::remove_if(
                      events.begin(), events.end(),
                      [](const std::string& e) { return e.find(":OnIdle(") != std::string::npos; }),

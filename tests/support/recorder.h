@@ -1,7 +1,10 @@
 // What the recording test plug-ins share with the tests: one call log for
 // the whole process and the behaviour each plug-in is told to have. It lives
 // in a shared library of its own, so every plug-in and the test see the same
-// instance whichever of them loaded it first.
+// instance whichever of them loaded it first. With RECORDER_LOG_FILE set,
+// every line also goes to that file (for plug-ins running inside another
+// process). The host core's plug-ins (tests/host/core) act on a Behaviour;
+// the window's (tests/host/gui) have widget roles of their own and only log.
 #pragma once
 
 #include "korvina/plugin.h"
@@ -62,6 +65,8 @@ std::vector<std::string>& Log();
 // The log lines of one tag, without the tag.
 std::vector<std::string> LogOf(const std::string& tag);
 void Append(const std::string& line);
+// Every line logged since the last call, oldest first; the log is empty after.
+std::vector<std::string> Take();
 
 // The behaviour of the plug-in with that tag; created with defaults.
 Behaviour& Of(const std::string& tag);

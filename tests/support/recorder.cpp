@@ -1,4 +1,7 @@
-#include "tests/host/core/recorder_state.h"
+#include "tests/support/recorder.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace recorder {
 namespace {
@@ -26,6 +29,18 @@ std::vector<std::string> LogOf(const std::string& tag) {
 
 void Append(const std::string& line) {
     Log().push_back(line);
+    if (const char* path = std::getenv("RECORDER_LOG_FILE")) {
+        if (FILE* file = std::fopen(path, "a")) {
+            std::fprintf(file, "%s\n", line.c_str());
+            std::fclose(file);
+        }
+    }
+}
+
+std::vector<std::string> Take() {
+    std::vector<std::string> taken;
+    taken.swap(Log());
+    return taken;
 }
 
 Behaviour& Of(const std::string& tag) {
