@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QWindow>
 
 #include "platform/qt/ui.h"
 
@@ -42,6 +43,7 @@ NavigationWindow::NavigationWindow(const HostServices& services, QWidget* owner)
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
         if (floating)
             resize(sizeHint());
+        KeepKeyboardAway();
     });
 
     if (auto* frame = qobject_cast<QMainWindow*>(owner)) {
@@ -136,6 +138,20 @@ void NavigationWindow::ApplyVisibility() {
     if (isFloating())
         raise();
     applying_ = false;
+}
+
+void NavigationWindow::KeepKeyboardAway() {
+    // Floating, the bar is a window of its own; like the docked one it must
+    // not take the keyboard from the reader when it is clicked. The flag goes
+    // on the window as it stands: setting it on the widget would make the
+    // window anew, and lose the place it was given.
+    if (isFloating() && windowHandle() != nullptr)
+        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+}
+
+void NavigationWindow::showEvent(QShowEvent* event) {
+    QDockWidget::showEvent(event);
+    KeepKeyboardAway();
 }
 
 void NavigationWindow::ShowAgain() {

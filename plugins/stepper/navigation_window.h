@@ -29,9 +29,11 @@ class NavigationWindow : public QDockWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void MakeButtons();
+    void KeepKeyboardAway();
 
     const HostServices& services_;
     NavigationMode mode_ = NavigationMode::MailReadOnly;

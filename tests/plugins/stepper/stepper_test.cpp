@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 #include <map>
 #include <memory>
@@ -411,6 +412,12 @@ TEST_F(StepperTest, InAMainWindowTheBarStartsDockedAtTheTopAndMayFloat) {
     auto* again = next.findChild<QDockWidget*>(QStringLiteral("navigationBar"));
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->isFloating());
+    EXPECT_EQ(again->pos(), at);
+    HostSetCurrentEcho("RU.FIDO");
+    ASSERT_TRUE(again->isVisible());
+    ASSERT_NE(again->windowHandle(), nullptr);
+    EXPECT_TRUE(again->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        << "a click on the floating bar leaves the keyboard with the reader";
     EXPECT_EQ(again->pos(), at);
     Export<DoneProc>("Done")();
     initialised_ = false;
