@@ -84,9 +84,11 @@ std::optional<QKeyCombination> KeyMap::Translate(QKeyCombination pressed) const 
         return InfoOf(*action).ownKey;
     // An action's own key, given to another key, is dropped; so are its
     // variants with more modifiers (Shift+Left moves back as Left does).
+    // The keypad's Enter is Return to the echo list, and goes with it.
+    const Qt::Key key = pressed.key() == Qt::Key_Enter ? Qt::Key_Return : pressed.key();
     for (const KeyActionInfo& info : KeyActions()) {
         const Qt::KeyboardModifiers own = info.ownKey.keyboardModifiers();
-        if (pressed.key() == info.ownKey.key() && (pressed.keyboardModifiers() & own) == own &&
+        if (key == info.ownKey.key() && (pressed.keyboardModifiers() & own) == own &&
             keys_[Index(info.action)] != info.ownKey)
             return std::nullopt;
     }

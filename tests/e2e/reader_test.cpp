@@ -354,8 +354,9 @@ TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
     const std::vector<uint8_t> lastread = {3, 0, kLastReadTail[0], kLastReadTail[1]};
     EXPECT_EQ(after.at("fido/mail/kelmo/lastread"), lastread);
 
-    // Leaving the reader writes nothing, not even the settings; the next
-    // start opens the netmail where it was left.
+    // Leaving the reader writes nothing but the window's place (which
+    // SettingsText leaves out); the next start opens the netmail where it
+    // was left.
     const std::string settings = SettingsText();
     frame_.reset();
     EXPECT_EQ(SettingsText(), settings);
@@ -499,8 +500,8 @@ TEST_F(ReaderTest, TheProgramStartsOnTheTreeAndClosesCleanly) {
     const std::string settings = SettingsText();
     // As a user starts it: in the directory of plugins.cfg, with /cfg:.
     EXPECT_EQ(RunProgram(), 0);
-    // Neither start-up nor shutdown writes anything: the netmail area is
-    // listed (and so opened) but not read.
+    // Neither start-up nor shutdown writes anything but the window's place:
+    // the netmail area is listed (and so opened) but not read.
     EXPECT_EQ(Changed(before, TreeFiles()), std::vector<std::string>{});
     EXPECT_EQ(SettingsText(), settings);
 }
@@ -615,8 +616,8 @@ TEST_F(ReaderTest, TheHeaderTitleAndStatusBarFollowTheMessage) {
     ASSERT_EQ(CurrentEcho(), "NetMail");
     EXPECT_EQ(label("positionValue"), "NetMail: 1 of 3");
     const QDateTime written(QDate(2026, 12, 22), QTime(13, 45), QTimeZone::utc());
-    EXPECT_EQ(label("fromDate"), "Written " + QLocale().toString(written, QLocale::ShortFormat) +
-                                     " (as written)");
+    EXPECT_EQ(label("fromDate"),
+              "Written " + QLocale().toString(written, QLocale::ShortFormat) + " (as written)");
     EXPECT_EQ(label("toDate"), "");
     EXPECT_EQ(label("attributesValue"), "Local");
     EXPECT_FALSE(values_[1]->font().bold());

@@ -186,6 +186,7 @@ TEST(KeyMapTest, TranslatesMappedKeysAndDropsMovedOnes) {
     map.SetKey(KeyAction::MoveNext, QKeyCombination(Qt::Key_Left));
     map.SetKey(KeyAction::MovePrev, QKeyCombination(Qt::Key_Right));
     map.SetKey(KeyAction::MoveFirst, QKeyCombination(Qt::Key_F2));
+    map.SetKey(KeyAction::EnterEcho, QKeyCombination(Qt::Key_F3));
     using K = QKeyCombination;
     const struct {
         K pressed;
@@ -199,6 +200,9 @@ TEST(KeyMapTest, TranslatesMappedKeysAndDropsMovedOnes) {
         {K(Qt::ControlModifier, Qt::Key_End), K(Qt::ControlModifier, Qt::Key_End)},
         {K(Qt::KeypadModifier, Qt::Key_Escape), K(Qt::Key_Escape)},
         {K(Qt::Key_A), K(Qt::Key_A)},
+        {K(Qt::Key_F3), K(Qt::Key_Return)},
+        {K(Qt::Key_Return), std::nullopt},
+        {K(Qt::KeypadModifier, Qt::Key_Enter), std::nullopt},  // the keypad's Return too
     };
     for (const auto& c : cases) {
         EXPECT_EQ(map.Translate(c.pressed), c.meant) << KeyText(c.pressed).toStdString();
