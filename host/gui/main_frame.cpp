@@ -18,6 +18,7 @@
 #include "host/gui/about_dlg.h"
 #include "host/gui/app_icon.h"
 #include "host/gui/host_globals.h"
+#include "host/gui/keys_help.h"
 #include "host/gui/plugin_view.h"
 #include "host/gui/resources.h"
 #include "host/prefs/keymap.h"
@@ -60,6 +61,7 @@ void CMainFrame::BuildMenu() {
     QMenu* plugins = bar->addMenu(QStringLiteral("&Plugins"));
     AddCommand(plugins, "Empty", ID_PLUGINS_EMPTY);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    AddCommand(help, "&Keys...", ID_HELP_KEYS);
     AddCommand(help, "&About Korvina...", ID_APP_ABOUT);
 }
 
@@ -169,6 +171,10 @@ bool CMainFrame::OnCommand(int id) {
     switch (id) {
         case ID_APP_EXIT:
             close();
+            return true;
+        case ID_HELP_KEYS:
+            platform::MessageBox(this, KeysHelpText(), "Keys",
+                                 platform::MB_OK | platform::MB_ICONINFORMATION);
             return true;
         case ID_APP_ABOUT:
             // The application's own command; the frame is its only window.

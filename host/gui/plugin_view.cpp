@@ -60,6 +60,11 @@ class CPluginView::KeyFilter : public QObject {
         last_ = event;
         if (!first || !IsInside(static_cast<QWidget*>(watched), view_))
             return false;
+        // While a message is being written the keys are the editor's: none
+        // is a host operation or a panel's key, and no mapping changes them
+        // (a mapped letter must still type that letter).
+        if (const PluginHost* host = Globals().host; host != nullptr && host->IsCreating())
+            return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         // Key-downs with Alt are the system's (menus, window commands), unless
         // Ctrl is held too, as it is for the characters typed with AltGr.
@@ -270,7 +275,7 @@ void CPluginView::OnKeyDown(int virtualKey) {
             host->BeginCreateMessage();
             break;
         case platform::VK_DELETE:
-            if (InEcho(*host)) {
+            if (InEcho(*host) && !host->IsCreating()) {
                 host->DeleteMessage(host->CurrentMessageNumber(nullptr));
             }
             break;

@@ -13,6 +13,7 @@ enum CommandId : int {
     ID_PLUGINS_EMPTY = 32782,  // the placeholder of the Plugins menu
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
+    ID_HELP_KEYS = 57666,
     // Items that plug-ins add get identifiers from here on; only those up to
     // ID_LAST_PLUGIN_COMMAND are dispatched.
     ID_FIRST_PLUGIN_COMMAND = 50000,

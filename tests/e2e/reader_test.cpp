@@ -379,11 +379,14 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
         return list;
     };
     // The panels add their entries as they are loaded, in list order.
-    ASSERT_EQ(texts(plugins),
-              (QStringList{"areapanel by Dravix", "Message viewer/editor", "Navigation Bar"}));
-    const QList<QAction*> popups = plugins->actions();
+    ASSERT_EQ(texts(plugins), (QStringList{"areapanel by Dravix", "Message viewer/editor",
+                                           "Message editor", "Navigation Bar"}));
+    QList<QAction*> popups = plugins->actions();
     EXPECT_EQ(texts(popups[0]->menu()), (QStringList{"&About", "-", "&Config"}));
     EXPECT_EQ(texts(popups[1]->menu()), (QStringList{"Config", "Charset of this message"}));
+    EXPECT_EQ(texts(popups[2]->menu()),
+              (QStringList{"New message\tIns", "Reply\tR", "Reply by netmail\tN"}));
+    popups.removeAt(2);
     ASSERT_EQ(texts(popups[2]->menu()), (QStringList{"Config", "&Show the bar"}));
 
     // Navigation Bar, Config: "Always visible", OK. The bar shows over the

@@ -1,5 +1,6 @@
 // The key filter: the host's key table, then every key to the panels, once,
-// wherever inside the client window the focus is.
+// wherever inside the client window the focus is; while a message is being
+// written, neither.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -72,13 +73,8 @@ const std::vector<KeyCase> kCases = {
       "guitest_panel_b:OnDeleteMessage(3)", "guitest_base:MsgBaseDeleteMessage(3)",
       "guitest_hook:OnRefresh", "guitest_panel_a:OnRefresh", "guitest_panel_b:OnRefresh"},
      0x2E},
-    {"DeleteWhileCreatingStillDeletes",
-     Qt::Key_Delete,
-     State::Creating,
-     {"guitest_hook:OnDeleteMessage(3)", "guitest_panel_a:OnDeleteMessage(3)",
-      "guitest_panel_b:OnDeleteMessage(3)", "guitest_base:MsgBaseDeleteMessage(3)",
-      "guitest_hook:OnRefresh", "guitest_panel_a:OnRefresh", "guitest_panel_b:OnRefresh"},
-     0x2E},
+    {"DeleteWhileCreatingDeletesNothing", Qt::Key_Delete, State::Creating, {}, 0x2E},
+    {"LettersWhileCreatingAreTheEditors", Qt::Key_V, State::Creating, {}, 0x56},
     {"DeleteWithoutEcho", Qt::Key_Delete, State::NoEcho, {}, 0x2E},
     {"OtherKeysOnlyReachThePanels", Qt::Key_A, State::InEcho, {}, 0x41},
     {"PageDownOnlyReachesThePanels", Qt::Key_PageDown, State::InEcho, {}, 0x22},
@@ -141,9 +137,12 @@ TEST_P(KeyFilterTest, RunsTheTableThenGivesThePanelsTheKeyOnce) {
         QTest::keyClick(widget, keyCase.key);
     }
 
+    // While a message is being written every key is the editor's: the
+    // panels are not told of it.
     std::vector<std::string> expected = keyCase.action;
-    for (const std::string& key : Keys(keyCase.virtualKey))
-        expected.push_back(key);
+    if (keyCase.state != State::Creating)
+        for (const std::string& key : Keys(keyCase.virtualKey))
+            expected.push_back(key);
     EXPECT_THAT(Events(), ElementsAreArray(expected));
 }
 

@@ -60,7 +60,7 @@ TEST_F(MenuTest, MenuHoldsTheSystemPluginsAndHelpPopupsWithTheirCommands) {
     EXPECT_EQ(popups[2]->text(), "&Help");
     EXPECT_THAT(Items(popups[0]->menu()),
                 ElementsAre("Plugin &manager=32771", "&Preferences=32773", "-", "E&xit=57665"));
-    EXPECT_THAT(Items(popups[2]->menu()), ElementsAre("&About Korvina...=57664"));
+    EXPECT_THAT(Items(popups[2]->menu()), ElementsAre("&Keys...=57666", "&About Korvina...=57664"));
     // The placeholder "Empty" is gone before any plug-in could add items.
     EXPECT_THAT(Items(popups[1]->menu()), IsEmpty());
     EXPECT_EQ(frame.windowTitle(), "Korvina");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "plugins/ftninfo/ftn_address.h"
 #include "plugins/ftninfo/ftn_date.h"
 #include "plugins/ftninfo/kludges.h"
 
@@ -114,6 +115,53 @@ TEST(Kludges, ValuesByNameInLinesAndTexts) {
         "CHRS: UTF-8 4\r";
     EXPECT_EQ(korvina::ftn::CharsetKludge([&](std::string_view n) { return FindKludge(both, n); }),
               "UTF-8 4");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FtnAddress, WhatAUserMayTypeAndWhatIsNoAddress) {
+    using korvina::ftn::ParseAddress;
+    struct Case {
+        const char* text;
+        bool ok;
+        FtnAddress want;
+    };
+    const Case cases[] = {
+        {"2:5020/1234.5", true, {2, 5020, 1234, 5}},
+        {"2:5020/1234", true, {2, 5020, 1234, 0}},
+        {"  2:5020/1234.5  ", true, {2, 5020, 1234, 5}},
+        {"2:5020/1234.5@fidonet", true, {2, 5020, 1234, 5}},
+        {"65535:65535/65535.65535", true, {65535, 65535, 65535, 65535}},
+        {"2:5020/0", true, {2, 5020, 0, 0}},
+        {"0:5020/1234", false, {}},
+        {"65536:1/1", false, {}},
+        {"2:5020", false, {}},
+        {"2:5020/", false, {}},
+        {"2:5020/1234.", false, {}},
+        {"2:-1/1", false, {}},
+        {"2:5020/12 34", false, {}},
+        {"2:5020/1234x", false, {}},
+        {"2:5020/1234@", false, {}},
+        {"2:5020/1234@fido net", false, {}},
+        {"000002:5020/1", false, {}},
+        {"", false, {}},
+        {"Sysop", false, {}},
+    };
+    for (const Case& c : cases) {
+        const auto got = ParseAddress(c.text);
+        ASSERT_EQ(got.has_value(), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_TRUE(korvina::ftn::SameAddress(*got, c.want)) << c.text;
+        }
+    }
+    EXPECT_EQ(korvina::ftn::FormatAddress({2, 5020, 1234, 0}), "2:5020/1234");
+    EXPECT_EQ(korvina::ftn::FormatAddress({2, 5020, 1234, 5}), "2:5020/1234.5");
+    const auto fromMsgid = korvina::ftn::MsgidAddress("2:5020/1234.5 1a2b3c4d");
+    ASSERT_TRUE(fromMsgid);
+    EXPECT_TRUE(korvina::ftn::SameAddress(*fromMsgid, {2, 5020, 1234, 5}));
+    EXPECT_FALSE(korvina::ftn::MsgidAddress("<abc@example.org> 1a2b3c4d"));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/qt/dialogs.h"
 #include "platform/vkeys.h"
 #include "tests/support/fake_settings.h"
+#include "tests/support/plugin_exports.h"
 #include "tests/support/scoped.h"
 
 namespace {
@@ -35,22 +36,8 @@ namespace platform = korvina::platform;
 
 // The exports of the library under test, looked up by name once.
 struct Letterpad {
-#define KORVINA_DECLARE(name) name##Proc name = nullptr;
-    KORVINA_FOR_EACH_EXPORT(KORVINA_DECLARE)
-#undef KORVINA_DECLARE
-    std::string loadError;
-
-    static Letterpad& Get() {
-        static platform::SharedLibrary library = platform::SharedLibrary::Load(LETTERPAD_DLL);
-        static Letterpad exports = [] {
-            Letterpad e;
-#define KORVINA_LOOKUP(name) e.name = reinterpret_cast<name##Proc>(library.Symbol(#name));
-            KORVINA_FOR_EACH_EXPORT(KORVINA_LOOKUP)
-#undef KORVINA_LOOKUP
-            e.loadError = library.Error();
-            return e;
-        }();
-        return exports;
+    static korvina::fixtures::PluginExports& Get() {
+        return korvina::fixtures::PluginExports::Of(LETTERPAD_DLL);
     }
 };
 
@@ -177,7 +164,7 @@ class PanelTest : public ::testing::Test {
     }
     QStringList ViewLines() const { return View()->property("lineTexts").toStringList(); }
 
-    Letterpad& lp_ = Letterpad::Get();
+    korvina::fixtures::PluginExports& lp_ = Letterpad::Get();
     TestHost host_;
     QWidget client_;
     HostServices services_{};

@@ -1,0 +1,91 @@
+#include "plugins/ftninfo/ftn_address.h"
+
+namespace korvina::ftn {
+
+namespace {
+
+// Reads a number of 1 to 5 digits no greater than 65535 at `at`.
+std::optional<uint16_t> Part(std::string_view text, size_t& at) {
+    size_t digits = 0;
+    uint32_t value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        if (++digits > 5)
+            return std::nullopt;
+        value = value * 10 + static_cast<uint32_t>(text[at] - '0');
+        ++at;
+    }
+    if (digits == 0 || value > 0xFFFF)
+        return std::nullopt;
+    return static_cast<uint16_t>(value);
+}
+
+bool Expect(std::string_view text, size_t& at, char c) {
+    if (at >= text.size() || text[at] != c)
+        return false;
+    ++at;
+    return true;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::optional<FtnAddress> ParseAddress(std::string_view text) {
+    text = Trim(text);
+    size_t at = 0;
+    FtnAddress a{};
+    const auto zone = Part(text, at);
+    if (!zone || *zone == 0 || !Expect(text, at, ':'))
+        return std::nullopt;
+    const auto net = Part(text, at);
+    if (!net || !Expect(text, at, '/'))
+        return std::nullopt;
+    const auto node = Part(text, at);
+    if (!node)
+        return std::nullopt;
+    a.zone = *zone;
+    a.net = *net;
+    a.node = *node;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        const auto point = Part(text, at);
+        if (!point)
+            return std::nullopt;
+        a.point = *point;
+    }
+    if (at < text.size()) {
+        // A domain: letters, digits and a few marks, no blanks.
+        if (text[at] != '@' || at + 1 == text.size())
+            return std::nullopt;
+        for (size_t i = at + 1; i < text.size(); ++i) {
+            const char c = text[i];
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+            if (!ok)
+                return std::nullopt;
+        }
+    }
+    return a;
+}
+
+std::string FormatAddress(const FtnAddress& a) {
+    std::string out =
+        std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+    if (a.point != 0)
+        out += "." + std::to_string(a.point);
+    return out;
+}
+
+std::optional<FtnAddress> MsgidAddress(std::string_view msgid) {
+    msgid = Trim(msgid);
+    const size_t blank = msgid.find(' ');
+    return ParseAddress(blank == std::string_view::npos ? msgid : msgid.substr(0, blank));
+}
+
+}  // namespace korvina::ftn

@@ -1,0 +1,146 @@
+// Writing mail in the reader, as a user does it with keys: R answers the
+// message shown, the editor opens over the reader with the quote, the
+// reader stays where it is while the editor is open, Ctrl+Enter saves and
+// Escape asks before anything typed is thrown away.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <cstdlib>
+
+#include "host/core/plugin_host.h"
+#include "host/gui/host_globals.h"
+#include "host/gui/resources.h"
+#include "tests/e2e/reader_fixture.h"
+
+namespace korvina::e2e {
+
+namespace {
+
+class ComposerE2eTest : public ReaderTest {
+  protected:
+    QWidget* Editor() const { return frame_->findChild<QWidget*>(QStringLiteral("composer")); }
+    QPlainTextEdit* Body() const {
+        return frame_->findChild<QPlainTextEdit*>(QStringLiteral("composerBody"));
+    }
+    QString Field(const char* name) const {
+        auto* edit = frame_->findChild<QLineEdit*>(QString::fromLatin1(name));
+        return edit ? edit->text() : QStringLiteral("?");
+    }
+    QString Status() const {
+        auto* label = frame_->findChild<QLabel*>(QStringLiteral("composerStatus"));
+        return label ? label->text() : QString();
+    }
+    void TypeKeys(const char* ascii) { QTest::keyClicks(QApplication::focusWidget(), ascii); }
+
+    // With KORVINA_E2E_SCREENSHOTS set (a directory), the window as it is.
+    void Screenshot(const char* name) {
+        const char* dir = std::getenv("KORVINA_E2E_SCREENSHOTS");
+        if (!dir || !*dir)
+            return;
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(frame_->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name)));
+    }
+};
+
+TEST_F(ComposerE2eTest, ReplyWithKeysQuotesTheMessageWhileTheReaderStaysWhereItIs) {
+    Start();
+    Press(Qt::Key_Return);  // into RU.KORVINA, at message 2
+    ASSERT_EQ(CurrentEcho(), kEcho);
+    ASSERT_EQ(CurrentNumber(), 2);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_FALSE(Editor()->isVisible());
+
+    Press(Qt::Key_R);
+    ASSERT_TRUE(Editor()->isVisible());
+    EXPECT_TRUE(gui::Globals().host->IsCreating());
+    EXPECT_EQ(Field("composerFromName"), "Pavel Kelmo");
+    EXPECT_EQ(Field("composerToName"), QString::fromUtf8("Сергей Иванов"));
+    EXPECT_EQ(Field("composerSubject"), "Re: Welcome to the echo");
+    EXPECT_EQ(Body()->toPlainText(),
+              QString::fromUtf8("Hello Сергей!\n\n"
+                                " IP>> This echo is for testing the reader.\n\n"
+                                " СИ> Новости: тестируем.\n\n"));
+    EXPECT_EQ(QApplication::focusWidget(), Body());
+
+    // Keys the reader takes as its own edit the text now: the arrows move
+    // the cursor, Delete deletes a character, Escape is the editor's.
+    TypeKeys("Thanks");
+    Press(Qt::Key_Left);
+    Press(Qt::Key_Delete);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(CurrentNumber(), 2);
+    EXPECT_TRUE(boxes_.empty()) << "no deletion was asked about";
+    EXPECT_TRUE(Body()->toPlainText().endsWith("\n\nThank")) << Body()->toPlainText().toStdString();
+    Screenshot("editor-reply.png");
+
+    // The JAM base of this build does not take new messages: the save
+    // fails, and nothing typed is lost.
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_TRUE(Status().contains("could not store")) << Status().toStdString();
+    EXPECT_TRUE(Body()->toPlainText().endsWith("\n\nThank"));
+    EXPECT_TRUE(gui::Globals().host->IsCreating());
+
+    // Escape asks; No keeps the editor, Yes throws the message away.
+    answer_ = platform::IDNO;
+    Press(Qt::Key_Escape);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(CurrentEcho(), kEcho);
+    answer_ = platform::IDYES;
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_FALSE(gui::Globals().host->IsCreating());
+    EXPECT_EQ(CurrentEcho(), kEcho);
+    EXPECT_EQ(CurrentNumber(), 2);
+
+    // The reader's keys are the reader's again.
+    Press(Qt::Key_Right);
+    EXPECT_EQ(CurrentNumber(), 3);
+}
+
+TEST_F(ComposerE2eTest, InsertStartsANewMessageAndNAnswersByNetmail) {
+    Start();
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Insert);
+    ASSERT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(Field("composerToName"), "All");
+    EXPECT_EQ(Field("composerSubject"), "");
+    answer_ = platform::IDYES;
+    Press(Qt::Key_Escape);  // nothing typed: no question
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_FALSE(Editor()->isVisible());
+
+    // N: the reply goes to the netmail area, to the sender's address.
+    Press(Qt::Key_N);
+    ASSERT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(CurrentEcho(), kNetmail);
+    EXPECT_EQ(Field("composerToName"), QString::fromUtf8("Сергей Иванов"));
+    EXPECT_EQ(Field("composerToAddress"), "2:5020/1");  // from the origin line
+    auto* from = frame_->findChild<QComboBox*>(QStringLiteral("composerFromAddress"));
+    ASSERT_NE(from, nullptr);
+    EXPECT_EQ(from->currentText(), "2:5020/1234.5");
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Editor()->isVisible());
+    // Back in the echo, at the message answered.
+    EXPECT_EQ(CurrentEcho(), kEcho);
+    EXPECT_EQ(CurrentNumber(), 2);
+
+    // Help > Keys lists the editor's keys with the reader's.
+    frame_->CommandAction(gui::ID_HELP_KEYS)->trigger();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, "Keys");
+    for (const char* line : {"  R - reply in this area, quoting", "  N - reply by netmail",
+                             "  Ctrl+Enter - save the message", "  Insert - new message"})
+        EXPECT_NE(boxes_[0].text.find(line), std::string::npos) << line;
+}
+
+}  // namespace
+
+}  // namespace korvina::e2e
