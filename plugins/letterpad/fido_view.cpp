@@ -87,6 +87,10 @@ void CFidoView::Rebuild() {
         // Tabs are not expanded: a tab takes one cell, like any other control
         // character, instead of jumping to the toolkit's tab stops.
         shown.replace(u'\t', u' ');
+        // A shown kludge line's 0x01 would be drawn as a missing-glyph box;
+        // it is drawn as '@', as FidoNet readers show kludges.
+        if (line.colour == kKludgeColour && shown.startsWith(QChar(u'\x01')))
+            shown[0] = u'@';
         display_.push_back(std::move(shown));
     }
     layoutValid_ = false;

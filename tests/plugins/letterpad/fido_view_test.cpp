@@ -230,6 +230,18 @@ bool HasColour(const QImage& image, uint32_t ref, int top, int bottom) {
     return false;
 }
 
+TEST_F(FidoViewTest, AShownKludgeIsMarkedWithAnAtAndNeverDrawsItsControlByte) {
+    view_->SetText(
+        "Text \x01 inside\n\x01MSGID: 2:5020/1 1\n\x01"
+        "CHRS: CP866 2\n");
+    EXPECT_EQ(view_->RowTexts(), QStringList{QString::fromUtf8("Text \x01 inside")});
+    view_->ToggleKludges();
+    EXPECT_EQ(view_->RowTexts(), (QStringList{QString::fromUtf8("Text \x01 inside"),
+                                              "@MSGID: 2:5020/1 1", "@CHRS: CP866 2"}));
+    // The line model keeps the text as it is.
+    EXPECT_EQ(view_->LineTexts()[1], "\x01MSGID: 2:5020/1 1");
+}
+
 TEST_F(FidoViewTest, PaintsEachClassInItsColourOnNavy) {
     view_->SetText("Hello there\n MB> quoted words\n\x01MSGID: 1\n--- tear\n * Origin: here\n");
     view_->ToggleKludges();
