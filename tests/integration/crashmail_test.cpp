@@ -26,6 +26,7 @@
 #include "platform/dospath.h"
 #include "plugins/letterpad/charset.h"
 #include "tests/support/fastecho_writer.h"
+#include "tests/support/jam_check.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -664,6 +665,55 @@ TEST_F(CrashmailTest, HeaderFactsAndCharsetsAsTheTosserWroteThem) {
     EXPECT_TRUE(info.attributes & KORVINA_MSG_PRIVATE);
     EXPECT_STREQ(info.charset, "");
     EXPECT_EQ(std::string(info.msgid).rfind("2:5020/2", 0), 0u) << info.msgid;
+}
+
+}  // namespace
+
+namespace {
+
+// The test's own reader of the JAM format judges the tosser's base sound,
+// and finds each kind of damage a torn or half-made update leaves.
+TEST_F(CrashmailTest, TheJamCheckerPassesTheTossersBaseAndFindsDamage) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NO_FATAL_FAILURE(Post({"RU.TEST", "Ivan Petrov", "2:5020/2", "All", "2:5020/1",
+                                      "Check " + std::to_string(i),
+                                      "Body " + std::to_string(i) + "\n", true, "Station"}));
+    }
+    const std::string base = d_ + "/fido/jam/rutest";
+    // Debian's build computes JAM's CRCs its own way (see FTN facts).
+    const fx::CheckedJamBase sound = fx::CheckJamBase(base, false);
+    EXPECT_TRUE(sound.problems.empty()) << sound.problems.front();
+    ASSERT_EQ(sound.messages.size(), 3u);
+    EXPECT_EQ(sound.activeMessages, 3u);
+    EXPECT_EQ(sound.messages[1].Field(fx::kJamSubject), "Check 1");
+    EXPECT_EQ(sound.messages[2].text.substr(0, 7), "Body 2\r");
+    EXPECT_EQ(fx::JamCrc32("All"), 0xC4E78E22u);
+
+    auto damaged = [&](const char* extension, auto change) {
+        const std::string path = base + extension;
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+        in.close();
+        const std::vector<char> saved = bytes;
+        change(bytes);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+        const auto problems = fx::CheckJamBase(base, false).problems;
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(saved.data(), std::streamsize(saved.size()));
+        return problems;
+    };
+    EXPECT_FALSE(damaged(".jhr", [](std::vector<char>& b) { b.resize(b.size() - 10); }).empty())
+        << "a torn last header";
+    EXPECT_FALSE(damaged(".jhr", [](std::vector<char>& b) { b.insert(b.end(), 40, 'x'); }).empty())
+        << "garbage after the last header";
+    EXPECT_FALSE(damaged(".jdx", [](std::vector<char>& b) { b.resize(b.size() - 8); }).empty())
+        << "a message without its index record";
+    EXPECT_FALSE(damaged(".jhr", [](std::vector<char>& b) { b[12] = 7; }).empty())
+        << "ActiveMsgs off";
+    EXPECT_FALSE(damaged(".jdt", [](std::vector<char>& b) { b.resize(b.size() / 2); }).empty())
+        << "a text cut off";
+    EXPECT_TRUE(fx::CheckJamBase(base, false).problems.empty());
 }
 
 }  // namespace
