@@ -37,7 +37,7 @@ int64_t Repeat(size_t n, Io&& io) {
 
 }  // namespace
 
-std::optional<File> File::Open(std::string_view path, Mode mode) {
+std::optional<File> File::Open(std::string_view path, Mode mode, int* error) {
     const std::string host = HostPath(path);
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -53,15 +53,24 @@ std::optional<File> File::Open(std::string_view path, Mode mode) {
         case Mode::Overwrite:
             flags |= O_WRONLY | O_CREAT | O_NONBLOCK;
             break;
+        case Mode::Update:
+            flags |= O_RDWR | O_CREAT | O_NONBLOCK;
+            break;
     }
     int fd;
     do {
         fd = ::open(host.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        if (error)
+            *error = errno;
         return std::nullopt;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        if (error)
+            *error = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return std::nullopt;
     }
@@ -140,6 +149,28 @@ bool File::Close() {
     return ::close(fd) == 0;
 }
 
+bool File::TryLock(int64_t start, int64_t length, bool exclusive) {
+    struct flock lock {};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(start);
+    lock.l_len = static_cast<off_t>(length);
+    int r;
+    do {
+        r = ::fcntl(fd_, F_SETLK, &lock);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+void File::Unlock(int64_t start, int64_t length) {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(start);
+    lock.l_len = static_cast<off_t>(length);
+    ::fcntl(fd_, F_SETLK, &lock);
+}
+
 std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path) {
     auto file = File::Open(path, File::Mode::Read);
     if (!file)
@@ -189,6 +220,14 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view contents) {
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
+}
+
+bool RemoveFile(std::string_view path, int* error) {
+    if (::unlink(HostPath(path).c_str()) == 0)
+        return true;
+    if (error)
+        *error = errno;
+    return false;
 }
 
 bool IsRegularFile(std::string_view path) {

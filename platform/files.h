@@ -2,7 +2,8 @@
 //
 // Every path goes through HostPath. Only regular files open: a directory, a
 // FIFO or a device named as a file fails to open, as it would on the system
-// the formats come from. POSIX has no sharing modes; no locks are taken.
+// the formats come from. POSIX has no sharing modes; no lock is taken unless
+// asked for with TryLock.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +22,12 @@ class File {
         ReadWrite,  // existing file, read and write, not truncated
         Create,     // create or truncate, write only
         Overwrite,  // create when missing, write only, not truncated (see Truncate)
+        Update,     // read and write, created when missing, never truncated
     };
 
-    static std::optional<File> Open(std::string_view path, Mode mode);
+    // On failure `error`, when given, receives the errno value (ENOENT,
+    // EACCES, EROFS, ...; EISDIR or EINVAL for something not a regular file).
+    static std::optional<File> Open(std::string_view path, Mode mode, int* error = nullptr);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -47,6 +51,14 @@ class File {
     // written may not have reached it. The file is closed either way.
     bool Close();
 
+    // A POSIX record lock on [start, start + length) of the file, taken
+    // without waiting: false when another process holds a conflicting one.
+    // An exclusive lock needs a file open for writing. The system drops every
+    // lock this process holds on the file when any descriptor of it closes,
+    // so keep one File open per file while a lock is held.
+    bool TryLock(int64_t start, int64_t length, bool exclusive);
+    void Unlock(int64_t start, int64_t length);
+
   private:
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
@@ -60,6 +72,9 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
 bool ReplaceFileAtomically(std::string_view path, std::string_view contents);
 
 // Whether `path` names a regular file (a link to one included).
+// Removes a file; on failure `error`, when given, receives the errno value.
+bool RemoveFile(std::string_view path, int* error = nullptr);
+
 bool IsRegularFile(std::string_view path);
 
 }  // namespace korvina::platform

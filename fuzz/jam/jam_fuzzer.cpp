@@ -58,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!jam.Open(&echo))
         ::abort();  // the header file is there
     const uint32_t count = jam.MessageCount();
-    if (jam.CurrentPosition() < 1 || (count > 0 && jam.CurrentPosition() > count))
+    // A position on a message, or none in an empty base.
+    if (count > 0 ? jam.CurrentPosition() < 1 || jam.CurrentPosition() > count
+                  : jam.CurrentPosition() != 0) {
+        ::abort();
+    }
+    if (jam.UnreadCount() > count)
         ::abort();
     for (uint32_t n = 0; n <= count + 1; ++n) {
         auto m = jam.ReadMessage(static_cast<int>(n), true);
@@ -79,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     jam.SetPosition(static_cast<int>(count));
     jam.ReadMessage(0, false);
+    jam.MarkRead(jam.CurrentPosition());
     return 0;
 }

@@ -83,11 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();  // 1.msg is there
     volatile size_t sink = 0;
     sink = sink + Touch(area.Get(0));
-    if (area.Total() != 1)
+    // 1.msg is a message, or the tosser's high-water mark and then none.
+    const int total = area.Total();
+    if (total != 0 && total != 1)
         abort();
-    if (area.Move(1, 0) != 1)
+    if (total == 1 && area.Move(1, 0) != 1)
         abort();
     sink = sink + Touch(area.Get(0));
+    area.MarkRead(1);
     sink = sink + Touch(area.Get(1));
     // What the header shows of it: the date field, the attribute word and
     // the kludges, each text ended inside its field.

@@ -1,5 +1,8 @@
 #include "host/core/plugin_groups.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -267,6 +270,19 @@ int MessageBaseGroup::Current(const char* name, const std::string& currentEcho,
                               const std::vector<EchoInfo>& areas) {
     return AskNamed(name, currentEcho, areas, [](PluginRecord& base, int absent) {
         return base.MsgBaseGetCurrentMessageNumber ? base.MsgBaseGetCurrentMessageNumber() : absent;
+    });
+}
+
+int MessageBaseGroup::Unread(const char* name, const std::string& currentEcho,
+                             const std::vector<EchoInfo>& areas) {
+    return AskNamed(name, currentEcho, areas, [](PluginRecord& base, int absent) {
+        if (base.MsgBaseGetUnreadMessageNumber)
+            return base.MsgBaseGetUnreadMessageNumber();
+        if (!base.MsgBaseGetTotalMessageNumber || !base.MsgBaseGetCurrentMessageNumber)
+            return absent;
+        const int64_t left = int64_t{base.MsgBaseGetTotalMessageNumber()} -
+                             int64_t{base.MsgBaseGetCurrentMessageNumber()};
+        return left > 0 ? static_cast<int>(std::min<int64_t>(left, INT32_MAX)) : 0;
     });
 }
 

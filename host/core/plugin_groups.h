@@ -107,6 +107,10 @@ class MessageBaseGroup : public PluginGroup {
     int Total(const char* name, const std::string& currentEcho, const std::vector<EchoInfo>& areas);
     int Current(const char* name, const std::string& currentEcho,
                 const std::vector<EchoInfo>& areas);
+    // The messages after the highest one read, asked the same way. A base
+    // without MsgBaseGetUnreadMessageNumber has read up to its current one.
+    int Unread(const char* name, const std::string& currentEcho,
+               const std::vector<EchoInfo>& areas);
     int Delete(int number);
     int Save(const MessageRecord* record, int mode);
     int GetAttr(int a);

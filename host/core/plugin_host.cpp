@@ -276,6 +276,10 @@ int PluginHost::CurrentMessageNumber(const char* name) {
     return messageBases_->Current(name, currentEcho_, areaConfigs_->Areas());
 }
 
+int PluginHost::UnreadMessages(const char* name) {
+    return messageBases_->Unread(name, currentEcho_, areaConfigs_->Areas());
+}
+
 int PluginHost::GetAttr(int a) {
     return messageBases_->GetAttr(a);
 }

@@ -78,6 +78,7 @@ class PluginHost {
     // Of the named echo (null: the current one); -1 when no base serves it.
     int TotalMessages(const char* name);
     int CurrentMessageNumber(const char* name);
+    int UnreadMessages(const char* name);
     int GetAttr(int a);
     int SetAttr(int a, int b);
     // Contract 1.2: forwarded to the current base and to the area's supplier.

@@ -131,6 +131,10 @@ const char* KORVINA_CALL HostGetSetting(const char* section, const char* key,
     return ReadPluginSetting(section, key, fallback);
 }
 
+int KORVINA_CALL HostGetUnreadMessageNumber(const char* name) {
+    return g_host != nullptr ? g_host->UnreadMessages(name) : -1;
+}
+
 int KORVINA_CALL HostWriteSetting(const char* section, const char* key, const char* value) {
     return WritePluginSetting(section, key, value) ? 1 : 0;
 }
@@ -167,6 +171,7 @@ void FillServices() {
     s.HostGetMessageInfo = HostGetMessageInfo;
     s.HostGetAreaInfo = HostGetAreaInfo;
     s.HostGetSetting = HostGetSetting;
+    s.HostGetUnreadMessageNumber = HostGetUnreadMessageNumber;
     s.HostWriteSetting = HostWriteSetting;
 }
 

@@ -265,6 +265,7 @@ typedef const char*(KORVINA_CALL* HostGetSettingProc)(const char* section, const
                                                       const char* fallback);
 typedef int(KORVINA_CALL* HostWriteSettingProc)(const char* section, const char* key,
                                                 const char* value);
+typedef int(KORVINA_CALL* HostGetUnreadMessageNumberProc)(const char* name);
 
 /* Flags of HostRefresh: what to rebuild or refresh. */
 #define KORVINA_REFRESH_AREAS 1  /* the area list */
@@ -319,7 +320,12 @@ typedef int(KORVINA_CALL* HostWriteSettingProc)(const char* section, const char*
  *    belongs to the host and lives until the next HostGetSetting call.
  *  - HostWriteSetting(section, key, value): stores it, 1 when written. The
  *    file is replaced atomically, so a crash leaves the old or the new file.
- *    A line break in the value becomes a blank. */
+ *    A line break in the value becomes a blank.
+ *  - HostGetUnreadMessageNumber(name): of the named echo (null: the current
+ *    one), as HostGetTotalMessageNumber asks it, the messages after the
+ *    highest one the user has read, through MsgBaseGetUnreadMessageNumber;
+ *    a base without that entry point is taken to have read up to its current
+ *    message. -1 when no base serves the echo. */
 typedef struct HostServices {
     void* hwndMain;
     void* hwndClient;
@@ -349,6 +355,7 @@ typedef struct HostServices {
     HostGetAreaInfoProc HostGetAreaInfo;
     HostGetSettingProc HostGetSetting;
     HostWriteSettingProc HostWriteSetting;
+    HostGetUnreadMessageNumberProc HostGetUnreadMessageNumber;
 } HostServices;
 
 /* For plug-ins: copies the host's table into the plug-in's own. A 1.1 host's
@@ -399,9 +406,13 @@ typedef int(KORVINA_CALL* MsgBaseSetAttrProc)(int a, int b);
  * records above for `size`), 0 for an index or number they do not have.
  *  - MsgBaseGetMessageInfo(number, out): number as for MsgBaseGetMessage
  *    (<= 0 the current message). Does not move.
- *  - CfgGetAreaInfo(index, out): index as for CfgGetEchoInfo. */
+ *  - CfgGetAreaInfo(index, out): index as for CfgGetEchoInfo.
+ *  - MsgBaseGetUnreadMessageNumber(): of the current area, the messages
+ *    after the highest one the user has read (all of them in an area never
+ *    read, 0 in an empty one); -1 without a current area. */
 typedef int(KORVINA_CALL* MsgBaseGetMessageInfoProc)(int number, MessageInfo* out);
 typedef int(KORVINA_CALL* CfgGetAreaInfoProc)(int index, AreaInfo* out);
+typedef int(KORVINA_CALL* MsgBaseGetUnreadMessageNumberProc)(void);
 
 /* The 28 export names in the order the host looks them up and keeps them.
  * X(name) is expanded once per export; the procedure type is name##Proc. */
@@ -448,9 +459,10 @@ typedef int(KORVINA_CALL* CfgGetAreaInfoProc)(int index, AreaInfo* out);
 /* The optional 1.2 export names, looked up after the 28. */
 #define KORVINA_FOR_EACH_EXPORT_1_2(X) \
     X(MsgBaseGetMessageInfo)           \
-    X(CfgGetAreaInfo)
+    X(CfgGetAreaInfo)                  \
+    X(MsgBaseGetUnreadMessageNumber)
 
-#define KORVINA_EXPORT_1_2_COUNT 2
+#define KORVINA_EXPORT_1_2_COUNT 3
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -536,7 +548,9 @@ KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetAreaInfo) == KORVINA_SLOT(24
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetSetting) == KORVINA_SLOT(25), "HostGetSetting");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostWriteSetting) == KORVINA_SLOT(26),
                       "HostWriteSetting");
-KORVINA_STATIC_ASSERT(sizeof(HostServices) == KORVINA_SLOT(27), "HostServices size");
+KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetUnreadMessageNumber) == KORVINA_SLOT(27),
+                      "HostGetUnreadMessageNumber");
+KORVINA_STATIC_ASSERT(sizeof(HostServices) == KORVINA_SLOT(28), "HostServices size");
 
 /* 1.2 records: the same on every build. */
 KORVINA_STATIC_ASSERT(offsetof(MessageInfo, size) == 0, "MessageInfo.size");

@@ -1,14 +1,20 @@
-// The areabase plug-in: a read-only message base for echo areas kept as JAM
-// bases. Deleting and saving are refused; no file of a base is written.
+// The areabase plug-in: the message base for echo areas kept as JAM bases.
+//
+// It keeps the user's last-read record up to date as messages are shown and
+// deletes messages when asked; every change is made under the lock tossers
+// take. Saving is refused.
 
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "korvina/plugin.h"
+#include "platform/messagebox.h"
 #include "plugins/areabase/jam_base_cache.h"
 
 using korvina::jam::CJamBaseCache;
+using korvina::jam::DeleteResult;
 using korvina::jam::Message;
 
 namespace {
@@ -24,18 +30,40 @@ korvina::jam::CJamBase* Current() {
     return g_cache ? g_cache->Current() : nullptr;
 }
 
+std::string UserName() {
+    const char* name = g_services.HostGetUserName ? g_services.HostGetUserName() : nullptr;
+    return name ? std::string(name) : std::string();
+}
+
+const char* WhyNotDeleted(DeleteResult result) {
+    switch (result) {
+        case DeleteResult::Missing:
+            return "its message base is no longer there.";
+        case DeleteResult::ReadOnly:
+            return "its message base is read-only.";
+        case DeleteResult::Busy:
+            return "another program (a tosser?) keeps its message base locked. Try again in a "
+                   "moment.";
+        case DeleteResult::Changed:
+            return "another program has changed its message base since it was opened. Enter the "
+                   "area again and retry.";
+        default:
+            return "its message base could not be read or written.";
+    }
+}
+
 }  // namespace
 
 KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
     if (kind)
         *kind = MessageBase;
-    return "Jam base message reader. Read only mode.";
+    return "Jam base message reader.";
 }
 
 KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     if (services)
         std::memcpy(&g_services, services, sizeof g_services);
-    g_cache = std::make_unique<CJamBaseCache>();
+    g_cache = std::make_unique<CJamBaseCache>(&UserName);
     g_handedOut.clear();
     return 1;
 }
@@ -66,10 +94,19 @@ KORVINA_EXPORT MessageRecord* KORVINA_CALL MsgBaseGetMessage(int number, int wit
     auto message = base->ReadMessage(number, withText != 0);
     if (!message)
         return nullptr;
+    // The current message asked for with its text is the one being shown.
+    const auto position = base->CurrentPosition();
+    if (withText != 0 && (number <= 0 || static_cast<uint32_t>(number) == position))
+        base->MarkRead(position);
     while (g_handedOut.size() >= 2)
         g_handedOut.pop_front();
     g_handedOut.push_back(std::move(message));
     return &g_handedOut.back()->record;
+}
+
+KORVINA_EXPORT int KORVINA_CALL MsgBaseGetUnreadMessageNumber() {
+    auto* base = Current();
+    return base ? static_cast<int>(base->UnreadCount()) : -1;
 }
 
 KORVINA_EXPORT int KORVINA_CALL MsgBaseMove(int number, int how) {
@@ -85,7 +122,20 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseMove(int number, int how) {
     return base->SetPosition(target);
 }
 
-KORVINA_EXPORT int KORVINA_CALL MsgBaseDeleteMessage(int) {
+KORVINA_EXPORT int KORVINA_CALL MsgBaseDeleteMessage(int number) {
+    auto* base = Current();
+    if (!base)
+        return 0;
+    const uint32_t position = number <= 0 ? base->CurrentPosition() : static_cast<uint32_t>(number);
+    const DeleteResult result = base->Delete(position);
+    if (result == DeleteResult::Deleted)
+        return 1;
+    if (result != DeleteResult::NoMessage) {
+        const std::string text =
+            "The message was not deleted: " + std::string(WhyNotDeleted(result));
+        korvina::platform::MessageBox(g_services.hwndMain, text, "Delete Message",
+                                      korvina::platform::MB_OK | korvina::platform::MB_ICONERROR);
+    }
     return 0;
 }
 
@@ -113,3 +163,4 @@ KORVINA_CHECK_TYPE(MsgBaseMove)
 KORVINA_CHECK_TYPE(MsgBaseDeleteMessage)
 KORVINA_CHECK_TYPE(MsgBaseSaveMessage)
 KORVINA_CHECK_TYPE(MsgBaseGetMessageInfo)
+KORVINA_CHECK_TYPE(MsgBaseGetUnreadMessageNumber)

@@ -6,7 +6,10 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/strings.h"
+#include "plugins/areabase/jam_crc.h"
 #include "plugins/areabase/jam_format.h"
+#include "plugins/areabase/jam_lock.h"
+#include "plugins/ftninfo/ftn_address.h"
 
 namespace korvina::jam {
 
@@ -20,6 +23,24 @@ std::string_view AsText(const uint8_t* data, size_t size) {
     return std::string_view(p, nul ? static_cast<const char*>(nul) - p : size);
 }
 
+// A last-read record is written whenever a message is shown: waiting long
+// for a tosser there would freeze the reader, and the write is tried again
+// with the next message anyway.
+constexpr std::chrono::milliseconds kLastReadPatience{250};
+
+bool IsDeleted(const std::vector<uint8_t>& index, uint32_t baseNumber, uint32_t number,
+               uint32_t attribute) {
+    if (attribute & kDeletedAttribute)
+        return true;
+    // A message numbered below the base number has no index record to ask.
+    if (number < baseNumber)
+        return false;
+    const uint64_t at = uint64_t{number - baseNumber} * kIndexRecordSize;
+    if (at + kIndexRecordSize > index.size())
+        return false;
+    return platform::LoadU32(&index[at + kIndexHeaderOffsetOffset]) == kNoHeader;
+}
+
 }  // namespace
 
 void CJamBase::Touch() {
@@ -30,7 +51,7 @@ std::string_view CJamBase::Name() const {
     return platform::FieldText(echo_.name, sizeof echo_.name);
 }
 
-bool CJamBase::Open(const EchoInfo* echo) {
+bool CJamBase::Open(const EchoInfo* echo, std::string_view userName) {
     Touch();
     std::memcpy(&echo_, echo, sizeof echo_);
     basePath_ = std::string(platform::FieldText(echo_.path, sizeof echo_.path));
@@ -42,11 +63,18 @@ bool CJamBase::Open(const EchoInfo* echo) {
     if (!image)
         return false;
     image_ = std::move(*image);
-    Parse();
+    // Without an index no message can be told deleted by it; the attribute
+    // still tells.
+    Parse(platform::ReadWholeFile(basePath_ + kIndexExtension).value_or(std::vector<uint8_t>{}));
 
     text_ = platform::File::Open(basePath_ + kTextExtension, platform::File::Mode::Read);
     textSize_ = text_ ? std::max<int64_t>(text_->Size(), 0) : 0;
-    ReadLastRead();
+
+    const uint32_t crc = JamCrc(userName);
+    lastRead_ = ReadLastRead(basePath_, crc).value_or(LastReadRecord{crc, crc, 0, 0});
+    lastReadPending_ = false;
+    lastReadWritable_ = true;
+    position_ = FirstUnreadPosition();
     return true;
 }
 
@@ -85,7 +113,7 @@ void CJamBase::Walk(Visit&& visit) const {
     }
 }
 
-void CJamBase::Parse() {
+void CJamBase::Parse(const std::vector<uint8_t>& index) {
     baseMessageNumber_ = image_.size() >= kBaseMessageNumberOffset + 4
                              ? platform::LoadU32(&image_[kBaseMessageNumberOffset])
                              : 0;
@@ -93,20 +121,20 @@ void CJamBase::Parse() {
     // is allocated once, and only the part filled is ever touched.
     entries_.clear();
     entries_.reserve(image_.size() / kMessageHeaderSize);
-    Walk([this](size_t header, size_t end) { entries_.push_back({header, end}); });
+    Walk([&](size_t header, size_t end) {
+        const uint32_t number = platform::LoadU32(&image_[header + kMessageNumberOffset]);
+        const uint32_t attribute = platform::LoadU32(&image_[header + kAttributeOffset]);
+        if (!IsDeleted(index, baseMessageNumber_, number, attribute))
+            entries_.push_back({header, end, number});
+    });
 }
 
-void CJamBase::ReadLastRead() {
-    position_ = 1;
-    auto file = platform::File::Open(basePath_ + kLastReadExtension, platform::File::Mode::Read);
-    if (!file)
-        return;
-    uint8_t record[kLastReadRecordSize];
-    if (file->Read(record, sizeof record) != static_cast<int64_t>(sizeof record))
-        return;
-    const uint32_t value = platform::LoadU32(record + kLastReadValueOffset);
-    if (value != 0 && value < entries_.size())
-        position_ = value;
+uint32_t CJamBase::FirstUnreadPosition() const {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].number > lastRead_.highRead)
+            return static_cast<uint32_t>(i + 1);
+    }
+    return static_cast<uint32_t>(entries_.size());
 }
 
 uint32_t CJamBase::MessageCount() {
@@ -128,6 +156,12 @@ int CJamBase::SetPosition(int n) {
     return n;
 }
 
+uint32_t CJamBase::MessageNumber(uint32_t position) const {
+    if (position < 1 || position > entries_.size())
+        return 0;
+    return entries_[position - 1].number;
+}
+
 std::string_view CJamBase::FindSubfield(const Entry& entry, uint16_t id) const {
     size_t pos = entry.header + kMessageHeaderSize;
     // Parse() only kept subfields that lie wholly inside the image.
@@ -142,39 +176,54 @@ std::string_view CJamBase::FindSubfield(const Entry& entry, uint16_t id) const {
     return std::string_view("");
 }
 
+// Every kludge subfield becomes one kludge line, in the order the base holds
+// them: a message seen by many systems has several SEEN-BY and PATH lines,
+// and their order is part of what they say.
 std::string CJamBase::BuildKludges(const Entry& entry) const {
-    static constexpr struct {
-        uint16_t id;
-        const char* prefix;
-    } kNamed[] = {
-        {kMsgId, "MSGID: "}, {kReplyId, "REPLYID: "}, {kPid, "PID: "},
-        {kPath, "PATH: "},   {kSeenBy, "SEEN-BY: "},
-    };
     std::string out;
-    for (const auto& k : kNamed) {
-        const std::string_view data = FindSubfield(entry, k.id);
-        if (data.empty())
-            continue;
-        out += '\x01';
-        out += k.prefix;
-        out += data;
-        out += '\r';
-    }
     size_t pos = entry.header + kMessageHeaderSize;
     while (pos < entry.subfieldEnd) {
         const uint16_t id = platform::LoadU16(&image_[pos]);
         const uint32_t length = platform::LoadU32(&image_[pos + kSubfieldDataLengthOffset]);
-        if (id == kKludge) {
-            out += '\x01';
-            out += AsText(&image_[pos + kSubfieldHeadSize], length);
-            out += '\r';
-        }
+        const std::string_view data = AsText(&image_[pos + kSubfieldHeadSize], length);
         pos += kSubfieldHeadSize + length;
+
+        const char* prefix = nullptr;
+        switch (id) {
+            case kMsgId:
+                prefix = "MSGID: ";
+                break;
+            case kReplyId:
+                prefix = "REPLY: ";
+                break;
+            case kPid:
+                prefix = "PID: ";
+                break;
+            case kSeenBy:
+                prefix = "SEEN-BY: ";
+                break;
+            case kPath:
+                prefix = "PATH: ";
+                break;
+            case kKludge:
+                prefix = "";
+                break;
+            default:
+                continue;
+        }
+        // A named kludge with nothing in it says nothing; a whole-line one is
+        // kept as it stands, empty or not.
+        if (id != kKludge && data.empty())
+            continue;
+        out += '\x01';
+        out += prefix;
+        out += data;
+        out += '\r';
     }
     return out;
 }
 
-std::vector<char> CJamBase::ReadText(const Entry& entry, const std::string& kludges) {
+std::vector<char> CJamBase::ReadText(const Entry& entry, const std::string& kludges) const {
     const uint64_t offset = platform::LoadU32(&image_[entry.header + kTextOffsetOffset]);
     const uint64_t length = platform::LoadU32(&image_[entry.header + kTextLengthOffset]);
     // Read only what the text file holds: a stored length may promise more.
@@ -200,19 +249,31 @@ std::vector<char> CJamBase::ReadText(const Entry& entry, const std::string& klud
 }
 
 std::optional<uint32_t> CJamBase::IndexOf(int number) const {
-    if (entries_.empty())
+    const uint32_t position = number <= 0 ? position_ : static_cast<uint32_t>(number);
+    if (position < 1 || position > entries_.size())
         return std::nullopt;
-    uint32_t index;
-    if (number <= 0) {
-        index = position_ - 1;
+    return position - 1;
+}
+
+// The sender's address is the origin address subfield; a base without one
+// still has the origin line of an echomail body. The receiver's address is
+// known only where the base holds one (netmail kept in JAM).
+void CJamBase::FillAddresses(const Entry& entry, Message& message) const {
+    MessageRecord& r = message.record;
+    if (auto from = ftn::ParseAddress(FindSubfield(entry, kOriginAddress))) {
+        r.from = *from;
     } else {
-        const uint32_t first =
-            platform::LoadU32(&image_[entries_[0].header + kMessageNumberOffset]);
-        index = static_cast<uint32_t>(number - 1) + (first - baseMessageNumber_);
+        std::vector<char> body;
+        const char* text = message.text.empty() ? nullptr : message.text.data();
+        if (!text) {
+            body = ReadText(entry, std::string());
+            text = body.data();
+        }
+        if (auto origin = ftn::OriginAddress(text))
+            r.from = *origin;
     }
-    if (index >= entries_.size())
-        return std::nullopt;
-    return index;
+    if (auto to = ftn::ParseAddress(FindSubfield(entry, kDestAddress)))
+        r.to = *to;
 }
 
 std::unique_ptr<Message> CJamBase::ReadMessage(int number, bool withText) {
@@ -227,11 +288,135 @@ std::unique_ptr<Message> CJamBase::ReadMessage(int number, bool withText) {
     platform::CopyToField(r.fromName, sizeof r.fromName, FindSubfield(entry, kSenderName));
     platform::CopyToField(r.toName, sizeof r.toName, FindSubfield(entry, kReceiverName));
     platform::CopyToField(r.subject, sizeof r.subject, FindSubfield(entry, kSubject));
-    if (withText) {
+    if (withText)
         message->text = ReadText(entry, BuildKludges(entry));
+    FillAddresses(entry, *message);
+    if (withText)
         r.text = message->text.data();
-    }
     return message;
+}
+
+void CJamBase::MarkRead(uint32_t position) {
+    Touch();
+    const uint32_t number = MessageNumber(position);
+    if (number == 0)
+        return;
+    const LastReadRecord before = lastRead_;
+    lastRead_.lastRead = number;
+    lastRead_.highRead = std::max(lastRead_.highRead, number);
+    if (!(lastRead_ == before))
+        lastReadPending_ = true;
+    StoreLastRead();
+}
+
+void CJamBase::StoreLastRead() {
+    if (!lastReadPending_ || !lastReadWritable_)
+        return;
+    switch (WriteLastRead(basePath_, lastRead_, kLastReadPatience)) {
+        case LastReadWrite::Written:
+            lastReadPending_ = false;
+            break;
+        case LastReadWrite::Busy:
+            break;
+        case LastReadWrite::Failed:
+            // Kept in memory for this session; trying again on every message
+            // would only fail again.
+            lastReadWritable_ = false;
+            break;
+    }
+}
+
+uint32_t CJamBase::UnreadCount() {
+    Touch();
+    uint32_t unread = 0;
+    for (const Entry& e : entries_) {
+        if (e.number > lastRead_.highRead)
+            ++unread;
+    }
+    return unread;
+}
+
+DeleteResult CJamBase::Delete(uint32_t position) {
+    Touch();
+    if (position < 1 || position > entries_.size())
+        return DeleteResult::NoMessage;
+    const Entry entry = entries_[position - 1];
+
+    std::optional<JamBaseLock> lock;
+    switch (JamBaseLock::Acquire(basePath_, JamBaseLock::Need::WriteHeader, lock)) {
+        case JamBaseLock::Status::Ok:
+            break;
+        case JamBaseLock::Status::Missing:
+            return DeleteResult::Missing;
+        case JamBaseLock::Status::ReadOnly:
+            return DeleteResult::ReadOnly;
+        case JamBaseLock::Status::Busy:
+            return DeleteResult::Busy;
+        case JamBaseLock::Status::Failed:
+            return DeleteResult::WriteFailed;
+    }
+    // The file as it is now: a tosser may have added messages, linked
+    // replies or packed the base since it was read.
+    auto image = lock->ReadHeaderFile();
+    if (!image)
+        return DeleteResult::WriteFailed;
+    std::vector<uint8_t>& now = *image;
+    const size_t at = entry.header;
+    if (now.size() < kFixedHeaderSize || at + kMessageHeaderSize > now.size() ||
+        std::memcmp(&now[at], "JAM\0", 4) != 0 ||
+        platform::LoadU32(&now[at + kMessageNumberOffset]) != entry.number) {
+        return DeleteResult::Changed;
+    }
+
+    const uint32_t attribute = platform::LoadU32(&now[at + kAttributeOffset]);
+    if (!(attribute & kDeletedAttribute)) {
+        // The attribute is what every reader goes by, so it is written first:
+        // a crash after it leaves a deleted message and counters that are one
+        // off, never counters that promise a message that is still there.
+        uint8_t bytes[4];
+        platform::StoreU32(bytes, attribute | kDeletedAttribute);
+        if (!lock->HeaderFile().WriteAt(static_cast<int64_t>(at + kAttributeOffset), bytes, 4))
+            return DeleteResult::WriteFailed;
+        std::memcpy(&now[at + kAttributeOffset], bytes, 4);
+
+        // The index record is emptied only when it points at this header.
+        const uint32_t base = platform::LoadU32(&now[kBaseMessageNumberOffset]);
+        if (entry.number >= base) {
+            if (auto index = platform::File::Open(basePath_ + kIndexExtension,
+                                                  platform::File::Mode::ReadWrite)) {
+                const int64_t record = static_cast<int64_t>(entry.number - base) *
+                                       static_cast<int64_t>(kIndexRecordSize);
+                uint8_t old[kIndexRecordSize];
+                if (index->ReadAt(record, old, sizeof old) == static_cast<int64_t>(sizeof old) &&
+                    platform::LoadU32(old + kIndexHeaderOffsetOffset) == at) {
+                    uint8_t empty[kIndexRecordSize];
+                    platform::StoreU32(empty, kNoHeader);
+                    platform::StoreU32(empty + 4, kNoHeader);
+                    index->WriteAt(record, empty, sizeof empty);
+                }
+            }
+        }
+
+        uint8_t counters[8];
+        const uint32_t active = platform::LoadU32(&now[kActiveMessagesOffset]);
+        platform::StoreU32(counters, platform::LoadU32(&now[kModCounterOffset]) + 1);
+        platform::StoreU32(counters + 4, active > 0 ? active - 1 : 0);
+        if (lock->HeaderFile().WriteAt(static_cast<int64_t>(kModCounterOffset), counters, 8))
+            std::memcpy(&now[kModCounterOffset], counters, 8);
+    }
+
+    image_ = std::move(now);
+    Parse(platform::ReadWholeFile(basePath_ + kIndexExtension).value_or(std::vector<uint8_t>{}));
+    if (text_)
+        textSize_ = std::max<int64_t>(text_->Size(), 0);
+    position_ = static_cast<uint32_t>(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].number > entry.number) {
+            position_ = static_cast<uint32_t>(i + 1);
+            break;
+        }
+    }
+    return DeleteResult::Deleted;
 }
 
 }  // namespace korvina::jam

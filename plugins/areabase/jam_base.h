@@ -1,10 +1,16 @@
-// One open JAM message base, read only.
+// One open JAM message base.
 //
-// Opening reads the whole header file into one image and indexes its
-// message headers; subfields are read from that image when a message is
-// asked for, and texts from the text file, which stays open for the life of
-// the base. Messages a tosser adds after opening stay invisible until the
-// base is opened again. No file of the base is ever written.
+// Opening reads the whole header file into one image and indexes the
+// headers of the messages that are not deleted; subfields are read from
+// that image when a message is asked for, and texts from the text file,
+// which stays open for the life of the base. Messages a tosser adds after
+// opening stay invisible until the base is opened again (or changed here).
+//
+// Messages are addressed by position: 1 to MessageCount(), in file order,
+// deleted messages left out. The base writes only the user's own last-read
+// record (MarkRead) and, when asked to delete, the deleted message's header
+// attribute, its index record and the base header's counters, each under the
+// lock that tossers take.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +22,7 @@
 
 #include "korvina/plugin.h"
 #include "platform/files.h"
+#include "plugins/areabase/jam_lastread.h"
 
 namespace korvina::jam {
 
@@ -26,52 +33,84 @@ struct Message {
     std::vector<char> text;
 };
 
+enum class DeleteResult {
+    Deleted,
+    NoMessage,    // no message at that position
+    Missing,      // the header file is gone
+    ReadOnly,     // the header file cannot be written
+    Busy,         // another program kept the base locked
+    Changed,      // the message is no longer where it was in the header file
+    WriteFailed,  // the header file could not be read or written
+};
+
 class CJamBase {
   public:
     // Reads the base named by echo->path (the base file name without
-    // extension). False when its header file cannot be read; the base is then
-    // of no use.
-    bool Open(const EchoInfo* echo);
+    // extension) and the last-read record of `userName`. False when its
+    // header file cannot be read; the base is then of no use.
+    bool Open(const EchoInfo* echo, std::string_view userName = {});
 
-    // Every header in the file counts, deleted messages included.
+    // The messages that are not deleted.
     uint32_t MessageCount();
-    // 1-based; 1 after opening even for an empty base, unless the last-read
-    // record gave another position.
+    // 1-based; 0 only for an empty base. After opening, the first message
+    // after the highest one the user read, or the last one when all are read.
     uint32_t CurrentPosition();
     // Moves to n when 1 <= n <= MessageCount() and returns n; otherwise -1 and
     // the position stays.
     int SetPosition(int n);
-    // number <= 0: the current message; otherwise the message of that
-    // number. Null when there is none. Does not move.
+    // number <= 0: the current message; otherwise the message at that
+    // position. Null when there is none. Neither moves nor marks it read.
     std::unique_ptr<Message> ReadMessage(int number, bool withText);
     // What the header of the message ReadMessage(number) reads says beyond
     // the record (jam_message_info.cpp). False when there is none.
     bool ReadInfo(int number, MessageInfo& out);
 
+    // The message at `position` has been shown to the user: it becomes the
+    // last one read, and the highest one read when it is above it. The user's
+    // last-read record is written at once, so that a crash loses nothing;
+    // while the base is locked the write waits for the next MarkRead.
+    void MarkRead(uint32_t position);
+    // The messages after the highest one read: all of them in a base the user
+    // never read.
+    uint32_t UnreadCount();
+
+    // Marks the message at `position` deleted in the files and drops it from
+    // the list; the position then stands on the message that followed it
+    // (the new last one when it was the last). Anything but Deleted leaves
+    // every file and the list as they were.
+    DeleteResult Delete(uint32_t position);
+
+    // The JAM message number of the message at `position`, 0 when none.
+    uint32_t MessageNumber(uint32_t position) const;
+
     // Seconds since 1970 of the last operation above; reading it is none.
     int64_t LastUsed() const { return lastUsed_; }
     const EchoInfo& Echo() const { return echo_; }
     std::string_view Name() const;
+    const std::string& BasePath() const { return basePath_; }
 
   private:
     struct Entry {
         size_t header;       // offset of the 76-byte fixed part in image_
         size_t subfieldEnd;  // end of its last complete subfield
+        uint32_t number;     // the JAM message number
     };
 
     void Touch();
     // The entry that ReadMessage(number) reads, if there is one.
     std::optional<uint32_t> IndexOf(int number) const;
-    // The number ReadMessage takes for the message whose JAM number is
-    // `messageNumber`; 0 when the base holds none.
+    // The position of the message whose JAM number is `messageNumber`; 0
+    // when the base holds none (or it is deleted).
     int NumberOfMessage(uint32_t messageNumber) const;
     std::string_view FindSubfield(const Entry& entry, uint16_t id) const;
     std::string BuildKludges(const Entry& entry) const;
-    std::vector<char> ReadText(const Entry& entry, const std::string& kludges);
+    std::vector<char> ReadText(const Entry& entry, const std::string& kludges) const;
+    void FillAddresses(const Entry& entry, Message& message) const;
     template <typename Visit>
     void Walk(Visit&& visit) const;
-    void Parse();
-    void ReadLastRead();
+    void Parse(const std::vector<uint8_t>& index);
+    uint32_t FirstUnreadPosition() const;
+    void StoreLastRead();
 
     EchoInfo echo_{};
     std::string basePath_;
@@ -80,8 +119,14 @@ class CJamBase {
     std::vector<Entry> entries_;
     std::optional<platform::File> text_;
     int64_t textSize_ = 0;
-    uint32_t position_ = 1;
+    uint32_t position_ = 0;
     int64_t lastUsed_ = 0;
+
+    // The user's last-read record as it should be on disk, and whether it
+    // still has to be written there.
+    LastReadRecord lastRead_;
+    bool lastReadPending_ = false;
+    bool lastReadWritable_ = true;
 };
 
 }  // namespace korvina::jam

@@ -31,7 +31,7 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
     }
 
     auto base = std::make_unique<CJamBase>();
-    if (!base->Open(echo))
+    if (!base->Open(echo, userName_ ? userName_() : std::string()))
         return false;
     std::memcpy(&currentEcho_, echo, sizeof currentEcho_);
     current_ = base.get();

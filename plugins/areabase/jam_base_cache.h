@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "korvina/plugin.h"
 #include "plugins/areabase/jam_base.h"
@@ -14,6 +16,12 @@ namespace korvina::jam {
 class CJamBaseCache {
   public:
     static constexpr int kSlotCount = 5;
+
+    // `userName` names the user whose last-read records the bases keep; it
+    // is asked each time a base is opened, so a name changed in the
+    // preferences counts from the next base on.
+    explicit CJamBaseCache(std::function<std::string()> userName = {})
+        : userName_(std::move(userName)) {}
 
     // Makes the area current, opening its base unless it is current already
     // or held in a slot. False (and nothing changes) when echo is null or its
@@ -26,6 +34,7 @@ class CJamBaseCache {
     const CJamBase* Slot(int i) const { return slots_[i].get(); }
 
   private:
+    std::function<std::string()> userName_;
     EchoInfo currentEcho_{};
     std::array<std::unique_ptr<CJamBase>, kSlotCount> slots_;
     CJamBase* current_ = nullptr;

@@ -15,26 +15,23 @@ namespace korvina::jam {
 int CJamBase::NumberOfMessage(uint32_t messageNumber) const {
     if (messageNumber == 0 || entries_.empty())
         return 0;
-    auto numberAt = [this](size_t i) {
-        return platform::LoadU32(&image_[entries_[i].header + kMessageNumberOffset]);
-    };
-    const uint32_t first = numberAt(0);
-    // Numbers normally run on one by one; look there first, then everywhere.
+    // The entries are in file order, which tossers keep in number order:
+    // look where the number should be first, then everywhere.
+    const uint32_t first = entries_[0].number;
     size_t index = entries_.size();
     const uint32_t guess = messageNumber - first;
-    if (messageNumber >= first && guess < entries_.size() && numberAt(guess) == messageNumber) {
+    if (messageNumber >= first && guess < entries_.size() &&
+        entries_[guess].number == messageNumber) {
         index = guess;
     } else {
         for (size_t i = 0; i < entries_.size() && index == entries_.size(); ++i)
-            if (numberAt(i) == messageNumber)
+            if (entries_[i].number == messageNumber)
                 index = i;
     }
-    if (index == entries_.size())
+    // A deleted message has no position.
+    if (index == entries_.size() || index >= INT32_MAX)
         return 0;
-    // The inverse of IndexOf for a positive number.
-    const int64_t number = static_cast<int64_t>(index) + 1 -
-                           (static_cast<int64_t>(first) - static_cast<int64_t>(baseMessageNumber_));
-    return number >= 1 && number <= INT32_MAX ? static_cast<int>(number) : 0;
+    return static_cast<int>(index) + 1;
 }
 
 bool CJamBase::ReadInfo(int number, MessageInfo& out) {
@@ -48,8 +45,7 @@ bool CJamBase::ReadInfo(int number, MessageInfo& out) {
     out = MessageInfo{};
     out.size = sizeof out;
     out.position = static_cast<int32_t>(*index + 1);
-    out.number =
-        number > 0 ? number : NumberOfMessage(platform::LoadU32(fixed + kMessageNumberOffset));
+    out.number = static_cast<int32_t>(entry.number);
     out.count = static_cast<int32_t>(entries_.size());
     out.attributes = platform::LoadU32(fixed + kAttributeOffset);
     out.written = platform::LoadU32(fixed + kDateWrittenOffset);

@@ -98,6 +98,12 @@ QByteArray CAreaListCtrl::EchoName(const QTreeWidgetItem& item) {
 }
 
 void CAreaListCtrl::Fill() {
+    // The row chosen stays chosen: the list is filled anew while an echo is
+    // read (a deletion refreshes the panels), and leaving the echo must find
+    // its row again.
+    QByteArray chosen;
+    if (const QList<QTreeWidgetItem*> selected = selectedItems(); !selected.isEmpty())
+        chosen = EchoName(*selected.first());
     clear();
     const int count = services_.HostGetEchoesNumber ? services_.HostGetEchoesNumber() : 0;
     for (int i = 0; i < count; ++i) {
@@ -117,10 +123,31 @@ void CAreaListCtrl::Fill() {
         SetCounts(*item);
         addTopLevelItem(item);
     }
-    if (QTreeWidgetItem* first = topLevelItem(0)) {
-        setCurrentItem(first);
-        first->setSelected(true);
+    QTreeWidgetItem* select = topLevelItem(0);
+    if (QTreeWidgetItem* row = Row(chosen))
+        select = row;
+    if (select) {
+        setCurrentItem(select);
+        select->setSelected(true);
     }
+}
+
+QTreeWidgetItem* CAreaListCtrl::Row(const QByteArray& name) const {
+    if (name.isEmpty())
+        return nullptr;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (QTreeWidgetItem* item = topLevelItem(i); EchoName(*item) == name)
+            return item;
+    }
+    return nullptr;
+}
+
+void CAreaListCtrl::RefreshRow(const QByteArray& name) {
+    if (QTreeWidgetItem* row = Row(name)) {
+        SetCounts(*row);
+        return;
+    }
+    RefreshSelectedRow();
 }
 
 void CAreaListCtrl::RefreshSelectedRow() {
@@ -152,10 +179,27 @@ void CAreaListCtrl::SetCounts(QTreeWidgetItem& item) {
     const int total = services_.HostGetTotalMessageNumber
                           ? services_.HostGetTotalMessageNumber(name.constData())
                           : -1;
+    // No base serves the area (its base is not there, or no base knows it):
+    // there is nothing to count.
+    if (total < 0) {
+        item.setText(kTotalColumn, QString());
+        item.setText(kUnreadColumn, QString());
+        return;
+    }
+    item.setText(kTotalColumn, QString::number(total));
+    // A 1.1 host's table ends before the unread service: ask for it only
+    // when the host says it has it.
+    const bool hasUnread = services_.HostGetVersion &&
+                           services_.HostGetVersion() >= KORVINA_VERSION_1_2 &&
+                           services_.HostGetUnreadMessageNumber;
+    if (hasUnread) {
+        const int unread = services_.HostGetUnreadMessageNumber(name.constData());
+        item.setText(kUnreadColumn, unread < 0 ? QString() : QString::number(unread));
+        return;
+    }
     const int current = services_.HostGetCurrentMessageNumber
                             ? services_.HostGetCurrentMessageNumber(name.constData())
                             : -1;
-    item.setText(kTotalColumn, QString::number(total));
     // In 64 bits: a host reporting absurd numbers must not overflow the sum.
     item.setText(kUnreadColumn, QString::number(static_cast<int64_t>(total) - current));
 }

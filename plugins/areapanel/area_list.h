@@ -15,9 +15,12 @@ class CAreaListCtrl : public QTreeWidget {
     // ready when it is created.
     CAreaListCtrl(const HostServices& services, QWidget* parent);
 
-    // Rebuilds every row from the host and selects row 0.
+    // Rebuilds every row from the host; the row chosen before stays chosen,
+    // row 0 is chosen when it is gone or none was.
     void Fill();
-    // Reads the selected row's counts anew; other rows keep theirs.
+    // Reads the counts of the echo's row anew (of the selected row when no
+    // row has that name); other rows keep theirs.
+    void RefreshRow(const QByteArray& name);
     void RefreshSelectedRow();
 
     // The echo's name exactly as the host gave it: the row's identity.
@@ -30,6 +33,7 @@ class CAreaListCtrl : public QTreeWidget {
     bool viewportEvent(QEvent* event) override;
 
   private:
+    QTreeWidgetItem* Row(const QByteArray& name) const;
     void SetCounts(QTreeWidgetItem& item);
     // Whether the configuration says area `index` keeps no messages.
     bool IsPassthrough(int index) const;

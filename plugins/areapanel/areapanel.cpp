@@ -1,6 +1,7 @@
 // areapanel.dll: the echo list panel. It shows the host's areas over the
 // whole client window while no echo is current, and enters an echo on a
 // double click or Enter.
+#include <QByteArray>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -30,6 +31,8 @@ QPointer<CAreaListCtrl> g_list;
 QPointer<QLabel> g_notice;
 bool g_noticeWanted = false;
 int g_width = 10, g_height = 10;
+// The echo being read, whose row shows new counts when the list comes back.
+QByteArray g_entered;
 
 QWidget* DialogParent() {
     return g_initialised ? korvina::platform::WidgetFromHandle(g_services.hwndMain) : nullptr;
@@ -133,12 +136,14 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
     if (!g_list)
         return;
     if (name) {
+        g_entered = QByteArray(name);
         g_list->hide();
         if (g_notice)
             g_notice->hide();
         return;
     }
-    g_list->RefreshSelectedRow();
+    g_list->RefreshRow(g_entered);
+    g_entered.clear();
     g_list->show();
     UpdateNotice();
     g_list->setFocus();

@@ -1,5 +1,9 @@
 #include "plugins/ftninfo/ftn_address.h"
 
+#include <cstdint>
+
+#include "plugins/ftninfo/kludges.h"
+
 namespace korvina::ftn {
 
 namespace {
@@ -32,6 +36,25 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
+}
+
+// The lines of a text that ends at its first NUL; lines end with CR (a LF
+// after it, as some writers add, belongs to the line end).
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit&& visit) {
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
+    while (!text.empty()) {
+        size_t end = text.find('\r');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.front() == '\n')
+            line.remove_prefix(1);
+        if (!visit(line))
+            return;
+        if (end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + 1);
+    }
 }
 
 }  // namespace
@@ -86,6 +109,55 @@ std::optional<FtnAddress> MsgidAddress(std::string_view msgid) {
     msgid = Trim(msgid);
     const size_t blank = msgid.find(' ');
     return ParseAddress(blank == std::string_view::npos ? msgid : msgid.substr(0, blank));
+}
+
+std::optional<FtnAddress> OriginAddress(std::string_view body) {
+    static constexpr std::string_view kOrigin = " * Origin:";
+    std::optional<FtnAddress> found;
+    ForEachLine(body, [&](std::string_view line) {
+        if (line.substr(0, kOrigin.size()) != kOrigin)
+            return true;
+        const std::string_view rest = Trim(line);
+        const size_t open = rest.rfind('(');
+        if (rest.empty() || rest.back() != ')' || open == std::string_view::npos)
+            return true;
+        // A later origin line (a quoted one comes first) wins.
+        if (auto a = ParseAddress(rest.substr(open + 1, rest.size() - open - 2)))
+            found = a;
+        return true;
+    });
+    return found;
+}
+
+void ApplyNetmailKludges(std::string_view text, FtnAddress& from, FtnAddress& to) {
+    if (auto intl = FindKludge(text, "INTL")) {
+        // "INTL <destination> <origin>", each zone:net/node.
+        const std::string_view s = *intl;
+        const size_t gap = s.find(' ');
+        if (gap != std::string_view::npos) {
+            auto dest = ParseAddress(s.substr(0, gap));
+            auto orig = ParseAddress(s.substr(gap + 1));
+            if (dest && orig) {
+                to.zone = dest->zone;
+                to.net = dest->net;
+                to.node = dest->node;
+                from.zone = orig->zone;
+                from.net = orig->net;
+                from.node = orig->node;
+            }
+        }
+    }
+    auto point = [&](std::string_view name, uint16_t& out) {
+        if (auto p = FindKludge(text, name)) {
+            const std::string_view s = Trim(*p);
+            size_t at = 0;
+            const auto value = Part(s, at);
+            if (value && at == s.size())
+                out = *value;
+        }
+    };
+    point("FMPT", from.point);
+    point("TOPT", to.point);
 }
 
 }  // namespace korvina::ftn

@@ -175,6 +175,41 @@ void KORVINA_CALL ChooseCharset() {
     ShowCurrentMessage();
 }
 
+// An area without messages shows none: not the header and text of a message
+// read in another area.
+void ShowNoMessage() {
+    PanelState& s = State();
+    for (auto& label : s.values) {
+        if (label)
+            label->clear();
+    }
+    for (auto& label : Extras()) {
+        if (label)
+            label->clear();
+    }
+    s.showing = false;
+    if (s.view)
+        s.view->SetText(std::string());
+}
+
+bool AreaHasMessages() {
+    const HostServices& h = State().services;
+    return h.HostGetTotalMessageNumber && h.HostGetTotalMessageNumber(nullptr) > 0;
+}
+
+// Shows the current message of the area anew, or none when it has none.
+void ShowCurrentPosition() {
+    PanelState& s = State();
+    if (!AreaHasMessages()) {
+        ShowNoMessage();
+        return;
+    }
+    // A successful move comes back as OnMove, which fills header and text.
+    if (s.services.HostGetCurrentMessageNumber && s.services.HostMove) {
+        s.services.HostMove(s.services.HostGetCurrentMessageNumber(nullptr), KORVINA_MOVE_TO);
+    }
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int right,
                   int bottom) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -329,10 +364,7 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
     const QString area = QString::fromLocal8Bit(name);
     const QString title = area + QStringLiteral(" - Korvina");
     SetWindowTexts(&title, &area);
-    // A successful move comes back as OnMove, which fills header and text.
-    if (s.services.HostGetCurrentMessageNumber && s.services.HostMove) {
-        s.services.HostMove(s.services.HostGetCurrentMessageNumber(nullptr), KORVINA_MOVE_TO);
-    }
+    ShowCurrentPosition();
     ShowPanel(true);
     if (s.view)
         s.view->setFocus();
@@ -414,8 +446,19 @@ KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
     }
 }
 
+// After a deletion the host refreshes the panels: the message shown is gone,
+// and the one that took its place is shown.
+KORVINA_EXPORT void KORVINA_CALL OnRefresh() {
+    PanelState& s = State();
+    if (s.services.HostGetCurrentEcho && s.services.HostGetCurrentEcho())
+        ShowCurrentPosition();
+}
+
 // No is the default answer, so that Enter pressed out of habit keeps the mail.
 KORVINA_EXPORT int KORVINA_CALL OnDeleteMessage(int /*number*/) {
+    // Nothing shown, nothing to delete: no question either.
+    if (!AreaHasMessages())
+        return 0;
     const int answer =
         platform::MessageBox(State().services.hwndClient, "Are you sure?", "Delete Message",
                              platform::MB_YESNO | platform::MB_DEFBUTTON2);

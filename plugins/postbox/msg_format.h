@@ -22,9 +22,15 @@
 //      188     2  next reply                    (MessageInfo only)
 //      190     -  message text, up to the end of the file
 //
-// The "lastread" file beside the messages holds the current message number
-// in its first two bytes (unsigned, little-endian); further bytes belong to
-// whoever wrote them and are never touched.
+// The "lastread" file beside the messages holds the highest message number
+// read in its first two bytes (unsigned, little-endian); further bytes belong
+// to whoever wrote them and are never touched.
+//
+// Zones and points travel in the text's kludges: "\x01INTL <dest z:n/f>
+// <orig z:n/f>", "\x01FMPT <origin point>", "\x01TOPT <destination point>".
+//
+// A tosser may keep its high-water mark as 1.msg: a message with an empty
+// text and the subject "HighWater mark". It is no message to read.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +58,8 @@ inline constexpr size_t kHeaderSize = 190;
 // Longer texts are cut; the buffer keeps one byte more for the final NUL.
 inline constexpr size_t kMaxText = 66000;
 inline constexpr size_t kTextBufferSize = kMaxText + 1;
+
+inline constexpr char kHighWaterSubject[] = "HighWater mark";
 
 inline constexpr char kLastReadName[] = "lastread";
 inline constexpr size_t kLastReadSize = 2;

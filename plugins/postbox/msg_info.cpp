@@ -78,11 +78,12 @@ std::vector<int> MessageNumbers(const std::vector<std::string>& fileNames) {
 }
 
 bool ReadStoredInfo(const NetmailArea& area, int number, MessageInfo& out) {
-    const int n = number <= 0 ? area.CurrentNumber() : number;
-    if (n < 0 || area.Directory().empty())
+    const int position = number <= 0 ? area.CurrentPosition() : number;
+    const long n = area.NumberAt(position);
+    if (n <= 0 || area.Directory().empty())
         return false;
     char name[32];
-    std::snprintf(name, sizeof name, "%d.msg", n);
+    std::snprintf(name, sizeof name, "%ld.msg", n);
     auto file = platform::File::Open(area.Directory() + name, platform::File::Mode::Read);
     if (!file)
         return false;
@@ -93,13 +94,13 @@ bool ReadStoredInfo(const NetmailArea& area, int number, MessageInfo& out) {
     const int64_t got = file->Read(text.data(), text.size());
     const std::string_view body(text.data(), got > 0 ? static_cast<size_t>(got) : 0);
     out = InfoFromStored(header, body.substr(0, std::min(body.size(), body.find('\0'))));
-    out.number = n;
-    const std::vector<int> numbers =
-        MessageNumbers(platform::FindFiles(area.Directory() + "*.msg"));
-    const auto at = std::lower_bound(numbers.begin(), numbers.end(), n);
-    out.position =
-        at != numbers.end() && *at == n ? static_cast<int32_t>(at - numbers.begin()) + 1 : 0;
+    out.number = static_cast<int32_t>(n);
+    out.position = position;
     out.count = area.Total();
+    // The stored reply fields are message numbers; the record gives positions.
+    out.replyTo = area.PositionOf(out.replyTo);
+    out.replyNext = area.PositionOf(out.replyNext);
+    out.reply1st = area.PositionOf(out.reply1st);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "plugins/postbox/netmail_area.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "platform/dirsearch.h"
 #include "platform/files.h"
 #include "platform/strings.h"
+#include "plugins/ftninfo/ftn_address.h"
 
 namespace korvina::postbox {
 
@@ -19,6 +21,26 @@ namespace {
 std::string_view HeaderText(const std::array<uint8_t, kHeaderSize>& header, size_t at,
                             size_t size) {
     return platform::FieldText(reinterpret_cast<const char*>(header.data() + at), size);
+}
+
+// The number in a message file's name: decimal digits from 1 up, without a
+// leading zero, then ".msg" in any case. 0 for any other name.
+long NumberOfName(std::string_view name) {
+    constexpr std::string_view kExtension = ".msg";
+    if (name.size() <= kExtension.size() ||
+        !platform::EqualsNoCase(name.substr(name.size() - kExtension.size()), kExtension)) {
+        return 0;
+    }
+    const std::string_view digits = name.substr(0, name.size() - kExtension.size());
+    if (digits.empty() || digits.front() == '0' || digits.size() > 9)
+        return 0;
+    long n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
 }
 
 }  // namespace
@@ -54,6 +76,39 @@ void NetmailArea::Clear() {
     currentMessage_.record = MessageRecord{};
     std::fill(currentMessage_.text.begin(), currentMessage_.text.end(), '\0');
     currentMessage_.record.text = currentMessage_.text.data();
+    currentMessage_.number = 0;
+}
+
+bool NetmailArea::IsHighWaterMark(long number) const {
+    if (number != 1)
+        return false;
+    auto file = File::Open(FileName(number), File::Mode::Read);
+    if (!file)
+        return false;
+    std::array<uint8_t, kHeaderSize + 1> bytes{};
+    if (file->Read(bytes.data(), bytes.size()) < static_cast<int64_t>(kHeaderSize))
+        return false;
+    std::array<uint8_t, kHeaderSize> header{};
+    std::memcpy(header.data(), bytes.data(), kHeaderSize);
+    return bytes[kHeaderSize] == 0 &&
+           platform::EqualsNoCase(DecodeHeader(header).subject, kHighWaterSubject);
+}
+
+void NetmailArea::Scan() {
+    numbers_.clear();
+    for (const std::string& name : platform::FindFiles(base_ + "*.msg")) {
+        if (const long n = NumberOfName(name); n > 0 && !IsHighWaterMark(n))
+            numbers_.push_back(n);
+    }
+    std::sort(numbers_.begin(), numbers_.end());
+    numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
+}
+
+int NetmailArea::PositionAfter(long number) const {
+    const auto it = std::upper_bound(numbers_.begin(), numbers_.end(), number);
+    if (it == numbers_.end())
+        return static_cast<int>(numbers_.size());
+    return static_cast<int>(it - numbers_.begin()) + 1;
 }
 
 bool NetmailArea::Select(const EchoInfo& echo) {
@@ -70,24 +125,39 @@ bool NetmailArea::Select(const EchoInfo& echo) {
     if (platform::FindFiles(base + "*.msg").empty())
         return false;
 
-    // A message of the area left behind must not show up as the current
-    // message of this one, nor lend it its number for "next".
-    const bool sameArea = platform::EqualsNoCase(base, base_);
+    const bool sameArea = !base_.empty() && platform::EqualsNoCase(base, base_);
+    const long shown = sameArea ? NumberAt(position_) : 0;
     echo_ = echo;
     base_ = std::move(base);
-    if (!sameArea) {
-        current_ = -1;
-        Clear();
+    Scan();
+    if (sameArea) {
+        // The same message, or the one after it when it has gone.
+        position_ = shown > 0 ? PositionAfter(shown - 1) : std::min<int>(1, Total());
+        return true;
     }
-    Move(StoredNumber(), 0);
+    // A message of the area left behind must not show up as the current
+    // message of this one.
+    Clear();
+    highRead_ = StoredNumber();
+    position_ = PositionAfter(highRead_);
     return true;
 }
 
 int NetmailArea::Total() const {
-    if (base_.empty())
+    return static_cast<int>(std::min<size_t>(numbers_.size(), INT_MAX));
+}
+
+long NetmailArea::NumberAt(int position) const {
+    if (position < 1 || static_cast<size_t>(position) > numbers_.size())
         return 0;
-    const size_t n = platform::FindFiles(base_ + "*.msg").size();
-    return static_cast<int>(std::min<size_t>(n, INT_MAX));
+    return numbers_[static_cast<size_t>(position) - 1];
+}
+
+int NetmailArea::PositionOf(long number) const {
+    const auto it = std::lower_bound(numbers_.begin(), numbers_.end(), number);
+    if (number <= 0 || it == numbers_.end() || *it != number)
+        return 0;
+    return static_cast<int>(it - numbers_.begin()) + 1;
 }
 
 int NetmailArea::StoredNumber() const {
@@ -101,26 +171,36 @@ int NetmailArea::StoredNumber() const {
     return platform::LoadU16(bytes);
 }
 
+int NetmailArea::Unread() const {
+    return static_cast<int>(numbers_.end() - std::upper_bound(numbers_.begin(), numbers_.end(),
+                                                              static_cast<long>(highRead_)));
+}
+
 int NetmailArea::Move(int number, int how) {
-    const int64_t target = how == KORVINA_MOVE_NEXT   ? int64_t{current_} + 1
-                           : how == KORVINA_MOVE_PREV ? int64_t{current_} - 1
+    const int64_t target = how == KORVINA_MOVE_NEXT   ? int64_t{position_} + 1
+                           : how == KORVINA_MOVE_PREV ? int64_t{position_} - 1
                                                       : int64_t{number};
-    // A negative number cannot be loaded: the caller would take the result
-    // (-1, -2, ...) for a refusal or an error code while the message had
-    // changed underneath.
-    if (base_.empty() || target < 0 || target > INT_MAX)
+    if (target < 1 || target > Total())
         return -1;
-    if (!Read(static_cast<long>(target), currentMessage_))
+    const int position = static_cast<int>(target);
+    if (!Read(NumberAt(position), currentMessage_))
         return -1;
-    current_ = static_cast<int>(target);
-    WriteLastRead(current_);
-    return current_;
+    position_ = position;
+    return position_;
 }
 
 MessageRecord* NetmailArea::Get(int number) {
-    if (number <= 0 || number == current_)
+    if (number <= 0 || number == position_) {
+        // Loaded on demand: selecting an area reads no message.
+        const long wanted = NumberAt(position_);
+        if (wanted > 0 && currentMessage_.number != wanted && !Read(wanted, currentMessage_))
+            Clear();
+        if (wanted == 0)
+            Clear();
         return &currentMessage_.record;
-    if (base_.empty() || !Read(number, otherMessage_))
+    }
+    const long wanted = NumberAt(number);
+    if (wanted == 0 || !Read(wanted, otherMessage_))
         return nullptr;
     return &otherMessage_.record;
 }
@@ -151,19 +231,32 @@ bool NetmailArea::Read(long number, Loaded& out) {
     r.from.node = h.origNode;
     r.to.net = h.destNet;
     r.to.node = h.destNode;
+    // The header has no room for zones and points; the kludges carry them.
+    ftn::ApplyNetmailKludges(std::string_view(scratch_.text.data(), static_cast<size_t>(got)),
+                             r.from, r.to);
     r.text = scratch_.text.data();
+    scratch_.number = number;
     std::swap(out.record, scratch_.record);
     std::swap(out.text, scratch_.text);
+    std::swap(out.number, scratch_.number);
     return true;
 }
 
-void NetmailArea::WriteLastRead(int number) const {
+void NetmailArea::MarkRead(int position) {
+    const long number = NumberAt(position);
+    if (number <= highRead_)
+        return;
+    highRead_ = static_cast<int>(std::min<long>(number, INT_MAX));
+    WriteLastRead(highRead_);
+}
+
+void NetmailArea::WriteLastRead(int number) {
     // Writing the low 16 bits of a higher number would remember another
     // message; keep the last position that can be stored instead.
     if (number > kMaxStoredNumber)
         return;
-    // Only an existing file is written, and only its first two bytes.
-    auto file = File::Open(base_ + kLastReadName, File::Mode::ReadWrite);
+    // Created when missing; only its first two bytes are ever written.
+    auto file = File::Open(base_ + kLastReadName, File::Mode::Update);
     if (!file)
         return;
     uint8_t bytes[kLastReadSize];
@@ -174,6 +267,30 @@ void NetmailArea::WriteLastRead(int number) const {
         return;
     }
     file->WriteAt(0, bytes, sizeof bytes);
+}
+
+DeleteResult NetmailArea::Delete(int position) {
+    const long number = NumberAt(position);
+    if (number == 0)
+        return DeleteResult::NoMessage;
+    int error = 0;
+    if (!platform::RemoveFile(FileName(number), &error)) {
+        switch (error) {
+            case ENOENT:
+                return DeleteResult::Missing;
+            case EACCES:
+            case EPERM:
+            case EROFS:
+                return DeleteResult::ReadOnly;
+            default:
+                return DeleteResult::Failed;
+        }
+    }
+    Scan();
+    position_ = PositionAfter(number);
+    if (currentMessage_.number == number)
+        Clear();
+    return DeleteResult::Deleted;
 }
 
 }  // namespace korvina::postbox

@@ -3,12 +3,17 @@
 // Widget-free and independent of the plug-in exports, so that tests, the
 // fuzzer and the benchmark drive the same code the plug-in runs.
 //
-// Message n is the file named exactly "<n>.msg", n in decimal without
-// leading zeros (matched without regard to case). Every regular *.msg file
-// counts towards the total, so "007.msg" or "readme.msg" are counted but are
-// no message number: 007.msg is not message 7. Negative numbers are never
-// loaded, so "-1.msg" is counted and never read. A directory called "5.msg"
-// is neither counted nor read.
+// Message n is the file named exactly "<n>.msg", n in decimal from 1 up
+// without leading zeros (matched without regard to case). The messages are
+// addressed by position: 1 to Total(), in the order of their numbers, so
+// gaps in the numbering are stepped over. Other *.msg files ("007.msg",
+// "readme.msg", "0.msg", "-1.msg") are no messages, and neither is the
+// high-water mark that a tosser keeps as 1.msg. A directory called "5.msg"
+// is none either.
+//
+// The "lastread" file holds the highest message number the user has read;
+// it is created when missing. Deleting removes the message's file. Nothing
+// else is ever written.
 #pragma once
 
 #include <korvina/plugin.h>
@@ -33,6 +38,14 @@ struct StoredHeader {
 // Decodes a header buffer; bytes missing from a short file must be zero.
 StoredHeader DecodeHeader(const std::array<uint8_t, kHeaderSize>& header);
 
+enum class DeleteResult {
+    Deleted,
+    NoMessage,  // no message at that position
+    Missing,    // its file is gone
+    ReadOnly,   // the directory does not let it be removed
+    Failed,     // anything else
+};
+
 class NetmailArea {
   public:
     NetmailArea();
@@ -44,46 +57,70 @@ class NetmailArea {
     NetmailArea& operator=(NetmailArea&&) = default;
 
     // Accepts the area when its path names a directory holding at least one
-    // regular *.msg file, then loads the message the lastread file names.
-    // A refused area changes nothing.
+    // regular *.msg file, and lists its messages anew. A new area starts on
+    // the first message after the highest one read (the last one when all
+    // are read); the same area again keeps its message. A refused area
+    // changes nothing.
     bool Select(const EchoInfo& echo);
 
-    // The number of *.msg files in the directory; 0 without an area.
+    // The messages of the area; 0 without an area.
     int Total() const;
+    // The position of the current message; 0 when the area has none.
+    int CurrentPosition() const { return position_; }
     // The number kept in the lastread file; 0 when there is none or it holds
     // fewer than two bytes.
     int StoredNumber() const;
-    // The number of the message last loaded; -1 before any.
-    int CurrentNumber() const { return current_; }
+    // The messages after the highest one read.
+    int Unread() const;
+    // The file number of the message at `position`, or 0.
+    long NumberAt(int position) const;
+    // The position of message `number`, or 0 when the area has none.
+    int PositionOf(long number) const;
     // The area's directory with a trailing separator; empty without an area.
     const std::string& Directory() const { return base_; }
 
-    // how 1: the next number, 2: the previous one, anything else: `number`.
-    // Loads that message and returns its number, or -1 (and changes nothing)
-    // when its file is missing or unreadable or the number is negative.
+    // how 1: the next position, 2: the previous one, anything else:
+    // `number`. Loads that message and returns its position, or -1 (and
+    // changes nothing) when there is no such message or it cannot be read.
     int Move(int number, int how);
 
-    // number <= 0 or the current number: the current message (the all-zero
-    // record, with an empty text, before any). Any other number: that message
-    // read without moving, or null when it does not exist. The record and its
-    // text stay valid until the next call on this object.
+    // number <= 0 or the current position: the current message (the
+    // all-zero record, with an empty text, when there is none). Any other
+    // position: that message read without moving, or null when there is
+    // none. The record and its text stay valid until the next call on this
+    // object.
     MessageRecord* Get(int number);
+
+    // The message at `position` has been shown: the lastread file is raised
+    // to its number when that is higher.
+    void MarkRead(int position);
+
+    // Removes the message's file; the position then stands on the message
+    // that followed it (the new last one when it was the last). Anything but
+    // Deleted changes nothing.
+    DeleteResult Delete(int position);
 
   private:
     struct Loaded {
         MessageRecord record{};
         std::vector<char> text;
+        long number = 0;  // 0: nothing loaded
     };
     std::string FileName(long number) const;
     // Reads message `number` into `out`, replacing its content only on
     // success.
     bool Read(long number, Loaded& out);
-    void WriteLastRead(int number) const;
+    void Scan();
+    bool IsHighWaterMark(long number) const;
+    void WriteLastRead(int number);
     void Clear();
+    int PositionAfter(long number) const;
 
     EchoInfo echo_{};
     std::string base_;  // the area path with a trailing separator; empty without an area
-    int current_ = -1;
+    std::vector<long> numbers_;
+    int position_ = 0;
+    int highRead_ = 0;
     Loaded currentMessage_;
     Loaded otherMessage_;  // for Get with another number
     Loaded scratch_;       // where a read lands before it is trusted

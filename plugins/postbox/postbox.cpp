@@ -1,20 +1,37 @@
 // postbox: the message base plug-in for netmail directories of *.msg files.
 //
-// A reader only: it never creates, changes or deletes a message. The one
-// file it writes is an existing lastread file, and only its first two bytes.
+// It reads the messages, keeps the highest one read in the directory's
+// lastread file (made when missing) and deletes a message by removing its
+// file. It never creates or changes a message.
 #include <korvina/plugin.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <type_traits>
 
+#include "platform/messagebox.h"
 #include "plugins/postbox/msg_info.h"
 #include "plugins/postbox/netmail_area.h"
+
+using korvina::postbox::DeleteResult;
 
 namespace {
 
 HostServices g_services;
 // Made at Init and dropped at Done: it owns the message buffers.
 std::unique_ptr<korvina::postbox::NetmailArea> g_area;
+
+const char* WhyNotDeleted(DeleteResult result) {
+    switch (result) {
+        case DeleteResult::Missing:
+            return "its file is no longer there.";
+        case DeleteResult::ReadOnly:
+            return "the netmail directory is read-only.";
+        default:
+            return "its file could not be removed.";
+    }
+}
 
 }  // namespace
 
@@ -47,11 +64,22 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseGetTotalMessageNumber() {
 }
 
 KORVINA_EXPORT int KORVINA_CALL MsgBaseGetCurrentMessageNumber() {
-    return g_area ? g_area->StoredNumber() : 0;
+    return g_area ? g_area->CurrentPosition() : 0;
 }
 
-KORVINA_EXPORT MessageRecord* KORVINA_CALL MsgBaseGetMessage(int number, int /*withText*/) {
-    return g_area ? g_area->Get(number) : nullptr;
+KORVINA_EXPORT int KORVINA_CALL MsgBaseGetUnreadMessageNumber() {
+    return g_area ? g_area->Unread() : 0;
+}
+
+KORVINA_EXPORT MessageRecord* KORVINA_CALL MsgBaseGetMessage(int number, int withText) {
+    if (!g_area)
+        return nullptr;
+    MessageRecord* record = g_area->Get(number);
+    // The current message asked for with its text is the one being shown.
+    const int position = g_area->CurrentPosition();
+    if (record && withText != 0 && (number <= 0 || number == position))
+        g_area->MarkRead(position);
+    return record;
 }
 
 KORVINA_EXPORT int KORVINA_CALL MsgBaseMove(int number, int how) {
@@ -63,6 +91,22 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseGetMessageInfo(int number, MessageInfo* o
     if (!g_area || !out || !korvina::postbox::ReadStoredInfo(*g_area, number, info))
         return 0;
     return KorvinaFillRecord(out, &info, sizeof info);
+}
+
+KORVINA_EXPORT int KORVINA_CALL MsgBaseDeleteMessage(int number) {
+    if (!g_area)
+        return 0;
+    const int position = number <= 0 ? g_area->CurrentPosition() : number;
+    const DeleteResult result = g_area->Delete(position);
+    if (result == DeleteResult::Deleted)
+        return 1;
+    if (result != DeleteResult::NoMessage) {
+        const std::string text =
+            "The message was not deleted: " + std::string(WhyNotDeleted(result));
+        korvina::platform::MessageBox(g_services.hwndMain, text, "Delete Message",
+                                      korvina::platform::MB_OK | korvina::platform::MB_ICONERROR);
+    }
+    return 0;
 }
 
 // Kept for plug-ins that look for it; nothing is ever written.
@@ -80,3 +124,5 @@ KORVINA_CHECK_TYPE(MsgBaseGetCurrentMessageNumber)
 KORVINA_CHECK_TYPE(MsgBaseGetMessage)
 KORVINA_CHECK_TYPE(MsgBaseMove)
 KORVINA_CHECK_TYPE(MsgBaseGetMessageInfo)
+KORVINA_CHECK_TYPE(MsgBaseGetUnreadMessageNumber)
+KORVINA_CHECK_TYPE(MsgBaseDeleteMessage)

@@ -49,7 +49,8 @@ class ComposerE2eTest : public ReaderTest {
 
 TEST_F(ComposerE2eTest, ReplyWithKeysQuotesTheMessageWhileTheReaderStaysWhereItIs) {
     Start();
-    Press(Qt::Key_Return);  // into RU.KORVINA, at message 2
+    Press(Qt::Key_Return);  // into RU.KORVINA, at its first unread message
+    Press(Qt::Key_Left);    // back to message 2
     ASSERT_EQ(CurrentEcho(), kEcho);
     ASSERT_EQ(CurrentNumber(), 2);
     ASSERT_NE(Editor(), nullptr);
@@ -108,6 +109,7 @@ TEST_F(ComposerE2eTest, ReplyWithKeysQuotesTheMessageWhileTheReaderStaysWhereItI
 TEST_F(ComposerE2eTest, InsertStartsANewMessageAndNAnswersByNetmail) {
     Start();
     Press(Qt::Key_Return);
+    Press(Qt::Key_Left);  // message 2
     Press(Qt::Key_Insert);
     ASSERT_TRUE(Editor()->isVisible());
     EXPECT_EQ(Field("composerToName"), "All");
@@ -122,7 +124,8 @@ TEST_F(ComposerE2eTest, InsertStartsANewMessageAndNAnswersByNetmail) {
     ASSERT_TRUE(Editor()->isVisible());
     EXPECT_EQ(CurrentEcho(), kNetmail);
     EXPECT_EQ(Field("composerToName"), QString::fromUtf8("Сергей Иванов"));
-    EXPECT_EQ(Field("composerToAddress"), "2:5020/1");  // from the origin line
+    // The sender's address as the base holds it (its origin address subfield).
+    EXPECT_EQ(Field("composerToAddress"), "2:5020/1.1");
     auto* from = frame_->findChild<QComboBox*>(QStringLiteral("composerFromAddress"));
     ASSERT_NE(from, nullptr);
     EXPECT_EQ(from->currentText(), "2:5020/1234.5");

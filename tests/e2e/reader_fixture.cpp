@@ -119,8 +119,8 @@ ShownMessage Expected(const Letter& letter, const std::string& from, const std::
 }
 
 std::string Address(const fixtures::MsgAddress& a) {
-    // The netmail driver fills in net and node only.
-    return "0:" + std::to_string(a.net) + "/" + std::to_string(a.node) + ".0";
+    return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) +
+           "." + std::to_string(a.point);
 }
 
 void WriteTree(const std::string& d) {
@@ -145,7 +145,8 @@ void WriteTree(const std::string& d) {
                                                          Oem(letter.subject), Body(letter), msgid,
                                                          {"PID: TestEd 1.0", "CHRS: CP866 2"}));
     }
-    echo.lastRead = 2;
+    // The reader's user has read up to message 2.
+    echo.lastReads = {{"Pavel Kelmo", 2, 2}};
     ASSERT_TRUE(fixtures::WriteJamBase((root / "fido/echo/korvina").string(), echo));
     ASSERT_TRUE(fixtures::WriteJamBase((root / "fido/echo/empty").string(), {}));
 
@@ -180,9 +181,9 @@ void PrintTo(const ShownMessage& message, std::ostream* out) {
 const std::vector<ShownMessage>& EchoMessages() {
     static const std::vector<ShownMessage> shown = [] {
         std::vector<ShownMessage> out;
-        // The JAM driver gives no addresses.
+        // The sender's address from the base; echomail has none for the receiver.
         for (const Letter& letter : EchoLetters())
-            out.push_back(Expected(letter, "0:0/0.0", "0:0/0.0"));
+            out.push_back(Expected(letter, "2:5020/1.1", "0:0/0.0"));
         return out;
     }();
     return shown;

@@ -1,9 +1,9 @@
 // The reader from end to end, as a user drives it: the echo list, entering
 // an echo with Enter or a double click, reading with the arrow keys, the
-// Ctrl keys, V and the navigation bar, a refused deletion, and leaving with
-// Escape or "^"; the Plugins menu, the window's size, and the program
-// itself started and closed. After each step the test looks at what the
-// widgets show, and at the end at what changed on disk.
+// Ctrl keys, V and the navigation bar, deleting, and leaving with Escape or
+// "^"; where reading stopped kept across a restart; the Plugins menu, the
+// window's size, and the program itself started and closed. After each step the test looks at what
+// the widgets show, and at the end at what changed on disk.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
@@ -26,6 +26,7 @@
 #include "host/gui/plugin_view.h"
 #include "host/gui/resources.h"
 #include "tests/e2e/reader_fixture.h"
+#include "tests/support/jam_writer.h"
 
 namespace korvina::e2e {
 
@@ -73,11 +74,14 @@ QVariantList Colours(std::initializer_list<uint32_t> colours) {
 }
 
 const Rows kFreshRows = {
-    {"RU.KORVINA", "4", "2"},  // last read 2 of 4
-    {"SU.EMPTY", "0", "-1"},   // an empty base still stands at position 1
-    {"MISSING.AREA", "-1", "0"},
-    {"NetMail", "3", "2"},  // lastread 1 of 3
+    {"RU.KORVINA", "4", "2"},  // read up to 2 of 4
+    {"SU.EMPTY", "0", "0"},
+    {"MISSING.AREA", "", ""},  // no base: nothing to count
+    {"NetMail", "3", "2"},     // lastread 1 of 3
 };
+
+const char* const kEchoFiles[] = {"fido/echo/korvina.jdx", "fido/echo/korvina.jhr",
+                                  "fido/echo/korvina.jlr"};
 
 }  // namespace
 
@@ -105,18 +109,18 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
     EXPECT_EQ(SelectedRow(), 0);
     EXPECT_TRUE(list_->isVisible());
 
-    // Enter opens the echo at its last-read message.
+    // Enter opens the echo at its first unread message.
     Press(Qt::Key_Return);
     EXPECT_EQ(CurrentEcho(), kEcho);
     EXPECT_FALSE(list_->isVisible());
     EXPECT_TRUE(PanelVisible());
-    EXPECT_EQ(VisibleWindows(), Reading("RU.KORVINA: 2 of 4"));
+    EXPECT_EQ(VisibleWindows(), Reading("RU.KORVINA: 3 of 4"));
     EXPECT_EQ(captions_[0]->text(), "From:");
     EXPECT_EQ(captions_[1]->text(), "To:");
     EXPECT_EQ(captions_[2]->text(), "Subj:");
-    EXPECT_EQ(CurrentNumber(), 2);
-    EXPECT_EQ(Shown(), EchoMessages()[1]);
-    EXPECT_EQ(ViewColours(), Colours({kQuote, kNormal, kNormal, kOrigin, kOrigin}));
+    EXPECT_EQ(CurrentNumber(), 3);
+    EXPECT_EQ(Shown(), EchoMessages()[2]);
+    EXPECT_EQ(ViewColours(), Colours({kNormal, kQuote}));
     EXPECT_FALSE(KludgesShown());
     EXPECT_EQ(QApplication::focusWidget(), view_);
     // The floating bar never takes the keyboard from the reader.
@@ -129,7 +133,8 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
         int number;  // the message shown afterwards
     };
     const KeyStep keys[] = {
-        {"Right", Qt::Key_Right, Qt::NoModifier, 3},
+        {"Right", Qt::Key_Right, Qt::NoModifier, 4},
+        {"Left", Qt::Key_Left, Qt::NoModifier, 3},
         {"Left", Qt::Key_Left, Qt::NoModifier, 2},
         {"Left", Qt::Key_Left, Qt::NoModifier, 1},
         {"Left on the first message", Qt::Key_Left, Qt::NoModifier, 1},
@@ -232,13 +237,18 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
     EXPECT_EQ(Shown(), EchoMessages()[2]);
     EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 4);
     EXPECT_EQ(gui::Globals().host->DeleteMessage(3), 2);
-    // Yes still deletes nothing: the JAM driver only reads, and the host
-    // says the base failed.
+    // Yes deletes it: the message that followed takes its place on the
+    // screen and in the count.
     answer_ = platform::IDYES;
-    EXPECT_EQ(gui::Globals().host->DeleteMessage(3), 3);
+    Press(Qt::Key_Delete);
     EXPECT_EQ(boxes_.size(), 3u);
-    EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 4);
-    EXPECT_EQ(Shown(), EchoMessages()[2]);
+    EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 3);
+    EXPECT_EQ(CurrentNumber(), 3);
+    EXPECT_EQ(Shown(), EchoMessages()[3]);
+    Press(Qt::Key_Left);
+    EXPECT_EQ(Shown(), EchoMessages()[1]);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Shown(), EchoMessages()[3]);
 
     // Escape leaves the echo: the list comes back with that row read anew.
     Press(Qt::Key_Escape);
@@ -248,15 +258,15 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
     EXPECT_EQ(VisibleWindows(), kListOnly);
     EXPECT_EQ(QApplication::focusWidget(), list_);
     Rows rows = kFreshRows;
-    rows[0] = {"RU.KORVINA", "4", "1"};
+    rows[0] = {"RU.KORVINA", "3", "0"};
     EXPECT_EQ(ListRows(), rows);
     EXPECT_EQ(SelectedRow(), 0);
 
     // Back in, the echo is where it was left; "^" leaves it as Escape does.
     Press(Qt::Key_Return);
     EXPECT_EQ(CurrentEcho(), kEcho);
-    EXPECT_EQ(Shown(), EchoMessages()[2]);
-    EXPECT_EQ(VisibleWindows(), Reading("RU.KORVINA: 3 of 4"));
+    EXPECT_EQ(Shown(), EchoMessages()[3]);
+    EXPECT_EQ(VisibleWindows(), Reading("RU.KORVINA: 3 of 3"));
     ClickBar("leaveButton");
     EXPECT_EQ(CurrentEcho(), "");
     EXPECT_TRUE(list_->isVisible());
@@ -265,33 +275,67 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
     EXPECT_EQ(ListRows(), rows);
 
     EXPECT_TRUE(dialogs_.empty()) << dialogs_.join(", ").toStdString();
-    EXPECT_EQ(Changed(before, TreeFiles()), std::vector<std::string>{});
+    // The echo's files changed by the deletion and the user's last-read
+    // record; nothing else of the tree.
+    EXPECT_EQ(Changed(before, TreeFiles()),
+              std::vector<std::string>(std::begin(kEchoFiles), std::end(kEchoFiles)));
 }
 
-TEST_F(ReaderTest, AnEmptyEchoKeepsTheLastMessageAndAMissingBaseCannotBeEntered) {
+// Reading an echo and starting the reader again: the list shows fewer
+// unread messages and the echo opens after the last one read, from the
+// user's record in the last-read file as JAM readers keep it.
+TEST_F(ReaderTest, WhereReadingStoppedIsKeptAcrossARestart) {
+    Start();
+    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.KORVINA", "4", "2"}));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(CurrentNumber(), 3);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.KORVINA", "4", "1"}));
+    EXPECT_EQ(TreeFiles().at(kEchoFiles[2]), fixtures::JamLastReadRecord({"Pavel Kelmo", 3, 3}));
+
+    frame_.reset();
+    Start();
+    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.KORVINA", "4", "1"}));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(CurrentNumber(), 4);
+    EXPECT_EQ(Shown(), EchoMessages()[3]);
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(Shown(), EchoMessages()[0]);
+    Press(Qt::Key_Escape);
+    // Going back to the first message does not raise it again.
+    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.KORVINA", "4", "0"}));
+    EXPECT_EQ(TreeFiles().at(kEchoFiles[2]), fixtures::JamLastReadRecord({"Pavel Kelmo", 1, 4}));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ReaderTest, AnEmptyEchoShowsNoMessageAndAMissingBaseCannotBeEntered) {
     const Files before = TreeFiles();
     Start();
     Press(Qt::Key_Return);
-    ASSERT_EQ(Shown(), EchoMessages()[1]);
+    ASSERT_EQ(Shown(), EchoMessages()[2]);
     Press(Qt::Key_Escape);
 
-    // Down chooses the empty echo; inside it nothing moves, and the panel
-    // keeps what it showed last.
+    // Down chooses the empty echo; inside it nothing moves, no message is
+    // shown, and there is nothing to delete.
     Press(Qt::Key_Down);
     EXPECT_EQ(SelectedRow(), 1);
     Press(Qt::Key_Return);
     EXPECT_EQ(CurrentEcho(), kEmptyEcho);
     EXPECT_TRUE(PanelVisible());
     EXPECT_EQ(VisibleWindows(), Reading("SU.EMPTY"));
-    EXPECT_EQ(Shown(), EchoMessages()[1]);
+    const ShownMessage nothing{QString(), QString(), QString(), {}};
+    EXPECT_EQ(Shown(), nothing);
     ClickBar("lastButton");
     ClickBar("nextButton");
     Press(Qt::Key_Right);
     Press(Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(Shown(), EchoMessages()[1]);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(Shown(), nothing);
     EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 0);
     Press(Qt::Key_Escape);
-    EXPECT_EQ(ListRows(), kFreshRows);
+    Rows rows = kFreshRows;
+    rows[0] = {"RU.KORVINA", "4", "1"};
+    EXPECT_EQ(ListRows(), rows);
     EXPECT_EQ(SelectedRow(), 1);
 
     // An area without a base: neither Enter nor a double click enters it.
@@ -303,11 +347,11 @@ TEST_F(ReaderTest, AnEmptyEchoKeepsTheLastMessageAndAMissingBaseCannotBeEntered)
     EXPECT_TRUE(list_->isVisible());
     EXPECT_FALSE(PanelVisible());
     EXPECT_EQ(VisibleWindows(), kListOnly);
-    EXPECT_EQ(ListRows(), kFreshRows);
+    EXPECT_EQ(ListRows(), rows);
 
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(dialogs_.empty()) << dialogs_.join(", ").toStdString();
-    EXPECT_EQ(Changed(before, TreeFiles()), std::vector<std::string>{});
+    EXPECT_EQ(Changed(before, TreeFiles()), std::vector<std::string>{kEchoFiles[2]});
 }
 
 TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
@@ -324,12 +368,15 @@ TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
     EXPECT_EQ(CurrentEcho(), kNetmail);
     EXPECT_FALSE(list_->isVisible());
     EXPECT_TRUE(PanelVisible());
-    EXPECT_EQ(VisibleWindows(), Reading("NetMail: 1 of 3"));
-    EXPECT_EQ(Shown(), NetmailMessages()[0]);
-
-    Press(Qt::Key_Right);
+    EXPECT_EQ(VisibleWindows(), Reading("NetMail: 2 of 3"));
+    // After the one read last, with both addresses whole.
     EXPECT_EQ(Shown(), NetmailMessages()[1]);
     EXPECT_EQ(ViewColours(), Colours({kQuote, kNormal}));
+
+    Press(Qt::Key_Left);
+    EXPECT_EQ(Shown(), NetmailMessages()[0]);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Shown(), NetmailMessages()[1]);
     ClickBar("nextButton");
     EXPECT_EQ(Shown(), NetmailMessages()[2]);
     Press(Qt::Key_Right);  // there is no 4.msg
@@ -348,7 +395,7 @@ TEST_F(ReaderTest, NetmailIsEnteredByDoubleClickAndRemembersItsPlace) {
     EXPECT_EQ(ListRows(), rows);
 
     // Of the whole tree, only the netmail lastread changed, and only its
-    // first two bytes: the number of the message read last.
+    // first two bytes: the number of the highest message read.
     const Files after = TreeFiles();
     ASSERT_EQ(Changed(before, after), std::vector<std::string>{"fido/mail/kelmo/lastread"});
     const std::vector<uint8_t> lastread = {3, 0, kLastReadTail[0], kLastReadTail[1]};
@@ -403,8 +450,8 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
     EXPECT_EQ(VisibleWindows(), kListAndBar);
     EXPECT_TRUE(list_->isVisible());
     Press(Qt::Key_Return);
-    EXPECT_EQ(VisibleWindows(), Reading("RU.KORVINA: 2 of 4"));
-    EXPECT_EQ(Shown(), EchoMessages()[1]);
+    EXPECT_EQ(VisibleWindows(), Reading("RU.KORVINA: 3 of 4"));
+    EXPECT_EQ(Shown(), EchoMessages()[2]);
     Press(Qt::Key_Escape);
     EXPECT_TRUE(list_->isVisible());
     EXPECT_EQ(VisibleWindows(), kListAndBar);
@@ -447,10 +494,10 @@ TEST_F(ReaderTest, KeysMappedOnTheKeyboardPageTakeEffectAtOnceForHostAndPanels) 
     Press(Qt::Key_F3);
     ASSERT_EQ(CurrentEcho(), kEcho);
     Press(Qt::Key_Right);
-    EXPECT_EQ(CurrentNumber(), 3);
+    EXPECT_EQ(CurrentNumber(), 4);
     // Ctrl+Home is no longer "Move first"; F2 is, through the message panel.
     Press(Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(CurrentNumber(), 3);
+    EXPECT_EQ(CurrentNumber(), 4);
     Press(Qt::Key_F2);
     EXPECT_EQ(CurrentNumber(), 1);
     EXPECT_EQ(Shown(), EchoMessages()[0]);
@@ -589,16 +636,16 @@ TEST_F(ReaderTest, TheHeaderTitleAndStatusBarFollowTheMessage) {
 
     Press(Qt::Key_Return);
     ASSERT_EQ(CurrentEcho(), kEcho);
-    EXPECT_EQ(label("positionValue"), "RU.KORVINA: 2 of 4");
+    EXPECT_EQ(label("positionValue"), "RU.KORVINA: 3 of 4");
     EXPECT_EQ(label("charsetValue"), "CP866 (CHRS)");  // the tosser wrote a CHRS kludge
-    EXPECT_EQ(frame_->windowTitle(), "RU.KORVINA: 2 of 4 - Korvina");
-    EXPECT_EQ(status(), "Message 2 of 4 in RU.KORVINA    CP866 (CHRS)");
+    EXPECT_EQ(frame_->windowTitle(), "RU.KORVINA: 3 of 4 - Korvina");
+    EXPECT_EQ(status(), "Message 3 of 4 in RU.KORVINA    CP866 (CHRS)");
     struct Step {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         const char* position;
     };
-    for (const Step& step : {Step{Qt::Key_Right, Qt::NoModifier, "RU.KORVINA: 3 of 4"},
+    for (const Step& step : {Step{Qt::Key_Left, Qt::NoModifier, "RU.KORVINA: 2 of 4"},
                              Step{Qt::Key_End, Qt::ControlModifier, "RU.KORVINA: 4 of 4"},
                              Step{Qt::Key_Home, Qt::ControlModifier, "RU.KORVINA: 1 of 4"}}) {
         SCOPED_TRACE(step.position);
@@ -617,6 +664,11 @@ TEST_F(ReaderTest, TheHeaderTitleAndStatusBarFollowTheMessage) {
     // attributes, and the mark on mail to the user.
     DoubleClickRow(3);
     ASSERT_EQ(CurrentEcho(), "NetMail");
+    // It opens after the one read last, which is mail to the user.
+    EXPECT_EQ(label("positionValue"), "NetMail: 2 of 3");
+    EXPECT_TRUE(values_[1]->text().endsWith(QString::fromUtf8("\u25C4 to you")));
+    EXPECT_TRUE(values_[1]->font().bold());
+    Press(Qt::Key_Left);
     EXPECT_EQ(label("positionValue"), "NetMail: 1 of 3");
     const QDateTime written(QDate(2026, 12, 22), QTime(13, 45), QTimeZone::utc());
     EXPECT_EQ(label("fromDate"),
@@ -625,11 +677,7 @@ TEST_F(ReaderTest, TheHeaderTitleAndStatusBarFollowTheMessage) {
     EXPECT_EQ(label("attributesValue"), "Local");
     EXPECT_FALSE(values_[1]->font().bold());
     EXPECT_FALSE(values_[1]->text().contains("to you"));
-    Press(Qt::Key_Right);
-    EXPECT_EQ(label("positionValue"), "NetMail: 2 of 3");
-    EXPECT_EQ(frame_->windowTitle(), "NetMail: 2 of 3 - Korvina");
-    EXPECT_TRUE(values_[1]->text().endsWith(QString::fromUtf8("\u25C4 to you")));
-    EXPECT_TRUE(values_[1]->font().bold());
+    EXPECT_EQ(frame_->windowTitle(), "NetMail: 1 of 3 - Korvina");
 }
 
 }  // namespace korvina::e2e

@@ -22,11 +22,16 @@
 #include <vector>
 
 #include "host/core/plugin_host.h"
+#include "host/core/services.h"
 #include "host/core/settings.h"
+#include "platform/bytes.h"
 #include "platform/dospath.h"
+#include "platform/messagebox.h"
 #include "plugins/letterpad/charset.h"
 #include "tests/support/fastecho_writer.h"
 #include "tests/support/jam_check.h"
+#include "tests/support/jam_writer.h"
+#include "tests/support/msg_writer.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -121,6 +126,7 @@ struct Posting {
 struct EchoExpectation {
     std::string from, to, subject;
     std::string textPattern;  // a regular expression
+    FtnAddress fromAddress;
 };
 
 const char* const kSerial = "[0-9a-f]{8}";
@@ -134,6 +140,7 @@ class CrashmailTest : public ::testing::Test {
             GTEST_SKIP() << "crashmail is not installed (Debian package crashmail)";
         }
         d_ = dir_ / "drive_d";
+        run_ = d_ + "/fido/run";
         for (const char* sub : {"fido/fe", "fido/mail/kelmo", "fido/jam", "fido/in", "fido/out",
                                 "fido/tmp", "fido/pkt", "fido/run/plugins"}) {
             fs::create_directories(d_ + "/" + sub);
@@ -167,7 +174,41 @@ class CrashmailTest : public ::testing::Test {
           << "EXPORT 2:5020/2.0 2:5020/3.0\n"
           // Upper-case file names, as a tosser may write them.
           << "AREA \"SU.GENERAL\" 2:5020/1.0 JAM \"" << d_ << "/fido/jam/SUGEN\"\n"
-          << "EXPORT 2:5020/2.0 2:5020/3.0\n";
+          << "EXPORT 2:5020/2.0 2:5020/3.0\n"
+          << extraPrefs_;
+    }
+
+    // Runs crashmaint or crashmail on the tree with these arguments.
+    int Maintain(const std::string& program, std::vector<std::string> args) {
+        args.insert(args.begin(), {program, "SETTINGS", d_ + "/fido/crashmail.prefs"});
+        return RunProgram(args, d_ + "/fido/run.log");
+    }
+
+    // The FastEcho configuration listing these areas (tag, DOS path).
+    void WriteAreas(const std::vector<std::pair<std::string, std::string>>& areas) {
+        fx::FastEchoSpec cfg;
+        for (const auto& [tag, path] : areas)
+            cfg.areas.push_back({tag, path, tag});
+        cfg.nodeCount = 2;
+        cfg.nodeRecordSize = 400;
+        cfg.extensionSize = 128;
+        ASSERT_TRUE(fx::WriteFastEchoConfig(d_ + "/fido/fe/fastecho.cfg", cfg));
+    }
+
+    static std::vector<uint8_t> Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // The subject of each message of the current area, by position.
+    std::vector<std::string> Subjects() {
+        std::vector<std::string> out;
+        const int total = host_->TotalMessages(nullptr);
+        for (int n = 1; n <= total; ++n) {
+            const MessageRecord* m = host_->GetMessage(n, 0);
+            out.push_back(m ? m->subject : "<none>");
+        }
+        return out;
     }
 
     // Writes one packet with crashwrite and tosses it at once, so that the
@@ -212,13 +253,14 @@ class CrashmailTest : public ::testing::Test {
                                                {"postbox.dll", POSTBOX_DLL}},
                   const std::string& settings = "") {
         ::setenv("KORVINA_DRIVE_D", d_.c_str(), 1);
-        const std::string run = d_ + "/fido/run";
+        const std::string& run = run_;
         std::ofstream(run + "/korvina.cfg") << settings;
         std::string list;
         for (const auto& [name, path] : plugins) {
             if (path.empty() || !fs::exists(path))
                 continue;
-            fs::create_symlink(path, run + "/plugins/" + name);
+            if (!fs::exists(run + "/plugins/" + name))
+                fs::create_symlink(path, run + "/plugins/" + name);
             list += name + "\n";
         }
         std::ofstream(run + "/plugins.cfg") << list;
@@ -226,13 +268,24 @@ class CrashmailTest : public ::testing::Test {
         oldCwd_ = korvina::platform::CurrentDirectory();
         ASSERT_TRUE(korvina::platform::SetCurrentDirectory(run));
         host_ = std::make_unique<korvina::PluginHost>();
+        // The plug-ins ask the host for the user's name ("Fred Sample").
+        korvina::SetCurrentHost(host_.get());
         host_->Load("plugins");
+    }
+
+    void UnloadHost() {
+        if (host_)
+            host_->Unload();
+        korvina::SetCurrentHost(nullptr);
+        host_.reset();
+        if (!oldCwd_.empty())
+            korvina::platform::SetCurrentDirectory(oldCwd_);
+        oldCwd_.clear();
     }
 
     // Every file of the tree once the reader is gone, but the reader's own.
     std::map<std::string, korvina::fixtures::ScratchDir::FileState> SnapshotAfterUnload() {
-        host_->Unload();
-        host_.reset();
+        UnloadHost();
         auto after = dir_.Snapshot();
         for (auto it = after.begin(); it != after.end();) {
             it =
@@ -244,6 +297,7 @@ class CrashmailTest : public ::testing::Test {
     void TearDown() override {
         if (host_)
             host_->Unload();
+        korvina::SetCurrentHost(nullptr);
         host_.reset();
         if (!oldCwd_.empty())
             korvina::platform::SetCurrentDirectory(oldCwd_);
@@ -276,8 +330,12 @@ class CrashmailTest : public ::testing::Test {
             const std::string text = m->text;
             EXPECT_TRUE(std::regex_match(text, std::regex(w.textPattern)))
                 << "text:    " << Printable(text) << "\npattern: " << Printable(w.textPattern);
+            // The sender's address from the base; echomail holds none for
+            // the receiver.
             const FtnAddress zero{};
-            EXPECT_EQ(std::memcmp(&m->from, &zero, sizeof zero), 0);
+            EXPECT_EQ(std::memcmp(&m->from, &w.fromAddress, sizeof zero), 0)
+                << m->from.zone << ":" << m->from.net << "/" << m->from.node << "."
+                << m->from.point;
             EXPECT_EQ(std::memcmp(&m->to, &zero, sizeof zero), 0);
             // By number, without moving, the same message.
             const MessageRecord* again = host_->GetMessage(n, 0);
@@ -293,8 +351,9 @@ class CrashmailTest : public ::testing::Test {
     }
 
     korvina::fixtures::ScratchDir dir_;
-    std::string d_, crashmail_, crashwrite_, oldCwd_;
+    std::string d_, run_, crashmail_, crashwrite_, oldCwd_;
     std::string prefs_, tossDirectory_;
+    std::string extraPrefs_;
     std::unique_ptr<korvina::PluginHost> host_;
 };
 
@@ -355,26 +414,33 @@ TEST_F(CrashmailTest, ReadsWhatTheTosserWrote) {
 
     const std::string msgid = "\\x01MSGID: 2:5020/2\\.0 " + std::string(kSerial) + "\\r";
     const std::string msgid3 = "\\x01MSGID: 2:5020/3\\.0 " + std::string(kSerial) + "\\r";
-    const std::string tail = Kludge("PATH: 5020/1") + Kludge("SEEN-BY: 5020/1 2 3");
+    // The kludge lines in the order the tosser stored them.
+    const std::string tail = Kludge("SEEN-BY: 5020/1 2 3") + Kludge("PATH: 5020/1");
+    const FtnAddress from2{2, 5020, 2, 0}, from3{2, 5020, 3, 0};
     CheckEchoArea(
         "RU.TEST",
         {{"Ivan Petrov", "All", "First test",
-          Body("Hello all,\rthis is a test.\r", "Test station", "2:5020/2.0") + msgid + tail +
-              Kludge("CHRS: CP866 2")},
+          Body("Hello all,\rthis is a test.\r", "Test station", "2:5020/2.0") + msgid +
+              Kludge("CHRS: CP866 2") + tail,
+          from2},
          {"Petr", "Ivan Petrov", "Re: First test",
-          Body("Line \x8D end\r\r> quoted\r", "Second station", "2:5020/2.0") + tail},
-         {"Nobody", "All", "Empty", Body("", "Empty station", "2:5020/3.0") + msgid3 + tail}});
-    CheckEchoArea("su.general", {{privet + " Sender", "All", privet,
-                                  Body(privet + "!\r", "General", "2:5020/3.0") + msgid3 + tail}});
+          Body("Line \x8D end\r\r> quoted\r", "Second station", "2:5020/2.0") + tail, from2},
+         {"Nobody", "All", "Empty", Body("", "Empty station", "2:5020/3.0") + msgid3 + tail,
+          from3}});
+    CheckEchoArea("su.general",
+                  {{privet + " Sender", "All", privet,
+                    Body(privet + "!\r", "General", "2:5020/3.0") + msgid3 + tail, from3}});
 
     EXPECT_EQ(host_->SelectEcho("NO.SUCH.ECHO"), 0);
     EXPECT_EQ(host_->TotalMessages("NO.SUCH.ECHO"), -1);
+    EXPECT_EQ(host_->UnreadMessages("NO.SUCH.ECHO"), -1);
 
     // crashmail keeps 1.msg free for its high-water mark: the netmails are
-    // 2.msg to 4.msg, so the count is 3 and moving starts at 2.
+    // 2.msg to 4.msg, at positions 1 to 3.
     SCOPED_TRACE("NetMail");
     ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
     EXPECT_EQ(host_->TotalMessages(nullptr), 3);
+    EXPECT_EQ(host_->CurrentMessageNumber(nullptr), 1);
     struct Netmail {
         const char* from;
         const char* subject;
@@ -383,24 +449,24 @@ TEST_F(CrashmailTest, ReadsWhatTheTosserWrote) {
     } netmails[] = {
         {"Olga Sidorova",
          "Netmail one",
-         {0, 5020, 2, 0},
-         {0, 5020, 1, 0},
+         {2, 5020, 2, 7},
+         {2, 5020, 1, 0},
          Kludge("FMPT 7") + Kludge("INTL 2:5020/1 2:5020/2") + "\\x01MSGID: 2:5020/2\\.7 " +
              kSerial + "\\r" + Escape("Hello, sysop.\rSecond line.\r")},
         {"Boris",
          "Netmail two",
-         {0, 5020, 3, 0},
-         {0, 5020, 1, 0},
+         {2, 5020, 3, 0},
+         {2, 5020, 1, 0},
          Kludge("INTL 2:5020/1 2:5020/3") + msgid3 + Escape("Short.\r")},
         {"Boris",
          "Netmail three",
-         {0, 5020, 3, 0},
-         {0, 5020, 1, 0},
+         {2, 5020, 3, 0},
+         {2, 5020, 1, 0},
          Kludge("INTL 2:5020/1 2:5020/3") + Escape("Third.\r")},
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(i == 0 ? host_->Move(2, 0) : host_->Move(0, 1), i + 2);
+        ASSERT_EQ(i == 0 ? host_->Move(1, 0) : host_->Move(0, 1), i + 1);
         const MessageRecord* m = host_->GetMessage(0, 1);
         ASSERT_NE(m, nullptr);
         EXPECT_STREQ(m->fromName, netmails[i].from);
@@ -416,8 +482,25 @@ TEST_F(CrashmailTest, ReadsWhatTheTosserWrote) {
     }
     EXPECT_EQ(host_->Move(0, 1), -1);
 
-    // Reading wrote nothing: not the bases, not the netmail directory.
-    EXPECT_EQ(SnapshotAfterUnload(), before);
+    // Reading wrote only the user's own records: the JAM last-read record
+    // of each area read, made by the JAM rules for "Fred Sample", and the
+    // netmail lastread, made when missing. No other byte of the tree.
+    auto after = SnapshotAfterUnload();
+    const std::map<std::string, std::vector<uint8_t>> written = {
+        {d_ + "/fido/jam/rutest.jlr", fx::JamLastReadRecord({"Fred Sample", 3, 3})},
+        {d_ + "/fido/jam/SUGEN.jlr", fx::JamLastReadRecord({"Fred Sample", 1, 1})},
+        {d_ + "/fido/mail/kelmo/lastread", {4, 0}},
+    };
+    for (const auto& [path, bytes] : written) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(after.count(path), 1u);
+        EXPECT_EQ(after.at(path).bytes, bytes);
+        if (before.count(path))
+            after[path] = before.at(path);
+        else
+            after.erase(path);
+    }
+    EXPECT_EQ(after, before);
 }
 
 // The reader started on the very crashmail.prefs the tosser runs on, with
@@ -525,8 +608,23 @@ TEST_F(CrashmailTest, TheReaderReadsTheTossersOwnConfiguration) {
         ASSERT_NE(m->text, nullptr);
     }
 
-    // Reading wrote nothing the tosser keeps.
-    EXPECT_EQ(SnapshotAfterUnload(), before);
+    // Reading wrote nothing the tosser keeps: only the user's own last-read
+    // records changed, and the netmail lastread.
+    auto after = SnapshotAfterUnload();
+    for (auto it = after.begin(); it != after.end();) {
+        const std::string& path = it->first;
+        const bool own = path.size() > 4 && (path.compare(path.size() - 4, 4, ".jlr") == 0 ||
+                                             path.compare(path.size() - 9, 9, "/lastread") == 0);
+        if (!own) {
+            ++it;
+            continue;
+        }
+        if (before.count(path))
+            it->second = before.at(path), ++it;
+        else
+            it = after.erase(it);
+    }
+    EXPECT_EQ(after, before);
 }
 
 // The header's facts and the charsets, as crashmail stored what crashwrite
@@ -656,7 +754,8 @@ TEST_F(CrashmailTest, HeaderFactsAndCharsetsAsTheTosserWroteThem) {
     ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
     MessageInfo info{};
     info.size = sizeof info;
-    ASSERT_EQ(host_->GetMessageInfo(2, &info), 1);  // 1.msg is crashmail's high-water mark
+    // 1.msg is crashmail's high-water mark: the first message is 2.msg.
+    ASSERT_EQ(host_->GetMessageInfo(1, &info), 1);
     EXPECT_EQ(info.number, 2);
     EXPECT_EQ(info.written, CalendarSeconds(facts[3].date)) << facts[3].date;
     // The packet's attribute word (crashwrite marks netmail private), as the

@@ -17,7 +17,16 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// The CRC-32 that JAM stores for lowercased names and MSGIDs.
+const JamSubfieldSpec* Find(const JamMessageSpec& m, uint16_t id) {
+    for (const auto& s : m.subfields) {
+        if (s.id == id)
+            return &s;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 uint32_t JamCrc(std::string_view text) {
     uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char c : text) {
@@ -30,15 +39,15 @@ uint32_t JamCrc(std::string_view text) {
     return crc;
 }
 
-const JamSubfieldSpec* Find(const JamMessageSpec& m, uint16_t id) {
-    for (const auto& s : m.subfields) {
-        if (s.id == id)
-            return &s;
-    }
-    return nullptr;
+std::vector<uint8_t> JamLastReadRecord(const JamLastReadSpec& record) {
+    std::vector<uint8_t> out;
+    const uint32_t crc = JamCrc(record.user);
+    AppendU32(out, crc);  // UserCRC
+    AppendU32(out, crc);  // UserID
+    AppendU32(out, record.lastRead);
+    AppendU32(out, record.highRead);
+    return out;
 }
-
-}  // namespace
 
 JamMessageSpec JamEchoMessage(std::string_view from, std::string_view to, std::string_view subject,
                               std::string_view body, std::string_view msgid,
@@ -121,10 +130,12 @@ JamFiles BuildJamBase(const JamBaseSpec& spec) {
     }
 
     if (spec.lastRead) {
-        AppendU32(f.jlr, JamCrc("sysop"));  // user name CRC
-        AppendU32(f.jlr, JamCrc("sysop"));  // user id
-        AppendU32(f.jlr, *spec.lastRead);
-        AppendU32(f.jlr, *spec.lastRead);
+        const auto r = JamLastReadRecord({"Sysop", *spec.lastRead, *spec.lastRead});
+        f.jlr.insert(f.jlr.end(), r.begin(), r.end());
+    }
+    for (const auto& l : spec.lastReads) {
+        const auto r = JamLastReadRecord(l);
+        f.jlr.insert(f.jlr.end(), r.begin(), r.end());
     }
     return f;
 }

@@ -56,13 +56,33 @@ struct JamMessageSpec {
     std::optional<uint32_t> textLength;
 };
 
+// One user's last-read record, made by the JAM rules: UserCRC and UserID
+// both the JAM CRC of the lower-cased name, then the last and the highest
+// message number read.
+struct JamLastReadSpec {
+    std::string user;
+    uint32_t lastRead = 0;
+    uint32_t highRead = 0;
+};
+
 struct JamBaseSpec {
     uint32_t baseMessageNumber = 1;
     std::vector<JamMessageSpec> messages;
-    // The last-read record's "last read" value; nullopt writes an empty
-    // (0-byte) .jlr file, as tossers leave it before anyone has read.
+    // The last-read record's "last read" and "highest read" value for the
+    // user "Sysop"; nullopt (and no lastReads) writes an empty (0-byte) .jlr
+    // file, as tossers leave it before anyone has read.
     std::optional<uint32_t> lastRead;
+    // Records written after that one, in order.
+    std::vector<JamLastReadSpec> lastReads;
 };
+
+// The CRC-32 that JAM stores for names and MSGIDs: over the text with ASCII
+// letters lower-cased, from 0xFFFFFFFF, without the final inversion. Worked
+// bit by bit here, apart from the reader's own table.
+uint32_t JamCrc(std::string_view text);
+
+// The 16 bytes of a last-read record.
+std::vector<uint8_t> JamLastReadRecord(const JamLastReadSpec& record);
 
 // A message as a tosser stores an echomail message: sender, receiver and
 // subject subfields, a MSGID, the given extra kludges (each a whole line

@@ -225,7 +225,12 @@ bool WriteSampleTree(const std::string& root, std::string& error) {
         fixtures::JamBaseSpec base;
         for (const Letter& letter : area.letters)
             base.messages.push_back(EchoMessage(letter));
-        base.lastRead = area.lastRead;
+        // Read so far by the tree's point, and by the name the reader starts
+        // with when no name is set, so that either finds its place.
+        if (area.lastRead) {
+            base.lastReads = {{"Pavel Kelmo", *area.lastRead, *area.lastRead},
+                              {"Fred Sample", *area.lastRead, *area.lastRead}};
+        }
         const fs::path basePath = d / "fido" / "echo" / area.file;
         if (!fixtures::WriteJamBase(basePath.string(), base)) {
             error = "cannot write the JAM base " + basePath.string();

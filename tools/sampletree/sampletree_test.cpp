@@ -43,9 +43,15 @@ std::string ReadFile(const fs::path& path) {
     return out.str();
 }
 
-// A plug-in of the build, initialised with an empty services table.
+const char* KORVINA_CALL DefaultUserName() {
+    return "Fred Sample";
+}
+
+// A plug-in of the build, initialised with a services table that names only
+// the reader's default user.
 struct Plugin {
     explicit Plugin(const char* name) {
+        services.HostGetUserName = &DefaultUserName;
         library = SharedLibrary::Load(std::string(PLUGIN_DIR) + "/" + name + ".dll");
         if (!library.IsLoaded())
             return;
@@ -202,8 +208,8 @@ TEST_F(SampleTreeTest, JamBasesHoldReadableRussianMail) {
         const int count = static_cast<int>(areas[a].letters.size());
         EXPECT_EQ(total(), count);
         const uint32_t lastRead = areas[a].lastRead.value_or(0);
-        // The reader starts at the last-read message when it lies inside the base.
-        EXPECT_EQ(current(), lastRead > 0 && lastRead < uint32_t(count) ? int(lastRead) : 1);
+        // The reader starts after the highest message its user read.
+        EXPECT_EQ(current(), std::min(int(lastRead) + 1, count));
 
         for (int n = 1; n <= count; ++n) {
             SCOPED_TRACE(n);
@@ -238,7 +244,7 @@ TEST_F(SampleTreeTest, JamBasesHoldReadableRussianMail) {
     EXPECT_GE(longest, 300u) << "one message should be a few hundred lines long";
 }
 
-TEST_F(SampleTreeTest, NetmailDirectoryOpensAtItsLastReadMessage) {
+TEST_F(SampleTreeTest, NetmailDirectoryOpensAfterItsLastReadMessage) {
     Plugin area("postsetup");
     Plugin box("postbox");
     ASSERT_TRUE(area.library.IsLoaded()) << area.library.Error();
@@ -250,12 +256,15 @@ TEST_F(SampleTreeTest, NetmailDirectoryOpensAtItsLastReadMessage) {
     const auto netmail = korvina::sampletree::SampleNetmail();
     EXPECT_EQ(box.Proc<MsgBaseGetTotalMessageNumberProc>("MsgBaseGetTotalMessageNumber")(),
               static_cast<int>(netmail.size()));
+    // It opens on the first message after the one read last.
+    const int first =
+        std::min<int>(korvina::sampletree::kNetmailLastRead + 1, static_cast<int>(netmail.size()));
     EXPECT_EQ(box.Proc<MsgBaseGetCurrentMessageNumberProc>("MsgBaseGetCurrentMessageNumber")(),
-              korvina::sampletree::kNetmailLastRead);
+              first);
 
     const MessageRecord* record = box.Proc<MsgBaseGetMessageProc>("MsgBaseGetMessage")(0, 1);
     ASSERT_NE(record, nullptr);
-    const auto& letter = netmail[korvina::sampletree::kNetmailLastRead - 1].letter;
+    const auto& letter = netmail[static_cast<size_t>(first) - 1].letter;
     EXPECT_EQ(korvina::platform::OemToAnsi(record->subject), letter.subject);
     ASSERT_NE(record->text, nullptr);
     const std::string text = record->text;

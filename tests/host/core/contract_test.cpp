@@ -56,7 +56,7 @@ TEST(Contract, CAndCppSeeTheSameLayout) {
     EXPECT_EQ(cpp[0], 3112u);
     EXPECT_EQ(cpp[5], ptr == 4 ? 480u : 488u);
     EXPECT_EQ(cpp[10], ptr == 4 ? 476u : 480u);
-    EXPECT_EQ(cpp[11], 27 * ptr);  // 23 slots of 1.1 and four of 1.2
+    EXPECT_EQ(cpp[11], 28 * ptr);  // 23 slots of 1.1 and five of 1.2
     EXPECT_EQ(cpp[15], 22 * ptr);
     EXPECT_EQ(cpp[17], 368u);      // MessageInfo: the same on every build
     EXPECT_EQ(cpp[21], 96u);       // AreaInfo
@@ -66,7 +66,7 @@ TEST(Contract, CAndCppSeeTheSameLayout) {
 TEST(Contract, TheExportListHasTheLoaderOrder) {
     size_t count = 0;
     const char* const* names = ContractExportNamesInC(&count);
-    ASSERT_EQ(count, 30u);  // the 28 of 1.1, then the optional 1.2 ones
+    ASSERT_EQ(count, 31u);  // the 28 of 1.1, then the optional 1.2 ones
     const std::vector<std::string> expected = {"GetDescription",
                                                "Init",
                                                "Done",
@@ -96,7 +96,8 @@ TEST(Contract, TheExportListHasTheLoaderOrder) {
                                                "MsgBaseGetAttr",
                                                "MsgBaseSetAttr",
                                                "MsgBaseGetMessageInfo",
-                                               "CfgGetAreaInfo"};
+                                               "CfgGetAreaInfo",
+                                               "MsgBaseGetUnreadMessageNumber"};
     EXPECT_EQ(std::vector<std::string>(names, names + count), expected);
     EXPECT_EQ(CallThroughCTypedef(), 1);
     EXPECT_EQ(KORVINA_HOST_VERSION, 0x01020000);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/core/plugin_host.h"
+#include "host/core/services.h"
 #include "host/core/settings.h"
 #include "platform/dospath.h"
 #include "tests/support/fastecho_writer.h"
@@ -36,9 +37,12 @@ class AreabaseHostTest : public ::testing::Test {
         korvina::SetSettingsPathForTesting(dir_ / "run/korvina.cfg");
         oldCwd_ = korvina::platform::CurrentDirectory();
         ASSERT_TRUE(korvina::platform::SetCurrentDirectory(dir_ / "run"));
+        // The plug-ins ask the host for the user's name.
+        korvina::SetCurrentHost(&host_);
     }
     void TearDown() override {
         host_.Unload();
+        korvina::SetCurrentHost(nullptr);
         korvina::platform::SetCurrentDirectory(oldCwd_);
         ::unsetenv("KORVINA_DRIVE_D");
     }
@@ -50,7 +54,8 @@ class AreabaseHostTest : public ::testing::Test {
                                                        tag + " " + std::to_string(i),
                                                        "Body " + std::to_string(i) + "\r"));
         }
-        spec.lastRead = lastRead;
+        if (lastRead > 0)
+            spec.lastReads = {{"Fred Sample", lastRead, lastRead}};
         return spec;
     }
 
@@ -78,30 +83,32 @@ TEST_F(AreabaseHostTest, ReadsJamAreasThroughLoaderAndDispatch) {
 
     // The echo list's numbers, with no echo current.
     EXPECT_EQ(host_.TotalMessages("ru.test"), 3);
-    EXPECT_EQ(host_.CurrentMessageNumber("RU.TEST"), 2);
+    EXPECT_EQ(host_.CurrentMessageNumber("RU.TEST"), 3) << "after the highest read";
     EXPECT_EQ(host_.TotalMessages("SU.GENERAL"), 5);
     EXPECT_EQ(host_.TotalMessages("NO.BASE"), -1);
     EXPECT_EQ(host_.CurrentEchoName(), nullptr);
 
     ASSERT_EQ(host_.SelectEcho("RU.TEST"), 1);
-    ASSERT_EQ(host_.Move(host_.CurrentMessageNumber(nullptr), 0), 2);
+    ASSERT_EQ(host_.Move(host_.CurrentMessageNumber(nullptr), 0), 3);
     MessageRecord* m = host_.GetMessage(0, 1);
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(m->fromName, "From ru");
-    EXPECT_STREQ(m->subject, "ru 2");
-    EXPECT_STREQ(m->text, "Body 2\r\x01PATH: 5020/1\r\x01SEEN-BY: 5020/1 2\r");
-    EXPECT_EQ(host_.Move(0, 1), 3);
+    EXPECT_STREQ(m->subject, "ru 3");
+    EXPECT_STREQ(m->text, "Body 3\r\x01SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
     EXPECT_EQ(host_.Move(0, 1), -1);
+    EXPECT_EQ(host_.Move(0, 2), 2);
     EXPECT_EQ(host_.Move(4, 0), -1);
 
     // Counting another area leaves this one current, where it was.
     EXPECT_EQ(host_.TotalMessages("SU.GENERAL"), 5);
     EXPECT_STREQ(host_.CurrentEchoName(), "RU.TEST");
-    EXPECT_EQ(host_.CurrentMessageNumber(nullptr), 3);
-    EXPECT_STREQ(host_.GetMessage(0, 0)->subject, "ru 3");
+    EXPECT_EQ(host_.CurrentMessageNumber(nullptr), 2);
+    EXPECT_STREQ(host_.GetMessage(0, 0)->subject, "ru 2");
 
-    // The base refuses to change anything.
-    EXPECT_EQ(host_.DeleteMessage(1), 3);
+    // Deleting: the message is gone and the next one is current.
+    EXPECT_EQ(host_.DeleteMessage(2), 0);
+    EXPECT_EQ(host_.TotalMessages(nullptr), 2);
+    EXPECT_STREQ(host_.GetMessage(0, 0)->subject, "ru 3");
     EXPECT_EQ(host_.SelectEcho("NO.BASE"), 0);
     EXPECT_STREQ(host_.CurrentEchoName(), "RU.TEST");
 
@@ -110,12 +117,19 @@ TEST_F(AreabaseHostTest, ReadsJamAreasThroughLoaderAndDispatch) {
     EXPECT_EQ(host_.GetMessage(5, 1)->subject, std::string("su 5"));
 
     host_.Unload();
-    EXPECT_EQ(dir_.Snapshot(), before);
+    // Only the area read and deleted from changed.
+    auto after = dir_.Snapshot();
+    for (const char* ext : {".jhr", ".jdx", ".jlr"}) {
+        const std::string path = d_ + "/Fido/Jam/RUTEST" + ext;
+        EXPECT_NE(after.at(path), before.at(path)) << path;
+        after[path] = before.at(path);
+    }
+    EXPECT_EQ(after, before);
 }
 
 // What the header holds beyond the record, through HostGetMessageInfo: the
 // fixed part's dates, attributes and reply links (JAM numbers turned into
-// the numbers the base takes), MSGID and REPLY, and the CHRS and TZUTC
+// the positions the base takes), MSGID and REPLY, and the CHRS and TZUTC
 // kludges; and HostGetAreaInfo through tossersetup.
 TEST_F(AreabaseHostTest, MessageInfoFromTheJamHeader) {
     fx::JamBaseSpec spec;
@@ -124,7 +138,7 @@ TEST_F(AreabaseHostTest, MessageInfoFromTheJamHeader) {
         "Ivan", "All", "first", "Body\r", "2:5020/1 00000001", {"CHRS: KOI8-R 2", "TZUTC: 0300"}));
     spec.messages.push_back(fx::JamEchoMessage("Petr", "Ivan", "Re: first", "Body\r",
                                                "2:5020/2 00000002", {"TZUTC: -0500"}));
-    spec.messages.back().subfields.push_back({fx::kJamReplyId, "2:5020/1 00000001"});
+    spec.messages.back().subfields.push_back({fx::kJamReplyId, "2:5020/1 00000001", {}});
     spec.messages.back().attribute = KORVINA_MSG_PRIVATE | KORVINA_MSG_READ | KORVINA_MSG_TYPEECHO;
     spec.messages.push_back(fx::JamEchoMessage("Olga", "All", "third", "Body\r", {}, {"CHRS"}));
     fx::JamFiles files = fx::BuildJamBase(spec);
@@ -153,7 +167,7 @@ TEST_F(AreabaseHostTest, MessageInfoFromTheJamHeader) {
     MessageInfo info{};
     info.size = sizeof info;
     ASSERT_EQ(host_.GetMessageInfo(1, &info), 1);
-    EXPECT_EQ(info.number, 1);
+    EXPECT_EQ(info.number, 100) << "the JAM message number";
     EXPECT_EQ(info.position, 1);
     EXPECT_EQ(info.count, 3);
     EXPECT_EQ(info.written, 1700000000u);
@@ -177,7 +191,7 @@ TEST_F(AreabaseHostTest, MessageInfoFromTheJamHeader) {
     ASSERT_EQ(host_.Move(3, 0), 3);
     ASSERT_EQ(host_.GetMessageInfo(0, &info), 1);
     EXPECT_EQ(info.position, 3);
-    EXPECT_EQ(info.number, 3);
+    EXPECT_EQ(info.number, 102);
     EXPECT_STREQ(info.charset, "");
     EXPECT_EQ(info.flags, 0u);
     EXPECT_EQ(host_.GetMessageInfo(4, &info), 0);

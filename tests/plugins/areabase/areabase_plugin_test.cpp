@@ -5,11 +5,14 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "korvina/plugin.h"
 #include "platform/clock.h"
 #include "platform/library.h"
+#include "platform/messagebox.h"
 #include "platform/strings.h"
+#include "tests/plugins/areabase/foreign_lock.h"
 #include "tests/support/jam_writer.h"
 #include "tests/support/scratch_dir.h"
 
@@ -25,6 +28,11 @@ EchoInfo Echo(const std::string& name, const std::string& path) {
     platform::CopyToField(e.name, sizeof e.name, name);
     platform::CopyToField(e.path, sizeof e.path, path);
     return e;
+}
+
+// The user the host names: the fixture writes last-read records for "Sysop".
+const char* KORVINA_CALL UserName() {
+    return "Sysop";
 }
 
 JamBaseSpec Base(const std::string& tag, int count, std::optional<uint32_t> lastRead = {}) {
@@ -47,6 +55,7 @@ class AreabasePlugin : public ::testing::Test {
 #undef KORVINA_RESOLVE
         platform::SetClockForTesting([this] { return timespec{now_, 0}; });
         HostServices services{};
+        services.HostGetUserName = &UserName;
         ASSERT_EQ(Init(&services), 1);
     }
     void TearDown() override {
@@ -93,7 +102,7 @@ TEST_F(AreabasePlugin, ExportsExactlyTheMessageBaseEntryPoints) {
     EXPECT_EQ(found, expected);
 
     int kind = 0;
-    EXPECT_STREQ(GetDescription(&kind), "Jam base message reader. Read only mode.");
+    EXPECT_STREQ(GetDescription(&kind), "Jam base message reader.");
     EXPECT_EQ(kind, MessageBase);
 }
 
@@ -124,12 +133,12 @@ TEST_F(AreabasePlugin, RefusesWhatIsNotAJamBaseAndKeepsTheCurrentArea) {
 TEST_F(AreabasePlugin, MovesWithinTheAreaWithoutWrapping) {
     Write("A", 3, 2);
     ASSERT_EQ(Select("A"), 1);
-    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 3) << "the first one after the highest read";
     struct Step {
         int number, how, result, position;
     } steps[] = {
-        {0, 1, 3, 3},  {0, 1, -1, 3}, {0, 2, 2, 2},   {0, 2, 1, 1}, {0, 2, -1, 1},
-        {0, 0, -1, 1}, {4, 0, -1, 1}, {-1, 0, -1, 1}, {3, 0, 3, 3}, {2, 7, 2, 2},
+        {0, 1, -1, 3}, {0, 2, 2, 2},   {0, 2, 1, 1}, {0, 2, -1, 1}, {0, 0, -1, 1},
+        {4, 0, -1, 1}, {-1, 0, -1, 1}, {3, 0, 3, 3}, {2, 7, 2, 2},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.number << "," << s.how);
@@ -140,7 +149,7 @@ TEST_F(AreabasePlugin, MovesWithinTheAreaWithoutWrapping) {
     MessageRecord* m = MsgBaseGetMessage(0, 1);
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(m->subject, "A 2");
-    EXPECT_STREQ(m->text, "Body 2\r\x01PATH: 5020/1\r\x01SEEN-BY: 5020/1 2\r");
+    EXPECT_STREQ(m->text, "Body 2\r\x01SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
     EXPECT_EQ(MsgBaseGetMessage(4, 1), nullptr);
 }
 
@@ -207,7 +216,7 @@ TEST_F(AreabasePlugin, SixthAreaEvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2);
     ASSERT_EQ(Select("B"), 1);  // evicts C, the oldest now
     EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 6) << "B was opened afresh";
-    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 4);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 5);
     ASSERT_EQ(Select("C"), 1);
     EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 6) << "C was evicted by B";
 }
@@ -229,21 +238,77 @@ TEST_F(AreabasePlugin, SameSecondTiesEvictTheFirstSlot) {
     EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 3) << "A was evicted";
 }
 
-TEST_F(AreabasePlugin, NeverWritesAnyFile) {
+// Showing a message (asking for the current one with its text) writes the
+// user's last-read record; nothing else of any base is ever written by
+// reading, and saving is refused.
+TEST_F(AreabasePlugin, ReadingWritesOnlyTheUsersRecord) {
     for (const char* tag : {"A", "B", "C", "D", "E", "F"})
         Write(tag, 3, 2);
     const auto before = dir_.Snapshot();
     for (const char* tag : {"A", "B", "C", "D", "E", "F", "A"}) {
         ASSERT_EQ(Select(tag), 1);
-        MsgBaseMove(0, 1);
-        ASSERT_NE(MsgBaseGetMessage(0, 1), nullptr);
-        EXPECT_EQ(MsgBaseDeleteMessage(1), 0);
+        ASSERT_NE(MsgBaseGetMessage(1, 1), nullptr) << "not the current one";
+        ASSERT_NE(MsgBaseGetMessage(0, 0), nullptr) << "no text: not shown";
         MessageRecord record{};
         EXPECT_EQ(MsgBaseSaveMessage(&record, 0), 0);
     }
+    EXPECT_EQ(dir_.Snapshot(), before);
+    for (const char* tag : {"A", "B", "C", "D", "E", "F"}) {
+        ASSERT_EQ(Select(tag), 1);
+        ASSERT_NE(MsgBaseGetMessage(0, 1), nullptr);
+    }
     Done();
     Done = nullptr;
+    auto after = dir_.Snapshot();
+    const auto record = korvina::fixtures::JamLastReadRecord({"Sysop", 3, 3});
+    for (auto& [path, state] : after) {
+        SCOPED_TRACE(path);
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".jlr") == 0) {
+            EXPECT_EQ(state.bytes, record);
+            state = before.at(path);
+        }
+    }
+    EXPECT_EQ(after, before);
+}
+
+// Delete marks the message deleted and moves on to the next one; when the
+// base cannot do it the user is told why, and nothing changes.
+TEST_F(AreabasePlugin, DeleteDeletesOrSaysWhyNot) {
+    std::vector<std::string> boxes;
+    auto previous = platform::SetMessageBoxHandler(
+        [&](void*, const std::string& text, const std::string& caption, unsigned) {
+            boxes.push_back(caption + ": " + text);
+            return platform::IDOK;
+        });
+    Write("A", 3);
+    ASSERT_EQ(Select("A"), 1);
+    ASSERT_EQ(MsgBaseMove(2, 0), 2);
+    EXPECT_EQ(MsgBaseDeleteMessage(2), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 2);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2);
+    EXPECT_STREQ(MsgBaseGetMessage(0, 0)->subject, "A 3");
+    EXPECT_EQ(MsgBaseDeleteMessage(7), 0) << "no such message";
+    EXPECT_TRUE(boxes.empty());
+
+    const auto before = dir_.Snapshot();
+    {
+        korvina::testing::ForeignLock tosser(dir_ / "A.jhr");
+        ASSERT_TRUE(tosser.locked());
+        EXPECT_EQ(MsgBaseDeleteMessage(0), 0);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Delete Message: The message was not deleted"), std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("locked"), std::string::npos) << boxes[0];
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 2);
     EXPECT_EQ(dir_.Snapshot(), before);
+
+    EXPECT_EQ(MsgBaseDeleteMessage(0), 1);
+    EXPECT_EQ(MsgBaseDeleteMessage(0), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 0);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 0);
+    EXPECT_EQ(MsgBaseGetMessage(0, 1), nullptr);
+    platform::SetMessageBoxHandler(std::move(previous));
 }
 
 }  // namespace

@@ -7,10 +7,16 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
+#include "platform/bytes.h"
 #include "platform/dospath.h"
 #include "platform/strings.h"
+#include "tests/plugins/areabase/foreign_lock.h"
 #include "tests/support/jam_writer.h"
 #include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
@@ -44,7 +50,7 @@ class JamBaseTest : public ::testing::Test {
         if (!fixtures::WriteJamFiles(dir_ / "echo", files))
             return false;
         const EchoInfo e = Echo("ECHO", dir_ / "echo");
-        return base_.Open(&e);
+        return base_.Open(&e, "Fred Sample");
     }
 
     fixtures::ScratchDir dir_;
@@ -67,20 +73,22 @@ TEST_F(JamBaseTest, ReadsNamesSubjectAndBodyWithKludgesBehindIt) {
     EXPECT_STREQ(m->record.fromName, "Ivan Petrov");
     EXPECT_STREQ(m->record.toName, "All");
     EXPECT_STREQ(m->record.subject, "Hello there");
-    // Named kludges first in their fixed order, then every 2000 in file order.
+    // Every kludge subfield in the order the base holds them.
     EXPECT_EQ(TextOf(*m),
               "Hi all\rSecond line\r--- \r * Origin: here (2:5020/1.1)\r"
-              "\x01MSGID: 2:5020/1.1 1a2b3c4d\r\x01PATH: 5020/1\r\x01SEEN-BY: 5020/1 2\r"
-              "\x01"
-              "CHRS: CP866 2\r\x01TZUTC: 0300\r");
-    const FtnAddress zero{};
-    EXPECT_EQ(std::memcmp(&m->record.from, &zero, sizeof zero), 0);
+              "\x01MSGID: 2:5020/1.1 1a2b3c4d\r\x01"
+              "CHRS: CP866 2\r\x01TZUTC: 0300\r"
+              "\x01SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+    // The sender's address from the origin address subfield; an echomail
+    // message holds none for the receiver.
+    const FtnAddress from{2, 5020, 1, 1}, zero{};
+    EXPECT_EQ(std::memcmp(&m->record.from, &from, sizeof from), 0);
     EXPECT_EQ(std::memcmp(&m->record.to, &zero, sizeof zero), 0);
 
     auto second = base_.ReadMessage(2, true);
     ASSERT_TRUE(second);
     EXPECT_STREQ(second->record.subject, "Re: Hello there");
-    EXPECT_EQ(TextOf(*second), "Fine.\r\x01PATH: 5020/1\r\x01SEEN-BY: 5020/1 2\r");
+    EXPECT_EQ(TextOf(*second), "Fine.\r\x01SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
     EXPECT_EQ(base_.CurrentPosition(), 1u) << "reading does not move";
 }
 
@@ -124,17 +132,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KludgeTest,
     ::testing::Values(
         KludgeCase{
-            "AllNamedInFixedOrder",
+            "AllInFileOrder",
             {{2001, "1/1", {}}, {2002, "1/2", {}}, {7, "pid", {}}, {5, "reply", {}}, {4, "id", {}}},
             "b\r",
             true,
-            "b\r\x01MSGID: id\r\x01REPLYID: reply\r\x01PID: pid\r\x01PATH: 1/2\r"
-            "\x01SEEN-BY: 1/1\r"},
-        KludgeCase{"OnlyTheFirstSeenBy",
-                   {{2001, "1/1 2", {}}, {2001, "3/4", {}}},
+            "b\r\x01SEEN-BY: 1/1\r\x01PATH: 1/2\r\x01PID: pid\r\x01REPLY: reply\r"
+            "\x01MSGID: id\r"},
+        KludgeCase{"EverySeenByAndPath",
+                   {{2001, "5020/1 2", {}},
+                    {2001, "5030/3", {}},
+                    {2002, "5020/2", {}},
+                    {2001, "5040/4", {}},
+                    {2002, "5030/3", {}}},
                    "b\r",
                    true,
-                   "b\r\x01SEEN-BY: 1/1 2\r"},
+                   "b\r\x01SEEN-BY: 5020/1 2\r\x01SEEN-BY: 5030/3\r\x01PATH: 5020/2\r"
+                   "\x01SEEN-BY: 5040/4\r\x01PATH: 5030/3\r"},
+        KludgeCase{"AddressesAndUnknownIdsAreNoKludges",
+                   {{0, "2:5020/1", {}}, {1, "2:5020/2", {}}, {2004, "0300", {}}, {9999, "x", {}}},
+                   "b\r",
+                   true,
+                   "b\r"},
         KludgeCase{"EmptyMsgIdAddsNothingEmpty2000AddsTwoBytes",
                    {{4, "", {}}, {2000, "", {}}},
                    "b\r",
@@ -170,36 +188,55 @@ INSTANTIATE_TEST_SUITE_P(
                    "CHRS: CP866 2\r"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(JamBaseTest, EmptyBaseHasNoMessagesAndPositionOne) {
+TEST_F(JamBaseTest, EmptyBaseHasNoMessageAndNoPosition) {
     ASSERT_TRUE(OpenSpec({}));
     EXPECT_EQ(base_.MessageCount(), 0u);
-    EXPECT_EQ(base_.CurrentPosition(), 1u);
+    EXPECT_EQ(base_.CurrentPosition(), 0u);
+    EXPECT_EQ(base_.UnreadCount(), 0u);
     for (int n : {-1, 0, 1, 2})
         EXPECT_FALSE(base_.ReadMessage(n, true)) << n;
     EXPECT_EQ(base_.SetPosition(1), -1);
+    base_.MarkRead(1);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "echo.jlr"), 0u) << "nothing was read";
 }
 
-TEST_F(JamBaseTest, EveryHeaderIsAMessageDeletedOrWithoutSubfields) {
+// A message is deleted when its attribute says so or when its index record
+// points nowhere (as maintenance tools leave them): it is neither counted,
+// nor reached, nor read, and the positions close up over it.
+TEST_F(JamBaseTest, DeletedMessagesAreLeftOut) {
     JamBaseSpec spec;
     spec.messages.push_back(JamEchoMessage("A", "B", "first", "1\r"));
     JamMessageSpec bare;  // subfield length 0
     bare.text = "2\r";
     spec.messages.push_back(bare);
-    auto deleted = JamEchoMessage("C", "D", "deleted", "3\r");
-    deleted.attribute = 0x80000000u;
-    spec.messages.push_back(deleted);
-    ASSERT_TRUE(OpenSpec(spec));
+    auto flagged = JamEchoMessage("C", "D", "flagged", "3\r");
+    flagged.attribute = 0x80000000u;
+    spec.messages.push_back(flagged);
+    spec.messages.push_back(JamEchoMessage("E", "F", "unindexed", "4\r"));
+    spec.messages.push_back(JamEchoMessage("G", "H", "last", "5\r"));
+    JamFiles files = fixtures::BuildJamBase(spec);
+    files.jdx = edit::SetU32(files.jdx, 3 * 8, 0xFFFFFFFFu);
+    files.jdx = edit::SetU32(files.jdx, 3 * 8 + 4, 0xFFFFFFFFu);
+    ASSERT_TRUE(OpenFiles(files));
 
     ASSERT_EQ(base_.MessageCount(), 3u);
+    EXPECT_EQ(base_.UnreadCount(), 3u);
     auto m = base_.ReadMessage(2, true);
     ASSERT_TRUE(m);
     EXPECT_STREQ(m->record.fromName, "");
-    EXPECT_STREQ(m->record.toName, "");
     EXPECT_STREQ(m->record.subject, "");
     EXPECT_EQ(TextOf(*m), "2\r");
-    auto d = base_.ReadMessage(3, true);
-    ASSERT_TRUE(d);
-    EXPECT_STREQ(d->record.subject, "deleted");
+    EXPECT_STREQ(base_.ReadMessage(3, false)->record.subject, "last");
+    EXPECT_EQ(base_.MessageNumber(3), 5u);
+    EXPECT_FALSE(base_.ReadMessage(4, false));
+    EXPECT_EQ(base_.SetPosition(4), -1);
+
+    // Only the deleted ones in a base: an empty area.
+    JamBaseSpec gone;
+    gone.messages = {flagged, flagged};
+    ASSERT_TRUE(OpenSpec(gone));
+    EXPECT_EQ(base_.MessageCount(), 0u);
+    EXPECT_EQ(base_.CurrentPosition(), 0u);
 }
 
 TEST_F(JamBaseTest, LongNamesAreCutToTheirFields) {
@@ -214,20 +251,21 @@ TEST_F(JamBaseTest, LongNamesAreCutToTheirFields) {
     EXPECT_EQ(std::string(m->record.subject), std::string(131, 's'));
 }
 
-TEST_F(JamBaseTest, RequestedNumbersAreShiftedByTheFirstMessageNumber) {
+// Numbers asked for are positions, whatever the messages are numbered: the
+// position Move goes to and the one ReadMessage reads are the same message.
+TEST_F(JamBaseTest, RequestedNumbersArePositions) {
     JamBaseSpec spec;
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= 3; ++i) {
         spec.messages.push_back(JamEchoMessage("A", "B", "m" + std::to_string(i), "b\r"));
+        spec.messages.back().messageNumber = 4 + i;  // base message number stays 1
     }
-    spec.messages[0].messageNumber = 5;  // base message number stays 1
     ASSERT_TRUE(OpenSpec(spec));
-    auto m = base_.ReadMessage(1, false);
-    ASSERT_TRUE(m);
-    EXPECT_STREQ(m->record.subject, "m5");
-    EXPECT_STREQ(base_.ReadMessage(2, false)->record.subject, "m6");
-    EXPECT_FALSE(base_.ReadMessage(3, false));
-    // The current message is found by position, not by number.
-    EXPECT_STREQ(base_.ReadMessage(0, false)->record.subject, "m1");
+    EXPECT_STREQ(base_.ReadMessage(1, false)->record.subject, "m1");
+    EXPECT_STREQ(base_.ReadMessage(3, false)->record.subject, "m3");
+    EXPECT_FALSE(base_.ReadMessage(4, false));
+    ASSERT_EQ(base_.SetPosition(2), 2);
+    EXPECT_STREQ(base_.ReadMessage(0, false)->record.subject, "m2");
+    EXPECT_EQ(base_.MessageNumber(2), 6u);
 }
 
 TEST_F(JamBaseTest, SetPositionAcceptsOnlyExistingMessages) {
@@ -244,53 +282,306 @@ TEST_F(JamBaseTest, SetPositionAcceptsOnlyExistingMessages) {
     EXPECT_EQ(base_.ReadMessage(0, false).get() != nullptr, true);
 }
 
-struct LastReadCase {
-    const char* name;
-    std::vector<uint8_t> jlr;  // empty with missing = no file at all
-    bool missing;
-    uint32_t expected;
-};
+// The reader's user: every last-read record below is made for this name by
+// the JAM rules (CRC of "fred sample" as UserCRC and UserID), in the test.
+const char* const kUser = "Fred Sample";
 
-class LastReadTest : public JamBaseTest, public ::testing::WithParamInterface<LastReadCase> {};
-
-std::vector<uint8_t> Record(uint32_t lastRead) {
-    std::vector<uint8_t> r(16, 0);
-    return edit::SetU32(r, 8, lastRead);
+std::vector<uint8_t> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST_P(LastReadTest, SetsTheStartingPosition) {
-    const LastReadCase& c = GetParam();
+std::vector<uint8_t> Records(const std::vector<fixtures::JamLastReadSpec>& records) {
+    std::vector<uint8_t> out;
+    for (const auto& r : records) {
+        const auto bytes = fixtures::JamLastReadRecord(r);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+JamBaseSpec FourMessages() {
     JamBaseSpec spec;
-    for (int i = 0; i < 4; ++i)
-        spec.messages.push_back(JamEchoMessage("A", "B", "S", "b\r"));
-    JamFiles files = fixtures::BuildJamBase(spec);
-    files.jlr = c.jlr;
+    for (int i = 1; i <= 4; ++i)
+        spec.messages.push_back(JamEchoMessage("A", "B", "m" + std::to_string(i), "b\r"));
+    return spec;
+}
+
+struct StartCase {
+    const char* name;
+    std::optional<std::vector<uint8_t>> jlr;  // nullopt: no file at all
+    uint32_t position;
+    uint32_t unread;
+};
+
+class StartTest : public JamBaseTest, public ::testing::WithParamInterface<StartCase> {};
+
+// Entering starts after the highest message the user read, or on the last
+// one when all are read; the unread ones are those after the highest read.
+TEST_P(StartTest, StartsAfterTheHighestRead) {
+    const StartCase& c = GetParam();
+    JamFiles files = fixtures::BuildJamBase(FourMessages());
+    files.jlr = c.jlr.value_or(std::vector<uint8_t>{});
     ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "echo", files));
-    if (c.missing)
+    if (!c.jlr)
         std::filesystem::remove(dir_ / "echo.jlr");
     const EchoInfo e = Echo("ECHO", dir_ / "echo");
-    ASSERT_TRUE(base_.Open(&e));
-    EXPECT_EQ(base_.CurrentPosition(), c.expected);
+    ASSERT_TRUE(base_.Open(&e, kUser));
+    EXPECT_EQ(base_.CurrentPosition(), c.position);
+    EXPECT_EQ(base_.UnreadCount(), c.unread);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LastReadTest,
-    ::testing::Values(LastReadCase{"Missing", {}, true, 1}, LastReadCase{"Empty", {}, false, 1},
-                      LastReadCase{"ShorterThanARecord", edit::Cut(Record(2), 15), false, 1},
-                      LastReadCase{"Zero", Record(0), false, 1},
-                      LastReadCase{"BelowCount", Record(3), false, 3},
-                      LastReadCase{"EqualToCount", Record(4), false, 1},
-                      LastReadCase{"AboveCount", Record(5), false, 1},
-                      LastReadCase{"Huge", Record(0xFFFFFFFFu), false, 1},
-                      LastReadCase{"OnlyFirstRecordCounts",
-                                   [] {
-                                       auto r = Record(2);
-                                       auto more = Record(3);
-                                       r.insert(r.end(), more.begin(), more.end());
-                                       return r;
-                                   }(),
-                                   false, 2}),
+    Cases, StartTest,
+    ::testing::Values(StartCase{"NoFile", std::nullopt, 1, 4},
+                      StartCase{"EmptyFile", std::vector<uint8_t>{}, 1, 4},
+                      StartCase{"OnlyAnotherUser", Records({{"Sysop", 3, 3}}), 1, 4},
+                      StartCase{"HighestReadTwo", Records({{kUser, 1, 2}}), 3, 2},
+                      StartCase{"LastReadBelowHighest", Records({{kUser, 1, 3}}), 4, 1},
+                      StartCase{"AllRead", Records({{kUser, 4, 4}}), 4, 0},
+                      StartCase{"HighestBeyondTheBase", Records({{kUser, 9, 0xFFFFFFFFu}}), 4, 0},
+                      StartCase{"NameInAnotherCase", Records({{"FRED SAMPLE", 2, 2}}), 3, 2},
+                      StartCase{"AfterOtherUsers",
+                                Records({{"Sysop", 4, 4}, {"Olga", 1, 1}, {kUser, 1, 1}}), 2, 3},
+                      StartCase{"RecordCutShort", edit::Cut(Records({{kUser, 2, 2}}), 15), 1, 4}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Showing a message writes the user's record, as another reader of the base
+// with the same user name would find it: appended after the other users'
+// records, then rewritten in place; the highest read never goes down.
+TEST_F(JamBaseTest, MarkReadKeepsTheUsersRecord) {
+    JamFiles files = fixtures::BuildJamBase(FourMessages());
+    files.jlr = Records({{"Sysop", 4, 4}});
+    ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "echo", files));
+    const EchoInfo e = Echo("ECHO", dir_ / "echo");
+    ASSERT_TRUE(base_.Open(&e, kUser));
+    const auto jhr = Bytes(dir_ / "echo.jhr");
+    const auto jdx = Bytes(dir_ / "echo.jdx");
+    EXPECT_EQ(Bytes(dir_ / "echo.jlr"), files.jlr) << "opening writes nothing";
+
+    base_.MarkRead(3);
+    EXPECT_EQ(Bytes(dir_ / "echo.jlr"), Records({{"Sysop", 4, 4}, {kUser, 3, 3}}));
+    EXPECT_EQ(base_.UnreadCount(), 1u);
+    base_.MarkRead(1);
+    EXPECT_EQ(Bytes(dir_ / "echo.jlr"), Records({{"Sysop", 4, 4}, {kUser, 1, 3}}));
+    EXPECT_EQ(base_.UnreadCount(), 1u) << "going back does not raise it";
+    EXPECT_EQ(Bytes(dir_ / "echo.jhr"), jhr);
+    EXPECT_EQ(Bytes(dir_ / "echo.jdx"), jdx);
+
+    CJamBase again;
+    ASSERT_TRUE(again.Open(&e, kUser));
+    EXPECT_EQ(again.CurrentPosition(), 4u);
+    EXPECT_EQ(again.UnreadCount(), 1u);
+
+    // Without a last-read file one is made, holding the one record.
+    std::filesystem::remove(dir_ / "echo.jlr");
+    CJamBase fresh;
+    ASSERT_TRUE(fresh.Open(&e, kUser));
+    fresh.MarkRead(2);
+    EXPECT_EQ(Bytes(dir_ / "echo.jlr"), Records({{kUser, 2, 2}}));
+}
+
+// While a tosser holds the base's lock the record waits, and is written with
+// the next message shown after the lock is gone.
+TEST_F(JamBaseTest, MarkReadWaitsForTheTossersLock) {
+    ASSERT_TRUE(OpenSpec(FourMessages()));
+    {
+        testing::ForeignLock tosser(dir_ / "echo.jhr");
+        ASSERT_TRUE(tosser.locked());
+        base_.MarkRead(2);
+        EXPECT_EQ(std::filesystem::file_size(dir_ / "echo.jlr"), 0u);
+        EXPECT_EQ(base_.UnreadCount(), 2u) << "known at once all the same";
+    }
+    base_.MarkRead(1);
+    EXPECT_EQ(Bytes(dir_ / "echo.jlr"), Records({{kUser, 1, 2}}));
+}
+
+struct DamagedLastReadCase {
+    const char* name;
+    std::function<void(const std::string& jlr)> make;
+};
+
+class DamagedLastReadTest : public JamBaseTest,
+                            public ::testing::WithParamInterface<DamagedLastReadCase> {};
+
+// A last-read file that is damaged never stops reading, and never grows by
+// more than the user's one record however many messages are shown.
+TEST_P(DamagedLastReadTest, ReadingGoesOn) {
+    ASSERT_TRUE(fixtures::WriteJamBase(dir_ / "echo", FourMessages()));
+    const std::string jlr = dir_ / "echo.jlr";
+    std::filesystem::remove(jlr);
+    GetParam().make(jlr);
+    const bool regular = std::filesystem::is_regular_file(jlr);
+    const uintmax_t before = regular ? std::filesystem::file_size(jlr) : 0;
+
+    const EchoInfo e = Echo("ECHO", dir_ / "echo");
+    ASSERT_TRUE(base_.Open(&e, kUser));
+    EXPECT_EQ(base_.MessageCount(), 4u);
+    for (uint32_t n = 1; n <= 4; ++n) {
+        ASSERT_EQ(base_.SetPosition(static_cast<int>(n)), static_cast<int>(n));
+        ASSERT_TRUE(base_.ReadMessage(0, true));
+        base_.MarkRead(n);
+    }
+    EXPECT_EQ(base_.UnreadCount(), 0u);
+    EXPECT_EQ(std::filesystem::is_regular_file(jlr), regular);
+    if (regular) {
+        const uintmax_t after = std::filesystem::file_size(jlr);
+        EXPECT_LE(after, before / 16 * 16 + 16);
+        EXPECT_GE(after, before);
+    }
+    std::error_code ignored;
+    std::filesystem::permissions(jlr, std::filesystem::perms::owner_all, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedLastReadTest,
+    ::testing::Values(
+        DamagedLastReadCase{"Short",
+                            [](const std::string& p) {
+                                ASSERT_TRUE(edit::Save(p, std::vector<uint8_t>(10, 0xEE)));
+                            }},
+        DamagedLastReadCase{"TornBehindOtherUsers",
+                            [](const std::string& p) {
+                                auto bytes = Records({{"Sysop", 1, 1}});
+                                bytes.resize(bytes.size() + 7, 0x55);
+                                ASSERT_TRUE(edit::Save(p, bytes));
+                            }},
+        DamagedLastReadCase{"Huge",
+                            [](const std::string& p) {
+                                ASSERT_TRUE(edit::Save(p, {}));
+                                std::filesystem::resize_file(p, uintmax_t{64} << 20);
+                            }},
+        DamagedLastReadCase{"Unreadable",
+                            [](const std::string& p) { std::filesystem::create_directory(p); }},
+        DamagedLastReadCase{"ReadOnly",
+                            [](const std::string& p) {
+                                ASSERT_TRUE(edit::Save(p, Records({{kUser, 1, 1}})));
+                                std::filesystem::permissions(p, std::filesystem::perms::owner_read);
+                            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Deleting sets the message's deleted attribute, empties its index record and
+// keeps the base header's counters true; no other byte of the base changes.
+TEST_F(JamBaseTest, DeleteMarksTheMessageInEveryFile) {
+    JamFiles files = fixtures::BuildJamBase(FourMessages());
+    files.jlr = Records({{kUser, 1, 1}});
+    ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "echo", files));
+    const EchoInfo e = Echo("ECHO", dir_ / "echo");
+    ASSERT_TRUE(base_.Open(&e, kUser));
+
+    ASSERT_EQ(base_.Delete(2), DeleteResult::Deleted);
+    EXPECT_EQ(base_.MessageCount(), 3u);
+    EXPECT_EQ(base_.CurrentPosition(), 2u);
+    EXPECT_STREQ(base_.ReadMessage(0, false)->record.subject, "m3") << "on the one that followed";
+
+    auto jhr = files.jhr;
+    jhr = edit::SetU32(jhr, 8, 1);   // ModCounter
+    jhr = edit::SetU32(jhr, 12, 3);  // ActiveMsgs
+    jhr = edit::SetU32(jhr, files.headerOffsets[1] + 52, 0x80000000u);
+    EXPECT_EQ(Bytes(dir_ / "echo.jhr"), jhr);
+    auto jdx = edit::SetU32(files.jdx, 8, 0xFFFFFFFFu);
+    jdx = edit::SetU32(jdx, 12, 0xFFFFFFFFu);
+    EXPECT_EQ(Bytes(dir_ / "echo.jdx"), jdx);
+    EXPECT_EQ(Bytes(dir_ / "echo.jdt"), files.jdt);
+    EXPECT_EQ(Bytes(dir_ / "echo.jlr"), files.jlr);
+
+    // The last one: the position moves back onto the new last one.
+    ASSERT_EQ(base_.Delete(3), DeleteResult::Deleted);
+    EXPECT_EQ(base_.CurrentPosition(), 2u);
+    EXPECT_STREQ(base_.ReadMessage(0, false)->record.subject, "m3");
+    EXPECT_EQ(base_.Delete(3), DeleteResult::NoMessage);
+
+    CJamBase again;
+    ASSERT_TRUE(again.Open(&e, kUser));
+    EXPECT_EQ(again.MessageCount(), 2u);
+    EXPECT_STREQ(again.ReadMessage(2, false)->record.subject, "m3");
+
+    ASSERT_EQ(again.Delete(1), DeleteResult::Deleted);
+    ASSERT_EQ(again.Delete(1), DeleteResult::Deleted);
+    EXPECT_EQ(again.MessageCount(), 0u);
+    EXPECT_EQ(again.CurrentPosition(), 0u);
+    EXPECT_EQ(platform::LoadU32(&Bytes(dir_ / "echo.jhr")[12]), 0u);
+}
+
+// Messages a tosser added since the base was opened come in with a delete,
+// which reads the header file anew under the lock.
+TEST_F(JamBaseTest, DeleteSeesWhatTheTosserAdded) {
+    JamBaseSpec spec = FourMessages();
+    ASSERT_TRUE(OpenSpec(spec));
+    spec.messages.push_back(JamEchoMessage("T", "All", "tossed", "new\r"));
+    ASSERT_TRUE(fixtures::WriteJamBase(dir_ / "echo", spec));
+    ASSERT_EQ(base_.Delete(4), DeleteResult::Deleted);
+    EXPECT_EQ(base_.MessageCount(), 4u);
+    EXPECT_STREQ(base_.ReadMessage(0, false)->record.subject, "tossed");
+}
+
+// A delete that cannot be done changes nothing, in the files or the list.
+TEST_F(JamBaseTest, DeleteThatCannotBeDoneChangesNothing) {
+    const JamFiles files = fixtures::BuildJamBase(FourMessages());
+    ASSERT_TRUE(OpenFiles(files));
+    ASSERT_EQ(base_.SetPosition(2), 2);
+    auto unchanged = [&](const char* why) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(base_.MessageCount(), 4u);
+        EXPECT_EQ(base_.CurrentPosition(), 2u);
+        EXPECT_EQ(Bytes(dir_ / "echo.jdx"), files.jdx);
+    };
+    {
+        testing::ForeignLock tosser(dir_ / "echo.jhr");
+        ASSERT_TRUE(tosser.locked());
+        EXPECT_EQ(base_.Delete(2), DeleteResult::Busy);
+        EXPECT_EQ(Bytes(dir_ / "echo.jhr"), files.jhr);
+        unchanged("locked");
+    }
+    // Packed by another program: the message is not where it was.
+    ASSERT_TRUE(edit::Save(dir_ / "echo.jhr", edit::Cut(files.jhr, files.headerOffsets[1])));
+    EXPECT_EQ(base_.Delete(2), DeleteResult::Changed);
+    unchanged("changed");
+    std::filesystem::remove(dir_ / "echo.jhr");
+    EXPECT_EQ(base_.Delete(2), DeleteResult::Missing);
+    unchanged("gone");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "echo.jhr"));
+    // A header file that cannot be written (a directory in its place stands
+    // for one: permissions do not stop root).
+    std::filesystem::create_directory(dir_ / "echo.jhr");
+    EXPECT_NE(base_.Delete(2), DeleteResult::Deleted);
+    unchanged("unwritable");
+}
+
+// The sender's address: the origin address subfield, else the origin line;
+// the receiver's only from a destination address subfield.
+TEST_F(JamBaseTest, AddressesFromSubfieldsOrTheOriginLine) {
+    JamBaseSpec spec;
+    JamMessageSpec origin;
+    origin.subfields = {{2, "A", {}}};
+    origin.text = "Hi\r * Origin: quoted (1:1/1)\r--- x\r * Origin: Home (2:5020/52.3@fidonet)\r";
+    spec.messages.push_back(origin);
+    JamMessageSpec netmail;
+    netmail.subfields = {{0, "2:5020/52", {}}, {1, "2:5020/9999.1", {}}};
+    netmail.text = "b\r * Origin: other (3:3/3)\r";
+    spec.messages.push_back(netmail);
+    JamMessageSpec nothing;
+    nothing.subfields = {{0, "not an address", {}}};
+    nothing.text = "b\r * Origin: no address here\r";
+    spec.messages.push_back(nothing);
+    ASSERT_TRUE(OpenSpec(spec));
+
+    struct Want {
+        FtnAddress from, to;
+    } want[] = {{{2, 5020, 52, 3}, {}}, {{2, 5020, 52, 0}, {2, 5020, 9999, 1}}, {{}, {}}};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        for (bool withText : {false, true}) {
+            auto m = base_.ReadMessage(n, withText);
+            ASSERT_TRUE(m);
+            const Want& w = want[n - 1];
+            EXPECT_EQ(std::memcmp(&m->record.from, &w.from, sizeof w.from), 0)
+                << m->record.from.zone << ":" << m->record.from.net << "/" << m->record.from.node
+                << "." << m->record.from.point;
+            EXPECT_EQ(std::memcmp(&m->record.to, &w.to, sizeof w.to), 0);
+        }
+    }
+}
 
 TEST_F(JamBaseTest, MissingHeaderFileOrEmptyPathRefusesTheBase) {
     EchoInfo e = Echo("ECHO", dir_ / "nothing");
@@ -314,7 +605,7 @@ TEST_F(JamBaseTest, MissingTextFileLeavesHeadersAndKludges) {
     auto m = base_.ReadMessage(1, true);
     ASSERT_TRUE(m);
     EXPECT_STREQ(m->record.fromName, "A");
-    EXPECT_EQ(TextOf(*m), "\x01MSGID: 1:2/3 4\r\x01PATH: 5020/1\r\x01SEEN-BY: 5020/1 2\r");
+    EXPECT_EQ(TextOf(*m), "\x01MSGID: 1:2/3 4\r\x01SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
 }
 
 // Files match the path without regard to case, and DOS paths resolve through
@@ -326,12 +617,12 @@ TEST_F(JamBaseTest, FindsFilesByDosPathAndAnyCase) {
     const JamFiles files = fixtures::BuildJamBase(spec);
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/KELMO.JHR", files.jhr));
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/Kelmo.Jdt", files.jdt));
-    ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/kelmo.JLR", Record(0)));
+    ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/kelmo.JLR", {}));
     const fixtures::ScopedEnv drive("KORVINA_DRIVE_D", dir_.path().c_str());
     const EchoInfo e = Echo("KELMO", "D:\\fido\\mail\\kelmo");
     ASSERT_TRUE(base_.Open(&e));
     EXPECT_EQ(base_.MessageCount(), 1u);
-    EXPECT_EQ(TextOf(*base_.ReadMessage(1, true)), "b\r\x01PATH: 5020/1\r\x01SEEN-BY: 5020/1 2\r");
+    EXPECT_EQ(TextOf(*base_.ReadMessage(1, true)), "b\r\x01SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
 }
 
 // The header file cut at every length: the messages whose fixed part is

@@ -30,7 +30,8 @@ struct Area {
     std::string name;
     int total;
     int current;
-    bool opens = true;  // whether a message base serves it
+    bool opens = true;            // whether a message base serves it
+    std::optional<int> unread{};  // what the base counts; else total - current
 };
 
 struct MenuItem {
@@ -80,6 +81,13 @@ int KORVINA_CALL HostGetTotalMessageNumber(const char* name) {
 int KORVINA_CALL HostGetCurrentMessageNumber(const char* name) {
     const Area* area = name ? FindArea(name) : nullptr;
     return area && area->opens ? area->current : -1;
+}
+int KORVINA_CALL HostGetUnreadMessageNumber(const char* name) {
+    const Area* area = name ? FindArea(name) : nullptr;
+    return area && area->opens ? area->unread.value_or(area->total - area->current) : -1;
+}
+int KORVINA_CALL HostGetVersion() {
+    return KORVINA_VERSION_1_2;
 }
 int KORVINA_CALL HostSetCurrentEcho(const char* name) {
     host->selections.push_back(name ? std::optional<std::string>(name) : std::nullopt);
@@ -146,7 +154,7 @@ class AreaPanelTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(Library().IsLoaded()) << Library().Error();
         host = &state_;
-        state_.areas = {{"RU.FIDO", 10, 7}, {"SU.GENERAL", 250, 250}, {"NET.5020", 3, 0}};
+        state_.areas = {{"RU.FIDO", 10, 7, true, 2}, {"SU.GENERAL", 250, 250}, {"NET.5020", 3, 0}};
         state_.panelOnSetCurrentEcho = Export<OnSetCurrentEchoProc>("OnSetCurrentEcho");
         main_ = std::make_unique<QWidget>();
         main_->resize(640, 480);
@@ -160,6 +168,8 @@ class AreaPanelTest : public ::testing::Test {
         services_.HostGetCurrentMessageNumber = HostGetCurrentMessageNumber;
         services_.HostSetCurrentEcho = HostSetCurrentEcho;
         services_.HostAddMenuItem = HostAddMenuItem;
+        services_.HostGetVersion = HostGetVersion;
+        services_.HostGetUnreadMessageNumber = HostGetUnreadMessageNumber;
     }
 
     void TearDown() override {
@@ -226,10 +236,11 @@ TEST_F(AreaPanelTest, InitFillsTheListFromTheHost) {
     initialised_ = true;
     QTreeWidget* list = List();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(Rows(), (Rows_{{"RU.FIDO", "10", "3"},
+    // UnRead as the base counts it; an area no base serves has nothing to count.
+    EXPECT_EQ(Rows(), (Rows_{{"RU.FIDO", "10", "2"},
                              {"SU.GENERAL", "250", "0"},
                              {"NET.5020", "3", "3"},
-                             {"BROKEN.AREA", "-1", "0"}}));
+                             {"BROKEN.AREA", "", ""}}));
     EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
     EXPECT_TRUE(list->topLevelItem(0)->isSelected());
 
@@ -245,6 +256,17 @@ TEST_F(AreaPanelTest, InitFillsTheListFromTheHost) {
     EXPECT_EQ(list->palette().color(QPalette::Text), QColor(0, 255, 255));
 }
 
+// A 1.1 host has no unread service: UnRead is the total less the current
+// message, as before.
+TEST_F(AreaPanelTest, AnOlderHostGivesUnreadFromTheCurrentMessage) {
+    services_.HostGetVersion = nullptr;
+    services_.HostGetUnreadMessageNumber = nullptr;
+    ASSERT_EQ(Export<InitProc>("Init")(&services_), 1);
+    initialised_ = true;
+    EXPECT_EQ(Rows(),
+              (Rows_{{"RU.FIDO", "10", "3"}, {"SU.GENERAL", "250", "0"}, {"NET.5020", "3", "3"}}));
+}
+
 TEST_F(AreaPanelTest, FillCopesWithOddHostAnswers) {
     struct Case {
         const char* what;
@@ -256,7 +278,7 @@ TEST_F(AreaPanelTest, FillCopesWithOddHostAnswers) {
         {"no areas", 0, false, {}},
         {"negative count", -5, false, {}},
         // A null area pointer gives an empty name, which the host cannot count.
-        {"null area pointer", 1, true, {{"", "-1", "0"}}},
+        {"null area pointer", 1, true, {{"", "", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -392,14 +414,23 @@ TEST_F(AreaPanelTest, LeavingAnEchoRefreshesOnlyItsRowAndRefreshRefillsAll) {
     EXPECT_TRUE(list->isVisible());
     EXPECT_TRUE(list->hasFocus());
     EXPECT_EQ(Rows(),
-              (Rows_{{"RU.FIDO", "10", "3"}, {"SU.GENERAL", "260", "5"}, {"NET.5020", "3", "3"}}));
+              (Rows_{{"RU.FIDO", "10", "2"}, {"SU.GENERAL", "260", "5"}, {"NET.5020", "3", "3"}}));
     EXPECT_TRUE(list->topLevelItem(1)->isSelected());
 
+    // Refilled while an echo is read (as a deletion makes the host do), the
+    // list keeps the row chosen, and leaving finds that row.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_FALSE(list->isVisible());
     Export<OnRefreshProc>("OnRefresh")();
     EXPECT_EQ(Rows(),
               (Rows_{{"RU.FIDO", "12", "5"}, {"SU.GENERAL", "260", "5"}, {"NET.5020", "3", "3"}}));
-    EXPECT_TRUE(list->topLevelItem(0)->isSelected());
-    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+    EXPECT_TRUE(list->topLevelItem(2)->isSelected());
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(2));
+    state_.areas[2] = {"NET.5020", 4, 4, true, 0};
+    HostSetCurrentEcho(nullptr);
+    EXPECT_EQ(Rows(),
+              (Rows_{{"RU.FIDO", "12", "5"}, {"SU.GENERAL", "260", "5"}, {"NET.5020", "4", "0"}}));
 }
 
 TEST_F(AreaPanelTest, TheVisibleListTakesTheKeyboardWhenTheClientGetsIt) {

@@ -137,22 +137,22 @@ class PanelsInReaderTest : public ::testing::Test {
 };
 
 TEST_F(PanelsInReaderTest, ReadingTheSampleTreeWithListAndBar) {
-    // Totals from the bases; unread counts from where each reader stands.
+    // Totals from the bases; unread: the messages after the highest one read.
     EXPECT_EQ(ListRows(), (Rows{{"RU.FIDO", "6", "3"},
                                 {"SU.GENERAL", "5", "1"},
-                                {"RU.LINUX", "4", "3"},
+                                {"RU.LINUX", "4", "4"},  // never read: all unread
                                 {"N5020.SYSOP", "3", "2"},
-                                {"FIDOTEST", "2", "1"},
+                                {"FIDOTEST", "2", "2"},
                                 {"NetMail", "5", "3"}}));
     EXPECT_TRUE(list_->isVisible());
     EXPECT_FALSE(bar_->isVisible());
     EXPECT_EQ(list_->header()->sectionSize(0), list_->viewport()->width() - 200);
 
-    // Enter on the selected first row opens RU.FIDO at its last-read letter.
+    // Enter on the selected first row opens RU.FIDO at its first unread letter.
     ASSERT_EQ(QApplication::focusWidget(), list_);
     Type(Qt::Key_Return);
     EXPECT_EQ(CurrentEcho(), "RU.FIDO");
-    EXPECT_EQ(CurrentMessage(), 3);
+    EXPECT_EQ(CurrentMessage(), 4);
     EXPECT_FALSE(list_->isVisible());
     EXPECT_TRUE(bar_->isVisible());
     // The bar floats beside the reader without taking its keyboard.
@@ -163,7 +163,7 @@ TEST_F(PanelsInReaderTest, ReadingTheSampleTreeWithListAndBar) {
         int message;
     };
     for (const Step& step :
-         {Step{">", 4}, Step{"<<", 1}, Step{">>", 6}, Step{"<", 5}, Step{">", 6}, Step{">", 6}}) {
+         {Step{">", 5}, Step{"<<", 1}, Step{">>", 6}, Step{"<", 5}, Step{">", 6}, Step{">", 6}}) {
         SCOPED_TRACE(step.button);
         Click(step.button);
         EXPECT_EQ(CurrentMessage(), step.message);
@@ -177,7 +177,8 @@ TEST_F(PanelsInReaderTest, ReadingTheSampleTreeWithListAndBar) {
     EXPECT_EQ(CurrentEcho(), "");
     EXPECT_TRUE(list_->isVisible());
     EXPECT_FALSE(bar_->isVisible());
-    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.FIDO", "6", "1"}));
+    // All read up to the last one, whatever was shown after it.
+    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.FIDO", "6", "0"}));
     EXPECT_EQ(QApplication::focusWidget(), list_);
 
     // A double click enters another echo; Escape leaves it.
@@ -185,13 +186,13 @@ TEST_F(PanelsInReaderTest, ReadingTheSampleTreeWithListAndBar) {
     EXPECT_EQ(CurrentEcho(), "NetMail");
     EXPECT_TRUE(bar_->isVisible());
     Click(">");
-    EXPECT_EQ(CurrentMessage(), 3);
+    EXPECT_EQ(CurrentMessage(), 4);
     Type(Qt::Key_Escape);
     EXPECT_EQ(CurrentEcho(), "");
     EXPECT_TRUE(list_->isVisible());
     EXPECT_FALSE(bar_->isVisible());
-    EXPECT_EQ(ListRows()[5], (std::vector<QString>{"NetMail", "5", "2"}));
-    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.FIDO", "6", "1"}));
+    EXPECT_EQ(ListRows()[5], (std::vector<QString>{"NetMail", "5", "1"}));
+    EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.FIDO", "6", "0"}));
 }
 
 // A first start with no tosser configuration anywhere: the list says what
@@ -253,9 +254,10 @@ TEST_F(FirstStartTest, SaysWhatWasLookedForUntilAConfigurationAppears) {
         << "AREA \"R50.SYSOP\" 2:5020/1234.5\n";
     Host().Idle(static_cast<int>(::time(nullptr)) + 60);
     EXPECT_FALSE(notice->isVisible());
+    // (The netmail's first unread one was shown on entering it.)
     EXPECT_EQ(
         ListRows(),
-        (Rows{{"RU.FIDO", "6", "3"}, {"R50.SYSOP", "pass-through", ""}, {"NetMail", "5", "3"}}));
+        (Rows{{"RU.FIDO", "6", "3"}, {"R50.SYSOP", "pass-through", ""}, {"NetMail", "5", "2"}}));
 }
 
 }  // namespace

@@ -179,7 +179,6 @@ TEST_F(PanelTest, DescribesItselfAsAPanel) {
     EXPECT_EQ(lp_.OnBeginCreateMessage, nullptr);
     EXPECT_EQ(lp_.OnSaveMessage, nullptr);
     EXPECT_EQ(lp_.OnIdle, nullptr);
-    EXPECT_EQ(lp_.OnRefresh, nullptr);
 }
 
 TEST_F(PanelTest, InitCreatesEveryWindowHiddenAtItsPlaceAndAddsTheMenuEntry) {
@@ -293,15 +292,34 @@ TEST_F(PanelTest, NothingChangesWhenNoMessageComesBack) {
     EXPECT_EQ(Text("fromValue"), "Sysop  (2:5020/123.4)");
     EXPECT_EQ(ViewLines().value(0), "First line");
 
-    // An empty echo: the move fails, no OnMove comes, the old message stays.
+    // An empty echo shows no message: not the one of the echo before, and
+    // without asking the base to move.
     host_.hasMessage = true;
     host_.total = 0;
     host_.current = 0;
     LeaveEcho();
+    const size_t moves = host_.moves.size();
     EnterEcho();
-    EXPECT_EQ(host_.moves.back(), (std::pair<int, int>{0, 0}));
-    EXPECT_EQ(Text("fromValue"), "Sysop  (2:5020/123.4)");
+    EXPECT_EQ(host_.moves.size(), moves);
+    EXPECT_EQ(Text("fromValue"), "");
+    EXPECT_EQ(Text("subjectValue"), "");
+    EXPECT_EQ(ViewLines().value(0), "");
     EXPECT_TRUE(View()->isVisible());
+}
+
+// After a deletion the host refreshes the panels: the message now current
+// is shown, or none when the echo has become empty.
+TEST_F(PanelTest, RefreshShowsTheMessageNowCurrent) {
+    EnterEcho();
+    SetMessage(host_, "Next", {2, 5020, 1, 0}, "All", {}, "after", "The next one");
+    host_.current = 4;
+    lp_.OnRefresh();
+    EXPECT_EQ(host_.moves.back(), (std::pair<int, int>{4, 0}));
+    EXPECT_EQ(Text("subjectValue"), "after");
+    host_.total = 0;
+    host_.current = 0;
+    lp_.OnRefresh();
+    EXPECT_EQ(Text("subjectValue"), "");
 }
 
 TEST_F(PanelTest, CtrlHomeAndCtrlEndJumpToFirstAndLast) {
@@ -423,6 +441,11 @@ TEST_F(PanelTest, DeleteAsksAndOnlyYesAllowsIt) {
     EXPECT_EQ(asked[0].text, "Are you sure?");
     EXPECT_EQ(asked[0].caption, "Delete Message");
     EXPECT_EQ(asked[0].type, unsigned(platform::MB_YESNO | platform::MB_DEFBUTTON2));
+
+    // Nothing shown in an empty echo: nothing to delete, nothing asked.
+    host_.total = 0;
+    EXPECT_EQ(lp_.OnDeleteMessage(0), 0);
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 // The box the user really gets: Enter pressed out of habit answers No, and

@@ -85,38 +85,44 @@ TEST_F(StoredInfoTest, EverythingTheFileSays) {
     plain.attributes = 0;
     ASSERT_TRUE(fx::WriteStoredMessage(dir_.path(), 10, plain));
     ASSERT_TRUE(fx::WriteStoredMessage(dir_.path(), 1, plain));
-    ASSERT_TRUE(fx::WriteStoredMessageAs(dir_.path(), "007.msg", plain));  // counted, no number
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_.path(), 12, plain));
+    ASSERT_TRUE(fx::WriteStoredMessageAs(dir_.path(), "007.msg", plain));  // no message
 
+    // Numbers asked for are positions, as everywhere in the base.
     auto area = Area();
     MessageInfo info;
-    ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 3, info));
+    ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 2, info));
     EXPECT_EQ(info.size, sizeof info);
     EXPECT_EQ(info.number, 3);
-    EXPECT_EQ(info.position, 2);  // 1, 3, 10
+    EXPECT_EQ(info.position, 2);  // 1, 3, 10, 12
     EXPECT_EQ(info.count, 4);
     EXPECT_EQ(info.written, Utc(2021, 11, 5, 8, 15, 30));
     EXPECT_EQ(info.arrived, 0u);
     EXPECT_EQ(info.attributes,
               KORVINA_MSG_PRIVATE | KORVINA_MSG_CRASH | KORVINA_MSG_KILLSENT | KORVINA_MSG_LOCAL);
-    EXPECT_EQ(info.replyTo, 7);
-    EXPECT_EQ(info.replyNext, 12);
+    // The stored reply numbers as positions: there is no 7.msg, 12.msg is 4th.
+    EXPECT_EQ(info.replyTo, 0);
+    EXPECT_EQ(info.replyNext, 4);
     EXPECT_STREQ(info.msgid, "2:5020/1 0badcafe");
     EXPECT_STREQ(info.reply, "2:5020/2 12345678");
     EXPECT_STREQ(info.charset, "KOI8-R 2");
     EXPECT_EQ(info.flags & KORVINA_INFO_TZUTC, KORVINA_INFO_TZUTC);
     EXPECT_EQ(info.tzutc, 180);
 
-    ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 10, info));
+    ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 3, info));
+    EXPECT_EQ(info.number, 10);
     EXPECT_EQ(info.position, 3);
     EXPECT_EQ(info.written, 0u);  // unknown, not a guess
     EXPECT_EQ(info.flags, 0u);
     EXPECT_STREQ(info.charset, "");
 
-    // 0 is the current message: the lastread file names none, so the first.
-    EXPECT_EQ(area.Move(3, 0), 3);
+    // 0 is the current message.
+    ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 0, info));
+    EXPECT_EQ(info.number, 1) << "nothing read yet: the first";
+    EXPECT_EQ(area.Move(2, 0), 2);
     ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 0, info));
     EXPECT_EQ(info.number, 3);
-    EXPECT_FALSE(korvina::postbox::ReadStoredInfo(area, 4, info));
+    EXPECT_FALSE(korvina::postbox::ReadStoredInfo(area, 5, info));
 }
 
 TEST(StoredNumbers, OnlyTheNamesTheAreaReads) {

@@ -74,13 +74,13 @@ TEST_F(PostboxHostTest, ReadsTheNetmailAreaThroughLoaderAndDispatch) {
 
     // The echo list's numbers, asked by name with no echo current.
     EXPECT_EQ(host_.TotalMessages("netmail"), 3);
-    EXPECT_EQ(host_.CurrentMessageNumber("NETMAIL"), 2);
+    EXPECT_EQ(host_.UnreadMessages("netmail"), 1) << "read up to 2";
+    EXPECT_EQ(host_.CurrentMessageNumber("NETMAIL"), 3);
     EXPECT_EQ(host_.CurrentEchoName(), nullptr);
 
     ASSERT_EQ(host_.SelectEcho("NetMail"), 1);
-    const int current = host_.CurrentMessageNumber(nullptr);
-    ASSERT_EQ(current, 2);
-    ASSERT_EQ(host_.Move(current, 0), 2);
+    ASSERT_EQ(host_.Move(1, 0), 1);
+    ASSERT_EQ(host_.Move(0, 1), 2);
     MessageRecord* r = host_.GetMessage(0, 1);
     ASSERT_NE(r, nullptr);
     EXPECT_STREQ(r->fromName, "Sender 2");
@@ -95,21 +95,26 @@ TEST_F(PostboxHostTest, ReadsTheNetmailAreaThroughLoaderAndDispatch) {
 
     EXPECT_EQ(host_.Move(0, 1), 3);
     EXPECT_STREQ(host_.GetMessage(0, 1)->fromName, "Sender 3");
+    EXPECT_EQ(host_.UnreadMessages(nullptr), 0);
     EXPECT_EQ(host_.Move(0, 1), -1);  // no 4.msg
     EXPECT_EQ(host_.Move(4, 0), -1);  // beyond the total: the host refuses
     EXPECT_EQ(host_.Move(1, 0), 1);
     EXPECT_STREQ(host_.GetMessage(0, 1)->fromName, "Sender 1");
     EXPECT_EQ(host_.Move(0, 2), -1);  // nothing before 1.msg
-    // The base writes nothing and deletes nothing.
-    EXPECT_EQ(host_.DeleteMessage(1), KORVINA_SAVE_BASE_FAILED);
+    // Deleting removes the file; the next message is current.
+    EXPECT_EQ(host_.DeleteMessage(1), KORVINA_SAVE_OK);
+    EXPECT_EQ(host_.TotalMessages(nullptr), 2);
+    EXPECT_STREQ(host_.GetMessage(0, 0)->fromName, "Sender 2");
 
     EXPECT_EQ(host_.SelectEcho(nullptr), 1);
-    EXPECT_EQ(host_.CurrentMessageNumber("NetMail"), 1);
+    EXPECT_EQ(host_.UnreadMessages("NetMail"), 0);
     host_.Unload();
 
     auto after = fx::SnapshotMsgDirectory(mail_);
-    EXPECT_EQ(after["lastread"], (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(after["lastread"], (std::vector<uint8_t>{3, 0}));
+    EXPECT_EQ(after.count("1.msg"), 0u);
     after["lastread"] = before.at("lastread");
+    after["1.msg"] = before.at("1.msg");
     EXPECT_TRUE(after == before);
 }
 
@@ -120,6 +125,7 @@ TEST_F(PostboxHostTest, AnEmptyOrMissingDirectoryIsListedButNotServed) {
     ASSERT_EQ(host_.EchoCount(), 1);
     EXPECT_EQ(host_.SelectEcho("NetMail"), 0);
     EXPECT_EQ(host_.TotalMessages("NetMail"), -1);
+    EXPECT_EQ(host_.UnreadMessages("NetMail"), -1);
     EXPECT_EQ(host_.Move(1, 0), KORVINA_MOVE_NO_BASE);
 }
 

@@ -12,6 +12,7 @@
 #include "korvina/plugin.h"
 #include "platform/files.h"
 #include "platform/library.h"
+#include "platform/messagebox.h"
 #include "tests/support/msg_writer.h"
 #include "tests/support/scoped.h"
 
@@ -26,6 +27,7 @@ struct Postbox {
     SharedLibrary library;
 #define KORVINA_POSTBOX_MEMBER(name) name##Proc name = nullptr;
     KORVINA_FOR_EACH_EXPORT(KORVINA_POSTBOX_MEMBER)
+    KORVINA_FOR_EACH_EXPORT_1_2(KORVINA_POSTBOX_MEMBER)
 #undef KORVINA_POSTBOX_MEMBER
 };
 
@@ -36,6 +38,7 @@ Postbox& Plugin() {
 #define KORVINA_POSTBOX_RESOLVE(name) \
     q->name = reinterpret_cast<name##Proc>(q->library.Symbol(#name));
         KORVINA_FOR_EACH_EXPORT(KORVINA_POSTBOX_RESOLVE)
+        KORVINA_FOR_EACH_EXPORT_1_2(KORVINA_POSTBOX_RESOLVE)
 #undef KORVINA_POSTBOX_RESOLVE
         return q;
     }();
@@ -110,7 +113,8 @@ TEST_F(PostboxTest, DescribesItselfAndExportsOnlyItsEntryPoints) {
                                             "MsgBaseGetTotalMessageNumber",
                                             "MsgBaseGetCurrentMessageNumber",
                                             "MsgBaseGetMessage",
-                                            "MsgBaseMove"};
+                                            "MsgBaseMove",
+                                            "MsgBaseDeleteMessage"};
     std::set<std::string> found;
 #define KORVINA_POSTBOX_FOUND(name) \
     if (Plugin().name)              \
@@ -118,23 +122,25 @@ TEST_F(PostboxTest, DescribesItselfAndExportsOnlyItsEntryPoints) {
     KORVINA_FOR_EACH_EXPORT(KORVINA_POSTBOX_FOUND)
 #undef KORVINA_POSTBOX_FOUND
     EXPECT_EQ(found, expected);
+    EXPECT_NE(Plugin().MsgBaseGetUnreadMessageNumber, nullptr);
     auto add = reinterpret_cast<int (*)(void*)>(Plugin().library.Symbol("MsgBaseAddMessage"));
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add(nullptr), 0);
 }
 
+// Names, subject and raw text as stored; the addresses whole, zones from
+// INTL and points from FMPT and TOPT, as the header has no room for them.
 TEST_F(PostboxTest, ReadsHeaderFieldsAndRawTextAsStored) {
     StoredMessage m;
     m.from = "Ivan Petrov";
     m.to = "\x8D\xA8\xAA\xAE\xAB\xA0\xA9";  // CP866, 0x8D must not end anything
     m.subject = "Re: the link";
-    m.orig = {2, 5020, 1234, 7};
-    m.dest = {2, 463, 68, 0};
-    m.msgid = "2:5020/1234.7 6a1b2c3d";
+    m.orig = {2, 5020, 52, 0};
+    m.dest = {2, 5020, 9999, 1};
+    m.msgid = "2:5020/52 6a1b2c3d";
     m.kludges = {"PID: test 1.0"};
     m.body = "First line\rSecond line\r\r--- \r";
     ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, m));
-    ASSERT_TRUE(fx::WriteLastRead(dir_, 1));
 
     ASSERT_EQ(Select(dir_), 1);
     EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 1);
@@ -144,24 +150,53 @@ TEST_F(PostboxTest, ReadsHeaderFieldsAndRawTextAsStored) {
     EXPECT_STREQ(r->fromName, "Ivan Petrov");  // not the leftover bytes behind the NUL
     EXPECT_STREQ(r->toName, m.to.c_str());
     EXPECT_STREQ(r->subject, "Re: the link");
-    // Only net and node come from the header; zone and point stay 0.
-    EXPECT_EQ(r->from.zone, 0);
-    EXPECT_EQ(r->from.net, 5020);
-    EXPECT_EQ(r->from.node, 1234);
-    EXPECT_EQ(r->from.point, 0);
-    EXPECT_EQ(r->to.zone, 0);
-    EXPECT_EQ(r->to.net, 463);
-    EXPECT_EQ(r->to.node, 68);
-    EXPECT_EQ(r->to.point, 0);
+    const FtnAddress from{2, 5020, 52, 0}, to{2, 5020, 9999, 1};
+    EXPECT_EQ(std::memcmp(&r->from, &from, sizeof from), 0);
+    EXPECT_EQ(std::memcmp(&r->to, &to, sizeof to), 0);
     for (uint8_t b : r->reserved1)
         EXPECT_EQ(b, 0);
     for (uint8_t b : r->reserved2)
         EXPECT_EQ(b, 0);
     ASSERT_NE(r->text, nullptr);
     EXPECT_EQ(std::string(r->text),
-              "\x01INTL 2:463/68 2:5020/1234\r\x01"
-              "FMPT 7\r\x01MSGID: 2:5020/1234.7 6a1b2c3d\r"
+              "\x01INTL 2:5020/9999 2:5020/52\r\x01TOPT 1\r\x01MSGID: 2:5020/52 6a1b2c3d\r"
               "\x01PID: test 1.0\rFirst line\rSecond line\r\r--- \r");
+}
+
+// Addresses from the kludges, each alone or damaged; what a message has no
+// kludge for comes from the header (net and node) or stays 0.
+TEST_F(PostboxTest, AddressKludgeCases) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> kludges;
+        FtnAddress from, to;
+    } cases[] = {
+        {"none", {}, {0, 5001, 11, 0}, {0, 6001, 21, 0}},
+        {"INTL", {"INTL 1:100/200 3:300/400"}, {3, 300, 400, 0}, {1, 100, 200, 0}},
+        {"points", {"FMPT 5", "TOPT 6"}, {0, 5001, 11, 5}, {0, 6001, 21, 6}},
+        {"INTL with a domain",
+         {"INTL 2:5020/1@fidonet 2:5020/2@fidonet"},
+         {2, 5020, 2, 0},
+         {2, 5020, 1, 0}},
+        {"damaged", {"INTL 2:5020", "FMPT x", "TOPT 70000"}, {0, 5001, 11, 0}, {0, 6001, 21, 0}},
+    };
+    int n = 1;
+    for (const Case& c : cases) {
+        StoredMessage m = Numbered(1);
+        m.netmailKludges = false;
+        m.kludges = c.kludges;
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n++, m));
+    }
+    ASSERT_EQ(Select(dir_), 1);
+    for (int i = 0; i < n - 1; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        MessageRecord* r = Plugin().MsgBaseGetMessage(i + 1, 1);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(std::memcmp(&r->from, &cases[i].from, sizeof(FtnAddress)), 0)
+            << r->from.zone << ":" << r->from.net << "/" << r->from.node << "." << r->from.point;
+        EXPECT_EQ(std::memcmp(&r->to, &cases[i].to, sizeof(FtnAddress)), 0)
+            << r->to.zone << ":" << r->to.net << "/" << r->to.node << "." << r->to.point;
+    }
 }
 
 TEST_F(PostboxTest, FieldsThatFillTheirWidthWithoutNulAreTakenWhole) {
@@ -177,65 +212,107 @@ TEST_F(PostboxTest, FieldsThatFillTheirWidthWithoutNulAreTakenWhole) {
     EXPECT_EQ(std::string(Current()->subject), m.subject);
 }
 
-TEST_F(PostboxTest, CountsFilesAndStopsAtTheFirstGap) {
-    for (int n : {1, 2, 5})
+// Messages are reached by position, in the order of their numbers: gaps in
+// the numbering are stepped over, and the last position is the last message.
+TEST_F(PostboxTest, PositionsStepOverGapsInTheNumbers) {
+    for (int n : {5, 1, 2})
         ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
-    ASSERT_TRUE(fx::WriteLastRead(dir_, 2));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 1));
 
     ASSERT_EQ(Select(dir_), 1);
     EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 3);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 2) << "after the highest read";
     EXPECT_EQ(CurrentFrom(), "Sender 2");
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), -1);  // no 3.msg
-    EXPECT_EQ(CurrentFrom(), "Sender 2");
-    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 2);
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), 1);
-    EXPECT_EQ(CurrentFrom(), "Sender 1");
-    EXPECT_EQ(Plugin().MsgBaseMove(5, 0), 5);
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 3);
     EXPECT_EQ(CurrentFrom(), "Sender 5");
-    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 5);
-}
-
-TEST_F(PostboxTest, WithoutLastreadNothingIsLoadedOrCreated) {
-    for (int n : {1, 2})
-        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
-
-    ASSERT_EQ(Select(dir_), 1);
-    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 2);
-    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);
-    // Nothing loaded yet: the all-zero record, with an empty text.
-    MessageRecord* r = Current();
-    ASSERT_NE(r, nullptr);
-    EXPECT_STREQ(r->fromName, "");
-    EXPECT_STREQ(r->toName, "");
-    EXPECT_STREQ(r->subject, "");
-    EXPECT_EQ(r->from.net + r->from.node + r->to.net + r->to.node, 0);
-    ASSERT_NE(r->text, nullptr);
-    EXPECT_STREQ(r->text, "");
-
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), -1);  // asks for 0.msg
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), -1);
+    EXPECT_EQ(CurrentFrom(), "Sender 5");
     EXPECT_EQ(Plugin().MsgBaseMove(1, 0), 1);
     EXPECT_EQ(CurrentFrom(), "Sender 1");
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 2);
-    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);  // nowhere to remember it
-    EXPECT_FALSE(fs::exists(dir_ + "/lastread"));
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), -1);
+    for (int bad : {0, 4, 5, -1})
+        EXPECT_EQ(Plugin().MsgBaseMove(bad, 0), -1) << bad;
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 1);
 }
 
-TEST_F(PostboxTest, LastreadNamesTheMessageToOpenAndFollowsMoves) {
+// The tosser's high-water mark in 1.msg is no message; a 1.msg that only
+// looks like one (it has a text) is.
+TEST_F(PostboxTest, TheHighWaterMarkIsNoMessage) {
+    StoredMessage mark;
+    mark.from = "CrashMail II";
+    mark.to = "All";
+    mark.subject = "HighWater mark";
+    mark.netmailKludges = false;
+    mark.body = "";
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, mark));
+    for (int n : {2, 3})
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 2);
+    EXPECT_EQ(Plugin().MsgBaseGetUnreadMessageNumber(), 2);
+    EXPECT_EQ(CurrentFrom(), "Sender 2");
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), -1);
+
+    mark.body = "Not a mark after all.\r";
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, mark));
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 3);
+
+    // A directory holding only the mark is an area without messages.
+    const std::string empty = root_ + "/empty";
+    mark.body = "";
+    ASSERT_TRUE(fx::WriteStoredMessage(empty, 1, mark));
+    ASSERT_EQ(Select(empty), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 0);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);
+    EXPECT_EQ(Plugin().MsgBaseGetUnreadMessageNumber(), 0);
+    EXPECT_EQ(Plugin().MsgBaseMove(1, 0), -1);
+    EXPECT_STREQ(Current()->fromName, "");
+}
+
+// The lastread file keeps the highest message shown; it is made when
+// missing, its bytes behind the first two are kept, going back does not
+// lower it, and the next start begins after it.
+TEST_F(PostboxTest, LastreadKeepsTheHighestMessageShown) {
     for (int n = 1; n <= 4; ++n)
         ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
-    const std::vector<uint8_t> tail = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02};
-    ASSERT_TRUE(fx::WriteLastRead(dir_, 3, tail));
-
     ASSERT_EQ(Select(dir_), 1);
-    EXPECT_EQ(CurrentFrom(), "Sender 3");
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 4);
-    std::vector<uint8_t> expected = {0x04, 0x00};
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetUnreadMessageNumber(), 4) << "never read: all unread";
+    EXPECT_FALSE(fs::exists(dir_ + "/lastread")) << "selecting shows nothing";
+    ASSERT_NE(Plugin().MsgBaseGetMessage(0, 0), nullptr);
+    EXPECT_FALSE(fs::exists(dir_ + "/lastread")) << "without its text it is not shown";
+
+    ASSERT_EQ(Plugin().MsgBaseMove(3, 0), 3);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{3, 0}));
+    EXPECT_EQ(Plugin().MsgBaseGetUnreadMessageNumber(), 1);
+    ASSERT_EQ(Plugin().MsgBaseMove(1, 0), 1);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{3, 0}));
+    EXPECT_EQ(Plugin().MsgBaseGetUnreadMessageNumber(), 1) << "going back does not raise it";
+
+    const std::vector<uint8_t> tail = {0xDE, 0xAD, 0xBE, 0xEF};
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 3, tail));
+    Plugin().Done();
+    HostServices services{};
+    ASSERT_EQ(Plugin().Init(&services), 1);
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 4);
+    EXPECT_EQ(CurrentFrom(), "Sender 4");
+    std::vector<uint8_t> expected = {4, 0};
     expected.insert(expected.end(), tail.begin(), tail.end());
     EXPECT_EQ(Bytes(dir_ + "/lastread"), expected);
+    EXPECT_EQ(Plugin().MsgBaseGetUnreadMessageNumber(), 0);
+
+    // All read: the next start stands on the last message.
+    Plugin().Done();
+    ASSERT_EQ(Plugin().Init(&services), 1);
+    ASSERT_EQ(Select(dir_), 1);
     EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 4);
 }
 
-TEST_F(PostboxTest, ShortLastreadFilesCountAsZeroAndGrowToTwoBytesOnAMove) {
+TEST_F(PostboxTest, ShortLastreadFilesCountAsZeroAndGrowToTwoBytes) {
     for (const std::vector<uint8_t>& content : {std::vector<uint8_t>{}, std::vector<uint8_t>{7}}) {
         SCOPED_TRACE(content.size());
         fs::remove_all(dir_);
@@ -243,12 +320,15 @@ TEST_F(PostboxTest, ShortLastreadFilesCountAsZeroAndGrowToTwoBytesOnAMove) {
         ASSERT_TRUE(fx::WriteStoredMessage(dir_, 7, Numbered(7)));
         ASSERT_TRUE(fx::WriteLastReadBytes(dir_, content));
 
+        Plugin().Done();
+        HostServices services{};
+        ASSERT_EQ(Plugin().Init(&services), 1);
         ASSERT_EQ(Select(dir_), 1);
-        EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);
-        EXPECT_EQ(Bytes(dir_ + "/lastread"), content);  // selecting loaded nothing
-        EXPECT_EQ(Plugin().MsgBaseMove(1, 0), 1);
-        EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{1, 0}));
         EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 1);
+        EXPECT_EQ(Bytes(dir_ + "/lastread"), content);  // selecting loaded nothing
+        EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 2);
+        ASSERT_NE(Current(), nullptr);
+        EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{7, 0}));
     }
 }
 
@@ -291,9 +371,7 @@ TEST_F(PostboxTest, ReadsDamagedAndOversizedFilesWithinTheirBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(fx::WriteBytes(dir_ + "/" + std::to_string(number) + ".msg", c.bytes));
-        if (number == 1) {
-            ASSERT_EQ(Select(dir_), 1);
-        }
+        ASSERT_EQ(Select(dir_), 1);
         ASSERT_EQ(Plugin().MsgBaseMove(number, 0), number);
         MessageRecord* r = Current();
         ASSERT_NE(r, nullptr);
@@ -315,46 +393,41 @@ TEST_F(PostboxTest, ShorterTextLeavesNothingOfTheLongerOne) {
     shortOne.netmailKludges = false;
     shortOne.nulTerminated = false;
     shortOne.body = "S";
-    ASSERT_TRUE(fx::WriteMsgArea(dir_, {longOne, shortOne}, 1));
+    ASSERT_TRUE(fx::WriteMsgArea(dir_, {longOne, shortOne}));
     ASSERT_EQ(Select(dir_), 1);
     ASSERT_EQ(std::strlen(Current()->text), fx::MessageText(longOne).size() - 1);
     ASSERT_EQ(Plugin().MsgBaseMove(0, 1), 2);
     EXPECT_STREQ(Current()->text, "S");
 }
 
-TEST_F(PostboxTest, OddFileNamesAreNotMessageNumbers) {
+TEST_F(PostboxTest, OddFileNamesAreNotMessages) {
     ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, Numbered(1)));
     ASSERT_TRUE(fx::WriteStoredMessageAs(dir_, "-1.msg", Numbered(91)));
+    ASSERT_TRUE(fx::WriteStoredMessageAs(dir_, "0.msg", Numbered(90)));
     ASSERT_TRUE(fx::WriteStoredMessageAs(dir_, "007.msg", Numbered(97)));
     ASSERT_TRUE(fx::WriteStoredMessageAs(dir_, "README.MSG", Numbered(98)));
+    ASSERT_TRUE(fx::WriteStoredMessageAs(dir_, "12.MSG", Numbered(12)));
     fs::create_directories(dir_ + "/5.msg");
-    ASSERT_TRUE(fx::WriteLastRead(dir_, 1));
 
     ASSERT_EQ(Select(dir_), 1);
-    // Every regular *.msg file counts; the directory does not.
-    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 4);
-    EXPECT_EQ(Plugin().MsgBaseMove(7, 0), -1);  // message 7 is 7.msg, not 007.msg
-    EXPECT_EQ(Plugin().MsgBaseMove(5, 0), -1);  // a directory is no message
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 2);
     EXPECT_EQ(CurrentFrom(), "Sender 1");
-    // -1.msg is never loaded: its number would read as a refusal.
-    EXPECT_EQ(Plugin().MsgBaseMove(-1, 0), -1);
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), -1);
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), -1);
-    EXPECT_EQ(CurrentFrom(), "Sender 1");
-    EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 2);
+    EXPECT_EQ(CurrentFrom(), "Sender 12");
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), -1);
 }
 
 TEST_F(PostboxTest, NumbersAboveWhatLastreadHoldsAreReadButNotRemembered) {
     ASSERT_TRUE(fx::WriteStoredMessage(dir_, 65535, Numbered(1)));
     ASSERT_TRUE(fx::WriteStoredMessage(dir_, 65536, Numbered(2)));
-    ASSERT_TRUE(fx::WriteLastRead(dir_, 65535));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 65534));
     ASSERT_EQ(Select(dir_), 1);
     EXPECT_EQ(CurrentFrom(), "Sender 1");
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 65536);
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 2);
     EXPECT_EQ(CurrentFrom(), "Sender 2");
     // Its low 16 bits would name message 0.
     EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{0xFF, 0xFF}));
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), 65535);
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 2), 1);
 }
 
 TEST_F(PostboxTest, AcceptsOnlyDirectoriesHoldingMessages) {
@@ -386,52 +459,94 @@ TEST_F(PostboxTest, DosPathsResolveThroughTheDriveWithoutRegardToCase) {
     const std::string drive = root_ + "/drive_d";
     ASSERT_TRUE(fx::WriteStoredMessageAs(drive + "/Fido/MAIL/Kelmo", "1.MSG", Numbered(1)));
     ASSERT_TRUE(fx::WriteStoredMessage(drive + "/Fido/MAIL/Kelmo", 2, Numbered(2)));
-    ASSERT_TRUE(fx::WriteLastReadBytes(drive + "/Fido/MAIL/Kelmo", {1, 0}));
+    ASSERT_TRUE(fx::WriteLastReadBytes(drive + "/Fido/MAIL/Kelmo", {0, 0}));
     const korvina::fixtures::ScopedEnv driveD("KORVINA_DRIVE_D", drive.c_str());
 
     EXPECT_EQ(Select("d:\\fido\\mail\\kelmo"), 1);
     EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 2);
     EXPECT_EQ(CurrentFrom(), "Sender 1");
     EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 2);
+    ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(Bytes(drive + "/Fido/MAIL/Kelmo/lastread"), (std::vector<uint8_t>{2, 0}));
+    EXPECT_EQ(Plugin().MsgBaseDeleteMessage(1), 1);
+    EXPECT_FALSE(fs::exists(drive + "/Fido/MAIL/Kelmo/1.MSG"));
 }
 
 TEST_F(PostboxTest, AnotherAreaDoesNotShowTheMessageOfThePreviousOne) {
     const std::string other = root_ + "/other";
     for (int n : {1, 2, 3})
         ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
-    ASSERT_TRUE(fx::WriteLastRead(dir_, 3));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 2));
     ASSERT_TRUE(fx::WriteStoredMessage(other, 1, Numbered(41)));  // no lastread
 
     ASSERT_EQ(Select(dir_), 1);
     EXPECT_EQ(CurrentFrom(), "Sender 3");
     ASSERT_EQ(Select(other), 1);
-    EXPECT_EQ(CurrentFrom(), "");
-    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), -1);  // from nothing to 0.msg, not to 4.msg
-    EXPECT_EQ(Plugin().MsgBaseMove(1, 0), 1);
     EXPECT_EQ(CurrentFrom(), "Sender 41");
-    // Selecting the same area again keeps what was read there.
-    ASSERT_EQ(Select(other + "/"), 1);
-    EXPECT_EQ(CurrentFrom(), "Sender 41");
+    EXPECT_EQ(Plugin().MsgBaseMove(0, 1), -1);
+    // Selecting the same area again keeps the message it stands on.
+    ASSERT_EQ(Select(dir_), 1);
+    ASSERT_EQ(Plugin().MsgBaseMove(1, 0), 1);
+    ASSERT_EQ(Select(dir_ + "/"), 1);
+    EXPECT_EQ(CurrentFrom(), "Sender 1");
 }
 
-TEST_F(PostboxTest, GetMessageOfAnotherNumberReadsItWithoutMoving) {
-    for (int n : {1, 2, 3})
+TEST_F(PostboxTest, GetMessageOfAnotherPositionReadsItWithoutMoving) {
+    for (int n : {1, 2, 4})
         ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
-    ASSERT_TRUE(fx::WriteLastRead(dir_, 2));
+    ASSERT_TRUE(fx::WriteLastRead(dir_, 1));
     ASSERT_EQ(Select(dir_), 1);
 
     MessageRecord* third = Plugin().MsgBaseGetMessage(3, 1);
     ASSERT_NE(third, nullptr);
-    EXPECT_STREQ(third->fromName, "Sender 3");
-    EXPECT_EQ(third->to.net, 6003);
+    EXPECT_STREQ(third->fromName, "Sender 4");
+    EXPECT_EQ(third->to.net, 6004);
     EXPECT_EQ(std::string(third->text),
-              fx::MessageText(Numbered(3)).substr(0, fx::MessageText(Numbered(3)).size() - 1));
+              fx::MessageText(Numbered(4)).substr(0, fx::MessageText(Numbered(4)).size() - 1));
     EXPECT_EQ(Plugin().MsgBaseGetMessage(9, 1), nullptr);
+    EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{1, 0})) << "not shown: not read";
     EXPECT_EQ(Plugin().MsgBaseGetMessage(-4, 1)->fromName, std::string("Sender 2"));
     EXPECT_EQ(CurrentFrom(), "Sender 2");
-    EXPECT_EQ(Bytes(dir_ + "/lastread"), (std::vector<uint8_t>{2, 0}));
     EXPECT_EQ(Plugin().MsgBaseMove(0, 1), 3);
+}
+
+// Delete removes the message's file and moves on to the one that followed;
+// when it cannot, the user is told, and nothing changes.
+TEST_F(PostboxTest, DeleteRemovesTheFileOrSaysWhyNot) {
+    std::vector<std::string> boxes;
+    auto previous = korvina::platform::SetMessageBoxHandler(
+        [&](void*, const std::string& text, const std::string& caption, unsigned) {
+            boxes.push_back(caption + ": " + text);
+            return korvina::platform::IDOK;
+        });
+    for (int n : {2, 3, 5})
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
+    ASSERT_EQ(Select(dir_), 1);
+    ASSERT_EQ(Plugin().MsgBaseMove(2, 0), 2);
+    EXPECT_EQ(Plugin().MsgBaseDeleteMessage(0), 1);
+    EXPECT_FALSE(fs::exists(dir_ + "/3.msg"));
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 2);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 2);
+    EXPECT_EQ(CurrentFrom(), "Sender 5");
+    EXPECT_EQ(Plugin().MsgBaseDeleteMessage(9), 0);
+    EXPECT_TRUE(boxes.empty());
+
+    // Removed behind the reader's back: it says so and keeps its place.
+    fs::remove(dir_ + "/5.msg");
+    const auto before = fx::SnapshotMsgDirectory(root_);
+    EXPECT_EQ(Plugin().MsgBaseDeleteMessage(2), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              "Delete Message: The message was not deleted: its file is no longer there.");
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 2);
+    EXPECT_TRUE(fx::SnapshotMsgDirectory(root_) == before);
+
+    // The list is read anew with the next deletion: the last one goes.
+    EXPECT_EQ(Plugin().MsgBaseDeleteMessage(1), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 0);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);
+    EXPECT_STREQ(Current()->fromName, "");
+    korvina::platform::SetMessageBoxHandler(std::move(previous));
 }
 
 // A whole reading session changes no byte of the directory except the first
