@@ -815,4 +815,147 @@ TEST_F(CrashmailTest, TheJamCheckerPassesTheTossersBaseAndFindsDamage) {
     EXPECT_TRUE(fx::CheckJamBase(base, false).problems.empty());
 }
 
+// What maintenance and the tosser leave in the bases: crashmaint MAINT marks
+// old messages deleted (and counts wrong: its ActiveMsgs is one short of the
+// headers left, so the header walk is the truth), crashmail keeps its
+// high-water mark as 1.msg of the netmail area, and a message seen by many
+// systems has several SEEN-BY and PATH subfields.
+TEST_F(CrashmailTest, DeletedMessagesTheHighWaterMarkAndEverySeenByLine) {
+    extraPrefs_ = "AREA \"TEST.DELETED\" 2:5020/1.0 JAM \"" + d_ + "/fido/jam/testdel\"\n" +
+                  "EXPORT 2:5020/2.0 2:5020/3.0\nKEEPNUM 3\n" +
+                  "AREA \"RU.SEEN\" 2:5020/1.0 JAM \"" + d_ +
+                  "/fido/jam/seen\"\nEXPORT 2:5020/2.0 2:5020/3.0\nMSG_HIGHWATER\n";
+    WritePrefs();
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_NO_FATAL_FAILURE(
+            Post({"TEST.DELETED", "Ivan " + std::to_string(i), "2:5020/2", "All", "2:5020/1",
+                  "Subj " + std::to_string(i), "Body " + std::to_string(i) + "\n", true, "Orig"}));
+    }
+    std::string seenBy = "SEEN-BY: 5020/2";
+    for (int n = 100; n < 140; ++n)
+        seenBy += " " + std::to_string(n);
+    ASSERT_NO_FATAL_FAILURE(Post(
+        {"RU.SEEN", "Ivan", "2:5020/2", "All", "2:5020/1", "Seen",
+         "Hello seen\n" + seenBy + "\nSEEN-BY: 5030/1 2 3\n\x01PATH: 5030/1\n\x01PATH: 5020/2\n",
+         false, "Orig"}));
+    ASSERT_NO_FATAL_FAILURE(Post(
+        {"", "Olga", "2:5020/2.7", "Test Sysop", "2:5020/1", "Netmail one", "Hello.\n", true, ""}));
+    ASSERT_EQ(Maintain(FindProgram("crashmaint"), {"MAINT"}), 0);
+    ASSERT_EQ(Maintain(crashmail_, {"SCAN"}), 0);
+    const auto jhr = Bytes(d_ + "/fido/jam/testdel.jhr");
+    ASSERT_GE(jhr.size(), 1024u);
+    ASSERT_EQ(korvina::platform::LoadU32(&jhr[12]), 3u) << "crashmaint's ActiveMsgs";
+    ASSERT_TRUE(fs::exists(d_ + "/fido/mail/kelmo/1.msg")) << "the high-water mark";
+    WriteAreas({{"TEST.DELETED", "d:\\fido\\jam\\testdel"}, {"RU.SEEN", "d:\\fido\\jam\\seen"}});
+    const auto before = dir_.Snapshot();
+    ASSERT_NO_FATAL_FAILURE(LoadHost());
+
+    // The one message crashmaint flagged is neither counted nor reached.
+    EXPECT_EQ(host_->TotalMessages("TEST.DELETED"), 4);
+    EXPECT_EQ(host_->UnreadMessages("TEST.DELETED"), 4);
+    ASSERT_EQ(host_->SelectEcho("TEST.DELETED"), 1);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"Subj 2", "Subj 3", "Subj 4", "Subj 5"}));
+    EXPECT_EQ(host_->Move(5, 0), -1);
+
+    // Every SEEN-BY and PATH line, in the order the tosser stored them.
+    ASSERT_EQ(host_->SelectEcho("RU.SEEN"), 1);
+    const MessageRecord* m = host_->GetMessage(1, 1);
+    ASSERT_NE(m, nullptr);
+    const std::string text = m->text;
+    // The tosser's own SEEN-BY (it adds its links), cut into lines as it
+    // stored them, then both PATH lines.
+    auto nets = [](int from, int to) {
+        std::string out;
+        for (int n = from; n < to; ++n)
+            out += " " + std::to_string(n);
+        return out;
+    };
+    const std::string tail = "\x01SEEN-BY: 5020/1 2 3" + nets(100, 114) + "\r" +
+                             "\x01SEEN-BY: 5020/114" + nets(115, 130) + "\r" +
+                             "\x01SEEN-BY: 5020/130" + nets(131, 140) + " 5030/1 2 3\r" +
+                             "\x01PATH: 5030/1\r\x01PATH: 5020/2 1\r";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << Printable(text);
+    EXPECT_EQ(m->from.zone, 2);
+    EXPECT_EQ(m->from.node, 2);
+
+    // The high-water mark is no message.
+    ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
+    EXPECT_EQ(host_->TotalMessages(nullptr), 1);
+    EXPECT_EQ(Subjects(), std::vector<std::string>{"Netmail one"});
+
+    // Nothing was written but what was shown: the one message of RU.SEEN.
+    auto after = SnapshotAfterUnload();
+    const std::string jlr = d_ + "/fido/jam/seen.jlr";
+    EXPECT_EQ(after.at(jlr).bytes, fx::JamLastReadRecord({"Fred Sample", 1, 1}));
+    after[jlr] = before.at(jlr);
+    EXPECT_EQ(after, before);
+}
+
+// Where reading stopped is kept across two runs of the reader, as another
+// JAM reader with the same user name would find it; a deletion leaves a base
+// that the tosser goes on tossing into, and the reader reads what it added.
+TEST_F(CrashmailTest, ReadingIsKeptAndDeletingLeavesABaseTheTosserTossesInto) {
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_NO_FATAL_FAILURE(Post({"RU.TEST", "Ivan", "2:5020/2", "All", "2:5020/1",
+                                      "Echo " + std::to_string(i), "Text\n", true, "Orig"}));
+    }
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_NO_FATAL_FAILURE(Post({"", "Boris", "2:5020/3", "Test Sysop", "2:5020/1",
+                                      "Net " + std::to_string(i), "Text\n", true, ""}));
+    }
+    WriteAreas({{"RU.TEST", "d:\\fido\\jam\\rutest"}});
+    ASSERT_NO_FATAL_FAILURE(LoadHost());
+    EXPECT_EQ(host_->UnreadMessages("RU.TEST"), 3) << "never read: all unread";
+    ASSERT_EQ(host_->SelectEcho("RU.TEST"), 1);
+    EXPECT_EQ(host_->CurrentMessageNumber(nullptr), 1);
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_EQ(host_->Move(n, 0), n);
+        ASSERT_NE(host_->GetMessage(0, 1), nullptr);
+    }
+    EXPECT_EQ(host_->DeleteMessage(2), KORVINA_SAVE_OK);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"Echo 1", "Echo 3"}));
+    ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
+    ASSERT_EQ(host_->Move(1, 0), 1);
+    ASSERT_NE(host_->GetMessage(0, 1), nullptr);
+    EXPECT_EQ(host_->DeleteMessage(2), KORVINA_SAVE_OK);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"Net 1", "Net 3"}));
+    UnloadHost();
+
+    const std::string base = d_ + "/fido/jam/rutest";
+    EXPECT_EQ(Bytes(base + ".jlr"), fx::JamLastReadRecord({"Fred Sample", 2, 2}));
+    EXPECT_EQ(Bytes(d_ + "/fido/mail/kelmo/lastread"), (std::vector<uint8_t>{2, 0}));
+    EXPECT_FALSE(fs::exists(d_ + "/fido/mail/kelmo/3.msg"));
+    auto checked = fx::CheckJamBase(base, false);
+    EXPECT_TRUE(checked.problems.empty()) << checked.problems.front();
+    EXPECT_EQ(checked.activeMessages, 2u);
+    ASSERT_NE(checked.Number(2), nullptr);
+    EXPECT_TRUE(checked.Number(2)->Deleted());
+
+    // The tosser tosses on, into the same base and directory.
+    for (int i = 4; i <= 5; ++i) {
+        ASSERT_NO_FATAL_FAILURE(Post({"RU.TEST", "Petr", "2:5020/3", "All", "2:5020/1",
+                                      "Echo " + std::to_string(i), "Text\n", true, "Orig"}));
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        Post({"", "Boris", "2:5020/3", "Test Sysop", "2:5020/1", "Net 4", "Text\n", true, ""}));
+    checked = fx::CheckJamBase(base, false);
+    EXPECT_TRUE(checked.problems.empty()) << checked.problems.front();
+    EXPECT_EQ(checked.activeMessages, 4u);
+    EXPECT_EQ(checked.messages.size(), 5u);
+
+    // The second run: fewer unread, starting after the highest one read, and
+    // the tosser's new messages after the deleted one.
+    ASSERT_NO_FATAL_FAILURE(LoadHost());
+    EXPECT_EQ(host_->TotalMessages("RU.TEST"), 4);
+    EXPECT_EQ(host_->UnreadMessages("RU.TEST"), 3);
+    ASSERT_EQ(host_->SelectEcho("RU.TEST"), 1);
+    EXPECT_EQ(host_->CurrentMessageNumber(nullptr), 2);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"Echo 1", "Echo 3", "Echo 4", "Echo 5"}));
+    EXPECT_EQ(host_->UnreadMessages("NetMail"), 2);
+    ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
+    EXPECT_EQ(host_->CurrentMessageNumber(nullptr), 2);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"Net 1", "Net 3", "Net 4"}));
+}
+
 }  // namespace
