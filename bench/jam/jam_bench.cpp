@@ -43,8 +43,8 @@ void MakeBase() {
         std::abort();
     g_dir = dir;
     g_base = g_dir + "/bigecho";
-    korvina::fixtures::JamBaseSpec spec;
-    spec.messages.reserve(kMessages);
+    korvina::fixtures::JamBaseLayout layout;
+    layout.messages.reserve(kMessages);
     for (int i = 0; i < kMessages; ++i) {
         const std::string n = std::to_string(i + 1);
         auto m = korvina::fixtures::JamEchoMessage(
@@ -53,9 +53,9 @@ void MakeBase() {
             "2:5020/1.1 " + n);
         // Six subfields: drop the origin address.
         m.subfields.erase(m.subfields.begin());
-        spec.messages.push_back(std::move(m));
+        layout.messages.push_back(std::move(m));
     }
-    if (!korvina::fixtures::WriteJamBase(g_base, spec))
+    if (!korvina::fixtures::WriteJamBase(g_base, layout))
         std::abort();
     std::memcpy(g_echo.name, "BIGECHO", 8);
     std::memcpy(g_echo.path, g_base.c_str(), g_base.size() + 1);

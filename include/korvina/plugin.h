@@ -5,7 +5,7 @@
  * compiles as C and as C++, so a plug-in may be written in either.
  *
  * Layout: natural alignment, no packing. The records keep the field order and
- * offsets of the original 32-bit contract; on LP64 only the pointers widen
+ * offsets of the 32-bit layout; on LP64 only the pointers widen
  * (the text pointer of MessageRecord moves from 476 to 480 behind 4 bytes of
  * padding, and every HostServices slot takes 8 bytes). Host and plug-ins of
  * one build always agree; the static assertions at the end pin it down.

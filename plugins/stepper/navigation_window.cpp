@@ -12,13 +12,13 @@ namespace korvina::stepper {
 
 namespace {
 
-struct ButtonSpec {
+struct NavigationButton {
     const char* objectName;
     const char* text;
     const char* tip;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr NavigationButton kButtons[] = {
     {"firstButton", "<<", "First message"},        {"previousButton", "<", "Previous message"},
     {"leaveButton", "^", "Back to the echo list"}, {"nextButton", ">", "Next message"},
     {"lastButton", ">>", "Last message"},
@@ -65,10 +65,10 @@ void NavigationWindow::MakeButtons() {
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     const platform::DialogUnits units(font());
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = new QPushButton(QString::fromLatin1(spec.text), strip);
-        button->setObjectName(QString::fromLatin1(spec.objectName));
-        button->setToolTip(QString::fromLatin1(spec.tip));
+    for (const NavigationButton& shown : kButtons) {
+        auto* button = new QPushButton(QString::fromLatin1(shown.text), strip);
+        button->setObjectName(QString::fromLatin1(shown.objectName));
+        button->setToolTip(QString::fromLatin1(shown.tip));
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(units.Size(20, 14));

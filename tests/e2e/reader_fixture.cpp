@@ -128,7 +128,7 @@ void WriteTree(const std::string& d) {
     fs::create_directories(root / "fido" / "fe");
     fs::create_directories(root / "fido" / "echo");
 
-    fixtures::FastEchoSpec config;
+    fixtures::FastEchoLayout config;
     config.areas = {
         {kEcho, "d:\\fido\\echo\\korvina", Oem("Эхо для проверки")},
         {kEmptyEcho, "d:\\fido\\echo\\empty", "Nothing here yet"},
@@ -136,7 +136,7 @@ void WriteTree(const std::string& d) {
     };
     ASSERT_TRUE(fixtures::WriteFastEchoConfig((root / "fido/fe/fastecho.cfg").string(), config));
 
-    fixtures::JamBaseSpec echo;
+    fixtures::JamBaseLayout echo;
     int serial = 0x1a2b3c40;
     for (const Letter& letter : EchoLetters()) {
         char msgid[32];

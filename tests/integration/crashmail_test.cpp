@@ -186,7 +186,7 @@ class CrashmailTest : public ::testing::Test {
 
     // The FastEcho configuration listing these areas (tag, DOS path).
     void WriteAreas(const std::vector<std::pair<std::string, std::string>>& areas) {
-        fx::FastEchoSpec cfg;
+        fx::FastEchoLayout cfg;
         for (const auto& [tag, path] : areas)
             cfg.areas.push_back({tag, path, tag});
         cfg.nodeCount = 2;
@@ -393,7 +393,7 @@ TEST_F(CrashmailTest, ReadsWhatTheTosserWrote) {
 
     // The tosser's areas as FastEcho lists them: a DOS path, a host path in
     // another case than the files, and an area whose base does not exist.
-    fx::FastEchoSpec cfg;
+    fx::FastEchoLayout cfg;
     cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"},
                  {"SU.GENERAL", d_ + "/FIDO/JAM/sugen", "General talk"},
                  {"NO.SUCH.ECHO", "d:\\fido\\jam\\nothere", "Never tossed"}};
@@ -700,7 +700,7 @@ TEST_F(CrashmailTest, HeaderFactsAndCharsetsAsTheTosserWroteThem) {
         facts.push_back(FirstMessageOf(packet));
         ASSERT_FALSE(facts.back().date.empty());
     }
-    fx::FastEchoSpec cfg;
+    fx::FastEchoLayout cfg;
     cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"}};
     ASSERT_TRUE(fx::WriteFastEchoConfig(d_ + "/fido/fe/fastecho.cfg", cfg));
     LoadHost();

@@ -20,7 +20,7 @@ struct FastEchoArea {
     std::string description;  // 138..189
 };
 
-struct FastEchoSpec {
+struct FastEchoLayout {
     std::vector<FastEchoArea> areas;
     uint16_t nodeCount = 0;
     uint16_t nodeRecordSize = 0;
@@ -45,11 +45,11 @@ inline constexpr size_t kFastEchoDescriptionOffset = 138;
 
 // Node records are filled with the byte 0xEE and the extension block with
 // 0xDD, so that a reader that fails to skip them shows it.
-std::vector<uint8_t> BuildFastEchoConfig(const FastEchoSpec& spec);
+std::vector<uint8_t> BuildFastEchoConfig(const FastEchoLayout& layout);
 
-// Offset of the area table in a file built from spec.
-size_t FastEchoAreaTableOffset(const FastEchoSpec& spec);
+// Offset of the area table in a file built from layout.
+size_t FastEchoAreaTableOffset(const FastEchoLayout& layout);
 
-bool WriteFastEchoConfig(const std::string& path, const FastEchoSpec& spec);
+bool WriteFastEchoConfig(const std::string& path, const FastEchoLayout& layout);
 
 }  // namespace korvina::fixtures

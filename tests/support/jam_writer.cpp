@@ -17,7 +17,7 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-const JamSubfieldSpec* Find(const JamMessageSpec& m, uint16_t id) {
+const JamSubfieldLayout* Find(const JamMessageLayout& m, uint16_t id) {
     for (const auto& s : m.subfields) {
         if (s.id == id)
             return &s;
@@ -39,7 +39,7 @@ uint32_t JamCrc(std::string_view text) {
     return crc;
 }
 
-std::vector<uint8_t> JamLastReadRecord(const JamLastReadSpec& record) {
+std::vector<uint8_t> JamLastReadRecord(const JamLastReadLayout& record) {
     std::vector<uint8_t> out;
     const uint32_t crc = JamCrc(record.user);
     AppendU32(out, crc);  // UserCRC
@@ -49,10 +49,10 @@ std::vector<uint8_t> JamLastReadRecord(const JamLastReadSpec& record) {
     return out;
 }
 
-JamMessageSpec JamEchoMessage(std::string_view from, std::string_view to, std::string_view subject,
-                              std::string_view body, std::string_view msgid,
-                              const std::vector<std::string>& kludges) {
-    JamMessageSpec m;
+JamMessageLayout JamEchoMessage(std::string_view from, std::string_view to,
+                                std::string_view subject, std::string_view body,
+                                std::string_view msgid, const std::vector<std::string>& kludges) {
+    JamMessageLayout m;
     m.subfields.push_back({kJamOriginAddress, "2:5020/1.1", {}});
     if (!msgid.empty())
         m.subfields.push_back({kJamMsgId, std::string(msgid), {}});
@@ -67,18 +67,18 @@ JamMessageSpec JamEchoMessage(std::string_view from, std::string_view to, std::s
     return m;
 }
 
-JamFiles BuildJamBase(const JamBaseSpec& spec) {
+JamFiles BuildJamBase(const JamBaseLayout& layout) {
     JamFiles f;
     f.jhr.assign(kJamFixedHeaderSize, 0);
     f.jhr[0] = 'J';
     f.jhr[1] = 'A';
     f.jhr[2] = 'M';
-    platform::StoreU32(&f.jhr[4], 0x5F000000u);                                   // date created
-    platform::StoreU32(&f.jhr[12], static_cast<uint32_t>(spec.messages.size()));  // active
-    platform::StoreU32(&f.jhr[20], spec.baseMessageNumber);
+    platform::StoreU32(&f.jhr[4], 0x5F000000u);                                     // date created
+    platform::StoreU32(&f.jhr[12], static_cast<uint32_t>(layout.messages.size()));  // active
+    platform::StoreU32(&f.jhr[20], layout.baseMessageNumber);
 
-    uint32_t number = spec.baseMessageNumber;
-    for (const auto& m : spec.messages) {
+    uint32_t number = layout.baseMessageNumber;
+    for (const auto& m : layout.messages) {
         std::vector<uint8_t> subs;
         for (const auto& s : m.subfields) {
             AppendU16(subs, s.id);
@@ -129,11 +129,11 @@ JamFiles BuildJamBase(const JamBaseSpec& spec) {
         ++number;
     }
 
-    if (spec.lastRead) {
-        const auto r = JamLastReadRecord({"Sysop", *spec.lastRead, *spec.lastRead});
+    if (layout.lastRead) {
+        const auto r = JamLastReadRecord({"Sysop", *layout.lastRead, *layout.lastRead});
         f.jlr.insert(f.jlr.end(), r.begin(), r.end());
     }
-    for (const auto& l : spec.lastReads) {
+    for (const auto& l : layout.lastReads) {
         const auto r = JamLastReadRecord(l);
         f.jlr.insert(f.jlr.end(), r.begin(), r.end());
     }
@@ -145,8 +145,8 @@ bool WriteJamFiles(const std::string& basePath, const JamFiles& files) {
            edit::Save(basePath + ".jdx", files.jdx) && edit::Save(basePath + ".jlr", files.jlr);
 }
 
-bool WriteJamBase(const std::string& basePath, const JamBaseSpec& spec) {
-    return WriteJamFiles(basePath, BuildJamBase(spec));
+bool WriteJamBase(const std::string& basePath, const JamBaseLayout& layout) {
+    return WriteJamFiles(basePath, BuildJamBase(layout));
 }
 
 namespace edit {

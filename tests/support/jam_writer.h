@@ -33,15 +33,15 @@ enum JamSubfieldId : uint16_t {
     kJamTimeZone = 2004,
 };
 
-struct JamSubfieldSpec {
+struct JamSubfieldLayout {
     uint16_t id = 0;
     std::string data;
     // Written as the subfield's data length instead of data.size().
     std::optional<uint32_t> lengthOverride;
 };
 
-struct JamMessageSpec {
-    std::vector<JamSubfieldSpec> subfields;
+struct JamMessageLayout {
+    std::vector<JamSubfieldLayout> subfields;
     // The body as stored in the text file. Lines should end with "\r".
     std::string text;
     // How an empty text is stored: true writes one NUL byte (as tossers do
@@ -59,21 +59,21 @@ struct JamMessageSpec {
 // One user's last-read record, made by the JAM rules: UserCRC and UserID
 // both the JAM CRC of the lower-cased name, then the last and the highest
 // message number read.
-struct JamLastReadSpec {
+struct JamLastReadLayout {
     std::string user;
     uint32_t lastRead = 0;
     uint32_t highRead = 0;
 };
 
-struct JamBaseSpec {
+struct JamBaseLayout {
     uint32_t baseMessageNumber = 1;
-    std::vector<JamMessageSpec> messages;
+    std::vector<JamMessageLayout> messages;
     // The last-read record's "last read" and "highest read" value for the
     // user "Sysop"; nullopt (and no lastReads) writes an empty (0-byte) .jlr
     // file, as tossers leave it before anyone has read.
     std::optional<uint32_t> lastRead;
     // Records written after that one, in order.
-    std::vector<JamLastReadSpec> lastReads;
+    std::vector<JamLastReadLayout> lastReads;
 };
 
 // The CRC-32 that JAM stores for names and MSGIDs: over the text with ASCII
@@ -82,14 +82,15 @@ struct JamBaseSpec {
 uint32_t JamCrc(std::string_view text);
 
 // The 16 bytes of a last-read record.
-std::vector<uint8_t> JamLastReadRecord(const JamLastReadSpec& record);
+std::vector<uint8_t> JamLastReadRecord(const JamLastReadLayout& record);
 
 // A message as a tosser stores an echomail message: sender, receiver and
 // subject subfields, a MSGID, the given extra kludges (each a whole line
 // without the 0x01 and CR, stored as subfield 2000), one SEEN-BY and one PATH.
-JamMessageSpec JamEchoMessage(std::string_view from, std::string_view to, std::string_view subject,
-                              std::string_view body, std::string_view msgid = {},
-                              const std::vector<std::string>& kludges = {});
+JamMessageLayout JamEchoMessage(std::string_view from, std::string_view to,
+                                std::string_view subject, std::string_view body,
+                                std::string_view msgid = {},
+                                const std::vector<std::string>& kludges = {});
 
 // The bytes of the four files of a base.
 struct JamFiles {
@@ -101,12 +102,12 @@ struct JamFiles {
     std::vector<size_t> headerOffsets;
 };
 
-JamFiles BuildJamBase(const JamBaseSpec& spec);
+JamFiles BuildJamBase(const JamBaseLayout& layout);
 
 // Writes basePath + ".jhr", ".jdt", ".jdx" and ".jlr". Returns false when a
 // file could not be written.
 bool WriteJamFiles(const std::string& basePath, const JamFiles& files);
-bool WriteJamBase(const std::string& basePath, const JamBaseSpec& spec);
+bool WriteJamBase(const std::string& basePath, const JamBaseLayout& layout);
 
 // Offsets inside a message's fixed part, for patching built bytes.
 inline constexpr size_t kJamFixedHeaderSize = 1024;

@@ -15,7 +15,7 @@ namespace korvina::sampletree {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::JamMessageSpec;
+using fixtures::JamMessageLayout;
 
 constexpr char kEchoDosDirectory[] = "d:\\fido\\echo\\";
 
@@ -123,8 +123,8 @@ std::vector<std::string> CommonKludges(const Letter& letter) {
 // An echomail letter as a tosser files it in a JAM base: names and subject
 // in subfields, MSGID and REPLY in theirs, the other kludges as whole lines,
 // two SEEN-BY lines and the PATH.
-JamMessageSpec EchoMessage(const Letter& letter) {
-    JamMessageSpec m;
+JamMessageLayout EchoMessage(const Letter& letter) {
+    JamMessageLayout m;
     m.subfields.push_back({fixtures::kJamOriginAddress, letter.fromAddress, {}});
     m.subfields.push_back({fixtures::kJamMsgId, letter.fromAddress + " " + letter.msgidSerial, {}});
     if (!letter.replySerial.empty()) {
@@ -213,7 +213,7 @@ bool WriteSampleTree(const std::string& root, std::string& error) {
         }
     }
 
-    fixtures::FastEchoSpec config;
+    fixtures::FastEchoLayout config;
     // A real configuration carries node records and an extension block in
     // front of the areas; the reader has to step over both.
     config.nodeCount = 3;
@@ -222,7 +222,7 @@ bool WriteSampleTree(const std::string& root, std::string& error) {
     for (const Area& area : SampleAreas()) {
         config.areas.push_back({area.tag, kEchoDosDirectory + area.file, Oem(area.description)});
 
-        fixtures::JamBaseSpec base;
+        fixtures::JamBaseLayout base;
         for (const Letter& letter : area.letters)
             base.messages.push_back(EchoMessage(letter));
         // Read so far by the tree's point, and by the name the reader starts

@@ -47,16 +47,16 @@ class AreabaseHostTest : public ::testing::Test {
         ::unsetenv("KORVINA_DRIVE_D");
     }
 
-    static fx::JamBaseSpec Base(const std::string& tag, int count, uint32_t lastRead) {
-        fx::JamBaseSpec spec;
+    static fx::JamBaseLayout Base(const std::string& tag, int count, uint32_t lastRead) {
+        fx::JamBaseLayout layout;
         for (int i = 1; i <= count; ++i) {
-            spec.messages.push_back(fx::JamEchoMessage("From " + tag, "All",
-                                                       tag + " " + std::to_string(i),
-                                                       "Body " + std::to_string(i) + "\r"));
+            layout.messages.push_back(fx::JamEchoMessage("From " + tag, "All",
+                                                         tag + " " + std::to_string(i),
+                                                         "Body " + std::to_string(i) + "\r"));
         }
         if (lastRead > 0)
-            spec.lastReads = {{"Fred Sample", lastRead, lastRead}};
-        return spec;
+            layout.lastReads = {{"Fred Sample", lastRead, lastRead}};
+        return layout;
     }
 
     korvina::fixtures::ScratchDir dir_;
@@ -67,7 +67,7 @@ class AreabaseHostTest : public ::testing::Test {
 TEST_F(AreabaseHostTest, ReadsJamAreasThroughLoaderAndDispatch) {
     ASSERT_TRUE(fx::WriteJamBase(d_ + "/Fido/Jam/RUTEST", Base("ru", 3, 2)));
     ASSERT_TRUE(fx::WriteJamBase(d_ + "/Fido/Jam/general", Base("su", 5, 0)));
-    fx::FastEchoSpec cfg;
+    fx::FastEchoLayout cfg;
     cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"},
                  {"SU.GENERAL", d_ + "/Fido/Jam/general", "General"},
                  {"NO.BASE", "d:\\fido\\jam\\nobase", "Never tossed"}};
@@ -132,16 +132,17 @@ TEST_F(AreabaseHostTest, ReadsJamAreasThroughLoaderAndDispatch) {
 // the positions the base takes), MSGID and REPLY, and the CHRS and TZUTC
 // kludges; and HostGetAreaInfo through tossersetup.
 TEST_F(AreabaseHostTest, MessageInfoFromTheJamHeader) {
-    fx::JamBaseSpec spec;
-    spec.baseMessageNumber = 100;  // numbers as a packed base has them
-    spec.messages.push_back(fx::JamEchoMessage(
+    fx::JamBaseLayout layout;
+    layout.baseMessageNumber = 100;  // numbers as a packed base has them
+    layout.messages.push_back(fx::JamEchoMessage(
         "Ivan", "All", "first", "Body\r", "2:5020/1 00000001", {"CHRS: KOI8-R 2", "TZUTC: 0300"}));
-    spec.messages.push_back(fx::JamEchoMessage("Petr", "Ivan", "Re: first", "Body\r",
-                                               "2:5020/2 00000002", {"TZUTC: -0500"}));
-    spec.messages.back().subfields.push_back({fx::kJamReplyId, "2:5020/1 00000001", {}});
-    spec.messages.back().attribute = KORVINA_MSG_PRIVATE | KORVINA_MSG_READ | KORVINA_MSG_TYPEECHO;
-    spec.messages.push_back(fx::JamEchoMessage("Olga", "All", "third", "Body\r", {}, {"CHRS"}));
-    fx::JamFiles files = fx::BuildJamBase(spec);
+    layout.messages.push_back(fx::JamEchoMessage("Petr", "Ivan", "Re: first", "Body\r",
+                                                 "2:5020/2 00000002", {"TZUTC: -0500"}));
+    layout.messages.back().subfields.push_back({fx::kJamReplyId, "2:5020/1 00000001", {}});
+    layout.messages.back().attribute =
+        KORVINA_MSG_PRIVATE | KORVINA_MSG_READ | KORVINA_MSG_TYPEECHO;
+    layout.messages.push_back(fx::JamEchoMessage("Olga", "All", "third", "Body\r", {}, {"CHRS"}));
+    fx::JamFiles files = fx::BuildJamBase(layout);
     const size_t first = files.headerOffsets[0], second = files.headerOffsets[1];
     files.jhr = fx::edit::SetU32(files.jhr, first + 28, 101);  // first answer: #2
     files.jhr = fx::edit::SetU32(files.jhr, first + 36, 1700000000);
@@ -150,7 +151,7 @@ TEST_F(AreabaseHostTest, MessageInfoFromTheJamHeader) {
     files.jhr = fx::edit::SetU32(files.jhr, second + 24, 100);        // answers #1
     files.jhr = fx::edit::SetU32(files.jhr, second + 32, 999);        // no such message
     ASSERT_TRUE(fx::WriteJamFiles(d_ + "/Fido/Jam/RUTEST", files));
-    fx::FastEchoSpec cfg;
+    fx::FastEchoLayout cfg;
     cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"}};
     ASSERT_TRUE(fx::WriteFastEchoConfig(d_ + "/Fido/FE/FASTECHO.CFG", cfg));
     host_.Load("plugins");

@@ -18,7 +18,7 @@
 
 namespace {
 
-using korvina::fixtures::JamBaseSpec;
+using korvina::fixtures::JamBaseLayout;
 using korvina::fixtures::JamEchoMessage;
 namespace platform = korvina::platform;
 
@@ -35,14 +35,15 @@ const char* KORVINA_CALL UserName() {
     return "Sysop";
 }
 
-JamBaseSpec Base(const std::string& tag, int count, std::optional<uint32_t> lastRead = {}) {
-    JamBaseSpec spec;
+JamBaseLayout Base(const std::string& tag, int count, std::optional<uint32_t> lastRead = {}) {
+    JamBaseLayout layout;
     for (int i = 1; i <= count; ++i) {
-        spec.messages.push_back(JamEchoMessage("From " + tag, "All", tag + " " + std::to_string(i),
-                                               "Body " + std::to_string(i) + "\r"));
+        layout.messages.push_back(JamEchoMessage("From " + tag, "All",
+                                                 tag + " " + std::to_string(i),
+                                                 "Body " + std::to_string(i) + "\r"));
     }
-    spec.lastRead = lastRead;
-    return spec;
+    layout.lastRead = lastRead;
+    return layout;
 }
 
 class AreabasePlugin : public ::testing::Test {

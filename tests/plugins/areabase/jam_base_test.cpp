@@ -24,10 +24,10 @@
 namespace korvina::jam {
 namespace {
 
-using fixtures::JamBaseSpec;
+using fixtures::JamBaseLayout;
 using fixtures::JamEchoMessage;
 using fixtures::JamFiles;
-using fixtures::JamMessageSpec;
+using fixtures::JamMessageLayout;
 namespace edit = fixtures::edit;
 
 EchoInfo Echo(const std::string& name, const std::string& path) {
@@ -44,8 +44,10 @@ std::string TextOf(const Message& m) {
 
 class JamBaseTest : public ::testing::Test {
   protected:
-    // Writes the spec as base "echo" and opens it.
-    bool OpenSpec(const JamBaseSpec& spec) { return OpenFiles(fixtures::BuildJamBase(spec)); }
+    // Writes the layout as base "echo" and opens it.
+    bool OpenLayout(const JamBaseLayout& layout) {
+        return OpenFiles(fixtures::BuildJamBase(layout));
+    }
     bool OpenFiles(const JamFiles& files) {
         if (!fixtures::WriteJamFiles(dir_ / "echo", files))
             return false;
@@ -58,13 +60,13 @@ class JamBaseTest : public ::testing::Test {
 };
 
 TEST_F(JamBaseTest, ReadsNamesSubjectAndBodyWithKludgesBehindIt) {
-    JamBaseSpec spec;
-    spec.messages.push_back(
+    JamBaseLayout layout;
+    layout.messages.push_back(
         JamEchoMessage("Ivan Petrov", "All", "Hello there",
                        "Hi all\rSecond line\r--- \r * Origin: here (2:5020/1.1)\r",
                        "2:5020/1.1 1a2b3c4d", {"CHRS: CP866 2", "TZUTC: 0300"}));
-    spec.messages.push_back(JamEchoMessage("Olga", "Ivan Petrov", "Re: Hello there", "Fine.\r"));
-    ASSERT_TRUE(OpenSpec(spec));
+    layout.messages.push_back(JamEchoMessage("Olga", "Ivan Petrov", "Re: Hello there", "Fine.\r"));
+    ASSERT_TRUE(OpenLayout(layout));
 
     EXPECT_EQ(base_.MessageCount(), 2u);
     EXPECT_EQ(base_.CurrentPosition(), 1u);
@@ -93,9 +95,9 @@ TEST_F(JamBaseTest, ReadsNamesSubjectAndBodyWithKludgesBehindIt) {
 }
 
 TEST_F(JamBaseTest, WithoutTextTheRecordHasNoTextPointer) {
-    JamBaseSpec spec;
-    spec.messages.push_back(JamEchoMessage("A", "B", "S", "Body\r"));
-    ASSERT_TRUE(OpenSpec(spec));
+    JamBaseLayout layout;
+    layout.messages.push_back(JamEchoMessage("A", "B", "S", "Body\r"));
+    ASSERT_TRUE(OpenLayout(layout));
     // Take the text file away: asking for no text must not need it.
     std::filesystem::remove(dir_ / "echo.jdt");
     auto m = base_.ReadMessage(1, false);
@@ -106,7 +108,7 @@ TEST_F(JamBaseTest, WithoutTextTheRecordHasNoTextPointer) {
 
 struct KludgeCase {
     const char* name;
-    std::vector<fixtures::JamSubfieldSpec> subfields;
+    std::vector<fixtures::JamSubfieldLayout> subfields;
     std::string body;
     bool emptyAsNul;
     std::string expected;
@@ -116,13 +118,13 @@ class KludgeTest : public JamBaseTest, public ::testing::WithParamInterface<Klud
 
 TEST_P(KludgeTest, BuildsTheText) {
     const KludgeCase& c = GetParam();
-    JamBaseSpec spec;
-    JamMessageSpec m;
+    JamBaseLayout layout;
+    JamMessageLayout m;
     m.subfields = c.subfields;
     m.text = c.body;
     m.emptyAsNul = c.emptyAsNul;
-    spec.messages.push_back(m);
-    ASSERT_TRUE(OpenSpec(spec));
+    layout.messages.push_back(m);
+    ASSERT_TRUE(OpenLayout(layout));
     auto got = base_.ReadMessage(1, true);
     ASSERT_TRUE(got);
     EXPECT_EQ(TextOf(*got), c.expected);
@@ -189,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JamBaseTest, EmptyBaseHasNoMessageAndNoPosition) {
-    ASSERT_TRUE(OpenSpec({}));
+    ASSERT_TRUE(OpenLayout({}));
     EXPECT_EQ(base_.MessageCount(), 0u);
     EXPECT_EQ(base_.CurrentPosition(), 0u);
     EXPECT_EQ(base_.UnreadCount(), 0u);
@@ -204,17 +206,17 @@ TEST_F(JamBaseTest, EmptyBaseHasNoMessageAndNoPosition) {
 // points nowhere (as maintenance tools leave them): it is neither counted,
 // nor reached, nor read, and the positions close up over it.
 TEST_F(JamBaseTest, DeletedMessagesAreLeftOut) {
-    JamBaseSpec spec;
-    spec.messages.push_back(JamEchoMessage("A", "B", "first", "1\r"));
-    JamMessageSpec bare;  // subfield length 0
+    JamBaseLayout layout;
+    layout.messages.push_back(JamEchoMessage("A", "B", "first", "1\r"));
+    JamMessageLayout bare;  // subfield length 0
     bare.text = "2\r";
-    spec.messages.push_back(bare);
+    layout.messages.push_back(bare);
     auto flagged = JamEchoMessage("C", "D", "flagged", "3\r");
     flagged.attribute = 0x80000000u;
-    spec.messages.push_back(flagged);
-    spec.messages.push_back(JamEchoMessage("E", "F", "unindexed", "4\r"));
-    spec.messages.push_back(JamEchoMessage("G", "H", "last", "5\r"));
-    JamFiles files = fixtures::BuildJamBase(spec);
+    layout.messages.push_back(flagged);
+    layout.messages.push_back(JamEchoMessage("E", "F", "unindexed", "4\r"));
+    layout.messages.push_back(JamEchoMessage("G", "H", "last", "5\r"));
+    JamFiles files = fixtures::BuildJamBase(layout);
     files.jdx = edit::SetU32(files.jdx, 3 * 8, 0xFFFFFFFFu);
     files.jdx = edit::SetU32(files.jdx, 3 * 8 + 4, 0xFFFFFFFFu);
     ASSERT_TRUE(OpenFiles(files));
@@ -232,18 +234,18 @@ TEST_F(JamBaseTest, DeletedMessagesAreLeftOut) {
     EXPECT_EQ(base_.SetPosition(4), -1);
 
     // Only the deleted ones in a base: an empty area.
-    JamBaseSpec gone;
+    JamBaseLayout gone;
     gone.messages = {flagged, flagged};
-    ASSERT_TRUE(OpenSpec(gone));
+    ASSERT_TRUE(OpenLayout(gone));
     EXPECT_EQ(base_.MessageCount(), 0u);
     EXPECT_EQ(base_.CurrentPosition(), 0u);
 }
 
 TEST_F(JamBaseTest, LongNamesAreCutToTheirFields) {
-    JamBaseSpec spec;
-    spec.messages.push_back(
+    JamBaseLayout layout;
+    layout.messages.push_back(
         JamEchoMessage(std::string(300, 'f'), std::string(131, 't'), std::string(132, 's'), "b\r"));
-    ASSERT_TRUE(OpenSpec(spec));
+    ASSERT_TRUE(OpenLayout(layout));
     auto m = base_.ReadMessage(1, false);
     ASSERT_TRUE(m);
     EXPECT_EQ(std::string(m->record.fromName), std::string(131, 'f'));
@@ -254,12 +256,12 @@ TEST_F(JamBaseTest, LongNamesAreCutToTheirFields) {
 // Numbers asked for are positions, whatever the messages are numbered: the
 // position Move goes to and the one ReadMessage reads are the same message.
 TEST_F(JamBaseTest, RequestedNumbersArePositions) {
-    JamBaseSpec spec;
+    JamBaseLayout layout;
     for (int i = 1; i <= 3; ++i) {
-        spec.messages.push_back(JamEchoMessage("A", "B", "m" + std::to_string(i), "b\r"));
-        spec.messages.back().messageNumber = 4 + i;  // base message number stays 1
+        layout.messages.push_back(JamEchoMessage("A", "B", "m" + std::to_string(i), "b\r"));
+        layout.messages.back().messageNumber = 4 + i;  // base message number stays 1
     }
-    ASSERT_TRUE(OpenSpec(spec));
+    ASSERT_TRUE(OpenLayout(layout));
     EXPECT_STREQ(base_.ReadMessage(1, false)->record.subject, "m1");
     EXPECT_STREQ(base_.ReadMessage(3, false)->record.subject, "m3");
     EXPECT_FALSE(base_.ReadMessage(4, false));
@@ -269,10 +271,10 @@ TEST_F(JamBaseTest, RequestedNumbersArePositions) {
 }
 
 TEST_F(JamBaseTest, SetPositionAcceptsOnlyExistingMessages) {
-    JamBaseSpec spec;
+    JamBaseLayout layout;
     for (int i = 0; i < 3; ++i)
-        spec.messages.push_back(JamEchoMessage("A", "B", "S", "b\r"));
-    ASSERT_TRUE(OpenSpec(spec));
+        layout.messages.push_back(JamEchoMessage("A", "B", "S", "b\r"));
+    ASSERT_TRUE(OpenLayout(layout));
     for (int bad : {0, -1, 4, INT_MIN, INT_MAX}) {
         EXPECT_EQ(base_.SetPosition(bad), -1) << bad;
         EXPECT_EQ(base_.CurrentPosition(), 1u) << bad;
@@ -291,7 +293,7 @@ std::vector<uint8_t> Bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<uint8_t> Records(const std::vector<fixtures::JamLastReadSpec>& records) {
+std::vector<uint8_t> Records(const std::vector<fixtures::JamLastReadLayout>& records) {
     std::vector<uint8_t> out;
     for (const auto& r : records) {
         const auto bytes = fixtures::JamLastReadRecord(r);
@@ -300,11 +302,11 @@ std::vector<uint8_t> Records(const std::vector<fixtures::JamLastReadSpec>& recor
     return out;
 }
 
-JamBaseSpec FourMessages() {
-    JamBaseSpec spec;
+JamBaseLayout FourMessages() {
+    JamBaseLayout layout;
     for (int i = 1; i <= 4; ++i)
-        spec.messages.push_back(JamEchoMessage("A", "B", "m" + std::to_string(i), "b\r"));
-    return spec;
+        layout.messages.push_back(JamEchoMessage("A", "B", "m" + std::to_string(i), "b\r"));
+    return layout;
 }
 
 struct StartCase {
@@ -384,7 +386,7 @@ TEST_F(JamBaseTest, MarkReadKeepsTheUsersRecord) {
 // While a tosser holds the base's lock the record waits, and is written with
 // the next message shown after the lock is gone.
 TEST_F(JamBaseTest, MarkReadWaitsForTheTossersLock) {
-    ASSERT_TRUE(OpenSpec(FourMessages()));
+    ASSERT_TRUE(OpenLayout(FourMessages()));
     {
         testing::ForeignLock tosser(dir_ / "echo.jhr");
         ASSERT_TRUE(tosser.locked());
@@ -506,10 +508,10 @@ TEST_F(JamBaseTest, DeleteMarksTheMessageInEveryFile) {
 // Messages a tosser added since the base was opened come in with a delete,
 // which reads the header file anew under the lock.
 TEST_F(JamBaseTest, DeleteSeesWhatTheTosserAdded) {
-    JamBaseSpec spec = FourMessages();
-    ASSERT_TRUE(OpenSpec(spec));
-    spec.messages.push_back(JamEchoMessage("T", "All", "tossed", "new\r"));
-    ASSERT_TRUE(fixtures::WriteJamBase(dir_ / "echo", spec));
+    JamBaseLayout layout = FourMessages();
+    ASSERT_TRUE(OpenLayout(layout));
+    layout.messages.push_back(JamEchoMessage("T", "All", "tossed", "new\r"));
+    ASSERT_TRUE(fixtures::WriteJamBase(dir_ / "echo", layout));
     ASSERT_EQ(base_.Delete(4), DeleteResult::Deleted);
     EXPECT_EQ(base_.MessageCount(), 4u);
     EXPECT_STREQ(base_.ReadMessage(0, false)->record.subject, "tossed");
@@ -551,20 +553,20 @@ TEST_F(JamBaseTest, DeleteThatCannotBeDoneChangesNothing) {
 // The sender's address: the origin address subfield, else the origin line;
 // the receiver's only from a destination address subfield.
 TEST_F(JamBaseTest, AddressesFromSubfieldsOrTheOriginLine) {
-    JamBaseSpec spec;
-    JamMessageSpec origin;
+    JamBaseLayout layout;
+    JamMessageLayout origin;
     origin.subfields = {{2, "A", {}}};
     origin.text = "Hi\r * Origin: quoted (1:1/1)\r--- x\r * Origin: Home (2:5020/52.3@fidonet)\r";
-    spec.messages.push_back(origin);
-    JamMessageSpec netmail;
+    layout.messages.push_back(origin);
+    JamMessageLayout netmail;
     netmail.subfields = {{0, "2:5020/52", {}}, {1, "2:5020/9999.1", {}}};
     netmail.text = "b\r * Origin: other (3:3/3)\r";
-    spec.messages.push_back(netmail);
-    JamMessageSpec nothing;
+    layout.messages.push_back(netmail);
+    JamMessageLayout nothing;
     nothing.subfields = {{0, "not an address", {}}};
     nothing.text = "b\r * Origin: no address here\r";
-    spec.messages.push_back(nothing);
-    ASSERT_TRUE(OpenSpec(spec));
+    layout.messages.push_back(nothing);
+    ASSERT_TRUE(OpenLayout(layout));
 
     struct Want {
         FtnAddress from, to;
@@ -595,9 +597,9 @@ TEST_F(JamBaseTest, MissingHeaderFileOrEmptyPathRefusesTheBase) {
 }
 
 TEST_F(JamBaseTest, MissingTextFileLeavesHeadersAndKludges) {
-    JamBaseSpec spec;
-    spec.messages.push_back(JamEchoMessage("A", "B", "S", "Body\r", "1:2/3 4"));
-    JamFiles files = fixtures::BuildJamBase(spec);
+    JamBaseLayout layout;
+    layout.messages.push_back(JamEchoMessage("A", "B", "S", "Body\r", "1:2/3 4"));
+    JamFiles files = fixtures::BuildJamBase(layout);
     ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "echo", files));
     std::filesystem::remove(dir_ / "echo.jdt");
     const EchoInfo e = Echo("ECHO", dir_ / "echo");
@@ -612,9 +614,9 @@ TEST_F(JamBaseTest, MissingTextFileLeavesHeadersAndKludges) {
 // their drive, as a tosser on another system may spell them.
 TEST_F(JamBaseTest, FindsFilesByDosPathAndAnyCase) {
     std::filesystem::create_directories(dir_ / "Fido/Mail");
-    JamBaseSpec spec;
-    spec.messages.push_back(JamEchoMessage("A", "B", "S", "b\r"));
-    const JamFiles files = fixtures::BuildJamBase(spec);
+    JamBaseLayout layout;
+    layout.messages.push_back(JamEchoMessage("A", "B", "S", "b\r"));
+    const JamFiles files = fixtures::BuildJamBase(layout);
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/KELMO.JHR", files.jhr));
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/Kelmo.Jdt", files.jdt));
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/kelmo.JLR", {}));
@@ -628,11 +630,11 @@ TEST_F(JamBaseTest, FindsFilesByDosPathAndAnyCase) {
 // The header file cut at every length: the messages whose fixed part is
 // complete are listed, each with the subfields that fit, and every one reads.
 TEST_F(JamBaseTest, HeaderFileCutAtEveryLength) {
-    JamBaseSpec spec;
-    spec.messages.push_back(JamEchoMessage("Sender One", "All", "First", "one\r", "1:1/1 1"));
-    spec.messages.push_back(JamEchoMessage("Sender Two", "All", "Second", "two\r", "1:1/1 2"));
-    spec.messages.push_back(JamEchoMessage("Sender Three", "All", "Third", "three\r"));
-    const JamFiles whole = fixtures::BuildJamBase(spec);
+    JamBaseLayout layout;
+    layout.messages.push_back(JamEchoMessage("Sender One", "All", "First", "one\r", "1:1/1 1"));
+    layout.messages.push_back(JamEchoMessage("Sender Two", "All", "Second", "two\r", "1:1/1 2"));
+    layout.messages.push_back(JamEchoMessage("Sender Three", "All", "Third", "three\r"));
+    const JamFiles whole = fixtures::BuildJamBase(layout);
     for (size_t length = 0; length <= whole.jhr.size(); ++length) {
         SCOPED_TRACE(length);
         JamFiles files = whole;
@@ -669,13 +671,13 @@ class DamageTest : public JamBaseTest, public ::testing::WithParamInterface<Dama
 
 TEST_P(DamageTest, ReadsWhatTheFilesHold) {
     const DamageCase& c = GetParam();
-    JamBaseSpec spec;
-    JamMessageSpec m;
+    JamBaseLayout layout;
+    JamMessageLayout m;
     m.subfields = {{2, "Alice", {}}, {6, "Subject", {}}, {4, "1:2/3 4", {}}};
     m.text = "Hello\r";
-    spec.messages.push_back(m);
-    spec.messages.push_back(JamEchoMessage("Bob", "All", "Two", "Second\r"));
-    JamFiles files = fixtures::BuildJamBase(spec);
+    layout.messages.push_back(m);
+    layout.messages.push_back(JamEchoMessage("Bob", "All", "Two", "Second\r"));
+    JamFiles files = fixtures::BuildJamBase(layout);
     c.damage(files);
     ASSERT_TRUE(OpenFiles(files));
     EXPECT_EQ(base_.MessageCount(), c.count);

@@ -16,7 +16,7 @@
 namespace {
 
 using korvina::fixtures::FastEchoArea;
-using korvina::fixtures::FastEchoSpec;
+using korvina::fixtures::FastEchoLayout;
 namespace edit = korvina::fixtures::edit;
 namespace platform = korvina::platform;
 
@@ -54,7 +54,9 @@ class TossersetupPlugin : public ::testing::Test {
         HostServices services{};
         ASSERT_EQ(Init(&services), 1);
     }
-    void Load(const FastEchoSpec& spec) { Load(korvina::fixtures::BuildFastEchoConfig(spec)); }
+    void Load(const FastEchoLayout& layout) {
+        Load(korvina::fixtures::BuildFastEchoConfig(layout));
+    }
 
     std::vector<Area> Areas() {
         std::vector<Area> out;
@@ -85,10 +87,10 @@ const std::vector<FastEchoArea> kAreas = {
     {"NOPATH", "", "An area without a path"},
 };
 
-FastEchoSpec WithAreas(std::vector<FastEchoArea> areas) {
-    FastEchoSpec spec;
-    spec.areas = std::move(areas);
-    return spec;
+FastEchoLayout WithAreas(std::vector<FastEchoArea> areas) {
+    FastEchoLayout layout;
+    layout.areas = std::move(areas);
+    return layout;
 }
 
 std::vector<Area> Expected(const std::vector<FastEchoArea>& areas) {
@@ -123,12 +125,12 @@ TEST_F(TossersetupPlugin, ReadsEveryAreaBehindNodesAndExtension) {
     } layouts[] = {{0, 0, 0}, {3, 17, 0}, {0, 500, 1}, {12, 0, 7777}, {5, 258, 3333}};
     for (const Layout& l : layouts) {
         SCOPED_TRACE(testing::Message() << l.nodes << "x" << l.nodeSize << "+" << l.extension);
-        FastEchoSpec spec;
-        spec.areas = kAreas;
-        spec.nodeCount = l.nodes;
-        spec.nodeRecordSize = l.nodeSize;
-        spec.extensionSize = l.extension;
-        Load(spec);
+        FastEchoLayout layout;
+        layout.areas = kAreas;
+        layout.nodeCount = l.nodes;
+        layout.nodeRecordSize = l.nodeSize;
+        layout.extensionSize = l.extension;
+        Load(layout);
         EXPECT_EQ(Areas(), Expected(kAreas));
         Done();
     }
@@ -176,7 +178,7 @@ TEST_F(TossersetupPlugin, NoAreasWithoutAFullHeader) {
         EchoInfo e{};
         EXPECT_EQ(Info(0, &e), 0);
     }
-    Load(FastEchoSpec{});
+    Load(FastEchoLayout{});
     EXPECT_EQ(Count(), 0);
 }
 
@@ -201,7 +203,7 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
     } cases[] = {
         {"HugeAreaCount",
          [] {
-             FastEchoSpec s = WithAreas(kAreas);
+             FastEchoLayout s = WithAreas(kAreas);
              s.areaCountOverride = 65535;
              return korvina::fixtures::BuildFastEchoConfig(s);
          },
@@ -215,7 +217,7 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
          65535, Expected(kAreas)},
         {"NodesReachingPastTheEnd",
          [] {
-             FastEchoSpec s = WithAreas(kAreas);
+             FastEchoLayout s = WithAreas(kAreas);
              s.nodeCountOverride = 65535;
              s.nodeRecordSize = 1;  // one byte of nodes written, 65535 promised
              s.nodeCount = 1;
@@ -241,7 +243,8 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
          {Expected(kAreas)[0], {"SU.GENERAL", "/srv", ""}, {"", "", ""}}},
         {"SmallerRecordSizeStillTakenAt190",
          [] {
-             FastEchoSpec s = WithAreas({{"A", "pa", "da"}, {"B", "pb", "db"}, {"C", "pc", "dc"}});
+             FastEchoLayout s =
+                 WithAreas({{"A", "pa", "da"}, {"B", "pb", "db"}, {"C", "pc", "dc"}});
              s.areaRecordSize = 100;  // table of 300 bytes; record 1 at 190 is partly there
              return korvina::fixtures::BuildFastEchoConfig(s);
          },
@@ -265,10 +268,10 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
 }
 
 TEST_F(TossersetupPlugin, NeverWritesTheConfiguration) {
-    FastEchoSpec spec = WithAreas(kAreas);
-    spec.nodeCount = 2;
-    spec.nodeRecordSize = 40;
-    Load(spec);
+    FastEchoLayout layout = WithAreas(kAreas);
+    layout.nodeCount = 2;
+    layout.nodeRecordSize = 40;
+    Load(layout);
     const auto before = dir_.Snapshot();
     EXPECT_EQ(Areas().size(), 4u);
     Done();
