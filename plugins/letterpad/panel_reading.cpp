@@ -10,9 +10,6 @@
 
 namespace korvina::letterpad {
 
-namespace {
-
-// The area's charset as its configuration gives it, found by the echo's name.
 std::string AreaConfigCharset(const HostServices& s, const std::string& area) {
     if (!s.HostGetAreaInfo || !s.HostGetEchoesNumber || !s.HostGetEchoInfo || area.empty())
         return {};
@@ -30,8 +27,6 @@ std::string AreaConfigCharset(const HostServices& s, const std::string& area) {
     }
     return {};
 }
-
-}  // namespace
 
 std::optional<Reading> ReadCurrentMessage(const HostServices& s) {
     if (!s.HostGetMessage)

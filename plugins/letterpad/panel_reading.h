@@ -21,6 +21,10 @@ struct Reading {
     CharsetChoice choice;
 };
 
+// The area's charset as its configuration gives it (AreaInfo), found by the
+// echo's name; empty when it names none.
+std::string AreaConfigCharset(const HostServices& services, const std::string& area);
+
 // Null when the host gives no current message.
 std::optional<Reading> ReadCurrentMessage(const HostServices& services);
 

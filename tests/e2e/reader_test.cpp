@@ -427,12 +427,17 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
     };
     // The panels add their entries as they are loaded, in list order.
     ASSERT_EQ(texts(plugins), (QStringList{"areapanel by Dravix", "Message viewer/editor",
-                                           "Message editor", "Navigation Bar"}));
+                                           "Message editor", "Message list", "Navigation Bar"}));
     QList<QAction*> popups = plugins->actions();
     EXPECT_EQ(texts(popups[0]->menu()), (QStringList{"&About", "-", "&Config"}));
     EXPECT_EQ(texts(popups[1]->menu()), (QStringList{"Config", "Charset of this message"}));
     EXPECT_EQ(texts(popups[2]->menu()),
               (QStringList{"New message\tIns", "Reply\tR", "Reply by netmail\tN"}));
+    EXPECT_EQ(
+        texts(popups[3]->menu()),
+        (QStringList{"&Messages of this area\tL", "&Threads of this area", "&Search...\tCtrl+F",
+                     "Next &unread\tU", "-", "&Node look-up...\tCtrl+N"}));
+    popups.removeAt(2);
     popups.removeAt(2);
     ASSERT_EQ(texts(popups[2]->menu()), (QStringList{"Config", "&Show the bar"}));
 
@@ -445,7 +450,7 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
         always->click();
         return int(QDialog::Accepted);
     };
-    popups[2]->menu()->actions()[0]->trigger();
+    popups[3]->menu()->actions()[0]->trigger();
     EXPECT_EQ(dialogs_, QStringList{"Stepper Configuration"});
     EXPECT_EQ(VisibleWindows(), kListAndBar);
     EXPECT_TRUE(list_->isVisible());

@@ -1,0 +1,144 @@
+#include "plugins/msglist/message_source.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/qt/ui.h"
+#include "platform/strings.h"
+#include "plugins/ftninfo/kludges.h"
+#include "plugins/letterpad/charset.h"
+#include "plugins/letterpad/message_header.h"
+#include "plugins/letterpad/panel_reading.h"
+#include "plugins/letterpad/panel_settings.h"
+
+namespace korvina::msglist {
+
+AreaReader::AreaReader(const HostServices& s) : s_(s) {
+    const char* echo = s.HostGetCurrentEcho ? s.HostGetCurrentEcho() : nullptr;
+    area_ = echo ? echo : "";
+    count_ = s.HostGetTotalMessageNumber ? s.HostGetTotalMessageNumber(nullptr) : 0;
+    if (count_ < 0)
+        count_ = 0;
+    // Unread is what lies after the highest message read, wherever the
+    // reader stands now.
+    const int unread = s.HostGetUnreadMessageNumber ? s.HostGetUnreadMessageNumber(nullptr) : -1;
+    if (unread >= 0)
+        lastRead_ = std::max(0, count_ - unread);
+    else
+        lastRead_ = s.HostGetCurrentMessageNumber ? s.HostGetCurrentMessageNumber(nullptr) : 0;
+    if (const char* user = s.HostGetUserName ? s.HostGetUserName() : nullptr)
+        userName_ = user;
+    for (int i = 0; s.HostGetAka && i < 64; ++i) {
+        const char* aka = s.HostGetAka(i);
+        if (!aka)
+            break;
+        akas_.emplace_back(aka);
+    }
+    using letterpad::ReadPanelSetting;
+    areaSetting_ = area_.empty() ? "" : ReadPanelSetting(s, letterpad::AreaCharsetKey(area_));
+    areaConfig_ = letterpad::AreaConfigCharset(s, area_);
+    userDefault_ = ReadPanelSetting(s, "charset", platform::OemCodePage());
+}
+
+QString AreaReader::Decode(const std::string& bytes, const std::string& iconvName) const {
+    return QString::fromStdString(letterpad::DecodeToUtf8(bytes, iconvName));
+}
+
+std::optional<FullMessage> AreaReader::ReadRecord(int position, bool withText, bool decode) const {
+    if (!s_.HostGetMessage)
+        return std::nullopt;
+    const MessageRecord* p = s_.HostGetMessage(position, withText ? 1 : 0);
+    if (!p)
+        return std::nullopt;
+    // The record belongs to the base until the next call into it.
+    MessageRecord record;
+    std::memcpy(&record, p, sizeof record);
+    FullMessage m;
+    if (withText && p->text)
+        m.text = p->text;
+    record.text = nullptr;
+
+    MessageInfo info{};
+    bool haveInfo = false;
+    if (s_.HostGetMessageInfo) {
+        info.size = sizeof info;
+        haveInfo = s_.HostGetMessageInfo(position, &info) != 0 &&
+                   info.size >= offsetof(MessageInfo, msgid);
+    }
+    const bool infoTexts = haveInfo && info.size >= sizeof info;
+
+    m.row.position = position;
+    m.row.number = haveInfo ? info.number : position;
+    m.row.deleted = haveInfo && (info.attributes & KORVINA_MSG_DELETED) != 0;
+    m.row.unread = position > lastRead_;
+    m.row.areaBytes = area_;
+    m.row.area = platform::FromAnsi(area_);
+    m.thread.position = position;
+    m.thread.replyTo = haveInfo ? info.replyTo : 0;
+    m.thread.subject = platform::FieldText(record.subject, sizeof record.subject);
+    if (infoTexts) {
+        m.thread.msgid = platform::FieldText(info.msgid, sizeof info.msgid);
+        m.thread.reply = platform::FieldText(info.reply, sizeof info.reply);
+    }
+    if (!decode)
+        return m;
+
+    letterpad::CharsetInputs in;
+    in.kludge = infoTexts ? std::string(platform::FieldText(info.charset, sizeof info.charset))
+                          : std::string();
+    if (in.kludge.empty() && !m.text.empty())
+        if (auto value = ftn::CharsetKludge(
+                [&m](std::string_view name) { return ftn::FindKludge(m.text, name); }))
+            in.kludge = std::string(*value);
+    in.areaSetting = areaSetting_;
+    in.areaConfig = areaConfig_;
+    in.userDefault = userDefault_;
+    m.iconvName = letterpad::ChooseCharset(in).iconvName;
+
+    auto field = [&](const char* bytes, size_t size) {
+        return Decode(std::string(platform::FieldText(bytes, size)), m.iconvName);
+    };
+    m.row.from = field(record.fromName, sizeof record.fromName);
+    m.row.to = field(record.toName, sizeof record.toName);
+    m.row.subject = field(record.subject, sizeof record.subject);
+    // As written: the list is for finding a message, the header tells the
+    // zone.
+    if (haveInfo && info.written != 0)
+        m.row.date = QDateTime::fromSecsSinceEpoch(info.written, QTimeZone::utc())
+                         .toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    m.row.toUser = letterpad::AddressedToUser(record, userName_, akas_);
+    return m;
+}
+
+std::optional<RowData> AreaReader::Row(int position) const {
+    auto m = ReadRecord(position, false, true);
+    if (!m)
+        return std::nullopt;
+    return std::move(m->row);
+}
+
+std::optional<FullMessage> AreaReader::Read(int position, bool withText) const {
+    return ReadRecord(position, withText, true);
+}
+
+std::optional<ThreadInput> AreaReader::ThreadFacts(int position) const {
+    auto m = ReadRecord(position, false, false);
+    if (!m || m->row.deleted)
+        return std::nullopt;
+    return std::move(m->thread);
+}
+
+Threads BuildThreads(const AreaReader& reader) {
+    std::vector<ThreadInput> facts;
+    facts.reserve(static_cast<size_t>(reader.Count()));
+    for (int p = 1; p <= reader.Count(); ++p) {
+        if (auto f = reader.ThreadFacts(p))
+            facts.push_back(std::move(*f));
+    }
+    return Threads(facts);
+}
+
+}  // namespace korvina::msglist

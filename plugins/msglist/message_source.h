@@ -1,0 +1,70 @@
+// Messages of the current area as the list and the search need them, read
+// through the host's services only: the record, MessageInfo where the base
+// has it, and the charset each message is read in (as the message view
+// chooses it, from the same settings).
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korvina/plugin.h"
+#include "plugins/msglist/threads.h"
+
+namespace korvina::msglist {
+
+struct RowData {
+    QString area;  // the echo's name (ANSI), for rows of a search over every area
+    std::string areaBytes;
+    int position = 0;
+    int number = 0;  // the base's own number
+    QString from, to, subject, date;
+    bool unread = false;
+    bool toUser = false;
+    bool deleted = false;
+};
+
+struct FullMessage {
+    RowData row;
+    ThreadInput thread;
+    std::string text;  // raw bytes of the body, kludges and all
+    std::string iconvName;
+};
+
+// Bound to the area that is current when it is made; it must be used only
+// while that area is still current.
+class AreaReader {
+  public:
+    explicit AreaReader(const HostServices& services);
+
+    const std::string& Area() const { return area_; }
+    int Count() const { return count_; }
+    int LastRead() const { return lastRead_; }
+
+    // Null when the base gives no such message.
+    std::optional<RowData> Row(int position) const;
+    std::optional<FullMessage> Read(int position, bool withText) const;
+    // The reply facts only (no text, no decoding), for building threads.
+    std::optional<ThreadInput> ThreadFacts(int position) const;
+
+    // Bytes of the message's charset as UTF-8.
+    QString Decode(const std::string& bytes, const std::string& iconvName) const;
+
+  private:
+    std::optional<FullMessage> ReadRecord(int position, bool withText, bool decode) const;
+
+    const HostServices& s_;
+    std::string area_;
+    int count_ = 0;
+    int lastRead_ = 0;
+    std::string userName_;
+    std::vector<std::string> akas_;
+    std::string areaSetting_, areaConfig_, userDefault_;
+};
+
+// The thread facts of every message of the current area.
+Threads BuildThreads(const AreaReader& reader);
+
+}  // namespace korvina::msglist
