@@ -1,12 +1,17 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/dospath.h"
 
@@ -69,9 +74,11 @@ std::optional<File> File::Open(std::string_view path, Mode mode, int* error) {
     struct stat st;
     const bool statted = ::fstat(fd, &st) == 0;
     if (!statted || !S_ISREG(st.st_mode)) {
+        const int why = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         if (error)
-            *error = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            *error = why;
         ::close(fd);
+        errno = why;
         return std::nullopt;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -186,22 +193,122 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path) {
     return data;
 }
 
-bool ReplaceFileAtomically(std::string_view path, std::string_view contents) {
+namespace {
+
+constexpr std::string_view kTempMark = ".korvina-tmp-";
+
+ReplacementStepHook g_stepHook = nullptr;
+thread_local int g_step = 0;
+
+void Step() {
+    if (g_stepHook != nullptr)
+        g_stepHook(g_step++);
+}
+
+// The directory part and the name part of a host path.
+std::pair<std::string, std::string> SplitHostPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+void SyncDirectory(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Some file systems cannot sync a directory; the rename is done either
+    // way, and only its durability across a power loss is at stake.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string ResolvedTarget(std::string_view path) {
     std::string target = HostPath(path);
     // Replace what a symbolic link points at, not the link.
     if (char* real = ::realpath(target.c_str(), nullptr)) {
         target = real;
         std::free(real);
     }
-    struct stat old;
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode))
-        return false;
+    return target;
+}
 
-    std::string temp = target + ".XXXXXX";
+void RemoveLeftovers(const std::string& target) {
+    const auto [dir, name] = SplitHostPath(target);
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    const std::string prefix = name + std::string(kTempMark);
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName.substr(0, prefix.size()) != prefix)
+            continue;
+        // "<pid>-XXXXXX" follows the mark; a name that does not parse so is
+        // not ours and stays.
+        const std::string rest(entryName.substr(prefix.size()));
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        if (pid <= 0 || end == rest.c_str() || *end != '-' || std::strlen(end + 1) != 6)
+            continue;
+        if (pid == static_cast<long>(::getpid()))
+            continue;  // maybe another thread of ours, still writing
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;  // its writer may still be at work
+        const std::string leftover = dir + "/" + std::string(entryName);
+        struct stat st;
+        if (::lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(leftover.c_str());
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
+void SetReplacementStepHookForTesting(ReplacementStepHook hook) {
+    g_stepHook = hook;
+}
+
+ReplacementFile::~ReplacementFile() {
+    Abandon();
+}
+
+bool ReplacementFile::Fail() {
+    if (error_ == 0)
+        error_ = errno != 0 ? errno : EIO;
+    return false;
+}
+
+void ReplacementFile::Abandon() {
+    const int saved = errno;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
+    errno = saved;
+}
+
+bool ReplacementFile::Begin(std::string_view path) {
+    Abandon();
+    error_ = 0;
+    g_step = 0;
+    target_ = ResolvedTarget(path);
+    struct stat old;
+    const bool existed = ::stat(target_.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) {
+        errno = EISDIR;
+        return Fail();
+    }
+    RemoveLeftovers(target_);
+    Step();
+    std::string temp = target_ + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return false;
+        return Fail();
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fd_ = fd;
+    temp_ = std::move(temp);
     mode_t mode;
     if (existed) {
         mode = old.st_mode & 07777;
@@ -210,16 +317,63 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view contents) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    ::fchmod(fd, mode);  // best effort: mkstemp's 0600 is safe, only less convenient
-    bool ok = Repeat(contents.size(), [&](size_t done, size_t left) {
-                  return ::write(fd, contents.data() + done, left);
-              }) == static_cast<int64_t>(contents.size());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    ::fchmod(fd_, mode);  // best effort: mkstemp's 0600 is safe, only less convenient
+    return true;
+}
+
+bool ReplacementFile::Write(const void* data, size_t n) {
+    if (fd_ < 0 || error_ != 0)
+        return Fail();
+    if (n == 0)
+        return true;
+    Step();
+    const auto* in = static_cast<const char*>(data);
+    if (Repeat(n, [&](size_t done, size_t left) { return ::write(fd_, in + done, left); }) !=
+        static_cast<int64_t>(n))
+        return Fail();
+    return true;
+}
+
+bool ReplacementFile::Commit() {
+    if (fd_ < 0 || error_ != 0) {
+        Fail();
+        Abandon();
+        return false;
+    }
+    Step();
+    bool ok = ::fsync(fd_) == 0 || Fail();
+    const int fd = fd_;
+    fd_ = -1;
+    ok = (::close(fd) == 0 || Fail()) && ok;
+    if (ok) {
+        Step();
+        ok = ::rename(temp_.c_str(), target_.c_str()) == 0 || Fail();
+    }
+    if (!ok) {
+        Abandon();
+        return false;
+    }
+    temp_.clear();
+    Step();
+    SyncDirectory(SplitHostPath(target_).first);
+    return true;
+}
+
+bool ReplaceFileAtomically(std::string_view path, std::string_view contents) {
+    ReplacementFile file;
+    if (file.Begin(path) && file.Write(contents.data(), contents.size()) && file.Commit())
+        return true;
+    errno = file.Error();
+    return false;
+}
+
+void RemoveLeftoverTemporaryFiles(std::string_view path) {
+    RemoveLeftovers(ResolvedTarget(path));
+}
+
+bool PathExists(std::string_view path) {
+    struct stat st;
+    return ::stat(HostPath(path).c_str(), &st) == 0;
 }
 
 bool RemoveFile(std::string_view path, int* error) {

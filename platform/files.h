@@ -67,9 +67,60 @@ class File {
 // The whole content of a regular file, or nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
 
-// Writes `contents` to a temporary file beside `path`, then renames it over
-// `path`, so that a crash leaves either the old file or the new one.
+// A new content for a file, written to a temporary file beside it and put in
+// its place by Commit: whatever fails or kills the writer on the way, the
+// file holds either its whole old content or the whole new one. The
+// temporary file is named "<name>.korvina-tmp-<pid>-XXXXXX", so that those
+// left behind by a killed writer are recognised and removed by the next
+// writer of the same file. On failure the system's error stays in Error().
+class ReplacementFile {
+  public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    // Removes the temporary file when Commit did not run or failed.
+    ~ReplacementFile();
+
+    // Starts a new content for `path` (a symbolic link's target is
+    // replaced, keeping the link). False when `path` exists but is no
+    // regular file, or no temporary file can be made beside it.
+    bool Begin(std::string_view path);
+    // Appends n bytes; false on any error, and every later step fails too.
+    bool Write(const void* data, size_t n);
+    // Syncs the new content, renames it over the file (with the old file's
+    // permissions), and syncs the directory. False when any step since
+    // Begin failed; the old file is then untouched.
+    bool Commit();
+    // The errno of the first step that failed, 0 when none did.
+    int Error() const { return error_; }
+
+  private:
+    bool Fail();
+    void Abandon();
+
+    int fd_ = -1;
+    int error_ = 0;
+    std::string target_;
+    std::string temp_;
+};
+
+// Writes `contents` through a ReplacementFile. False, with errno set to the
+// reason, when the file could not be replaced; the old content is then kept.
 bool ReplaceFileAtomically(std::string_view path, std::string_view contents);
+
+// Removes the temporary files that killed writers of `path` left beside it
+// (see ReplacementFile); those of running processes stay.
+void RemoveLeftoverTemporaryFiles(std::string_view path);
+
+// Test seam: when set, called before every step of a ReplacementFile (the
+// temporary file's creation, each write, the sync, the rename and the
+// directory's sync) with the step's number, counted from 0 for each
+// ReplacementFile. A test kills or fails the writer there.
+using ReplacementStepHook = void (*)(int step);
+void SetReplacementStepHookForTesting(ReplacementStepHook hook);
+
+// Whether anything is at `path` (a link is followed).
+bool PathExists(std::string_view path);
 
 // Whether `path` names a regular file (a link to one included).
 // Removes a file; on failure `error`, when given, receives the errno value.

@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/files.h"
@@ -144,8 +145,14 @@ void SetInLines(std::vector<Line>& lines, std::string_view section, std::string_
 bool WriteProfileStrings(std::string_view file, std::string_view section,
                          const std::vector<std::pair<std::string, std::string>>& entries) {
     std::vector<Line> lines;
-    if (const auto data = ReadWholeFile(file))
+    if (const auto data = ReadWholeFile(file)) {
         lines = SplitLines(*data);
+    } else if (const int why = errno; PathExists(file)) {
+        // A file that is there but cannot be read is never replaced: a new
+        // one would hold only these keys, and everything else would be lost.
+        errno = why != 0 ? why : EIO;
+        return false;
+    }
 
     std::string eol = "\n";
     for (const Line& line : lines) {

@@ -21,7 +21,9 @@ std::string ReadProfileString(std::string_view file, std::string_view section, s
 
 // Sets `key` in `section` of `file` to `value`, creating the file, section or
 // key as needed. Line breaks in `value` become blanks, so a value can never
-// add lines of its own. False when the file cannot be written.
+// add lines of its own. False, with errno set to the reason, when the file
+// cannot be written, and also when it exists but cannot be read: such a file
+// is never replaced.
 bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
                         std::string_view value);
 

@@ -1,6 +1,7 @@
 #include "host/core/settings.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -173,14 +174,55 @@ bool WritePluginSetting(const char* section, const char* key, const char* value)
                                         value != nullptr ? value : "");
 }
 
-bool WriteSetting(const char* key, const char* value) {
-    if (key == nullptr || SettingsPath().empty())
-        return false;
-    return platform::WriteProfileString(SettingsPath(), kSection, key,
-                                        value != nullptr ? value : "");
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The entries of the open batch, or null when none is open.
+std::optional<Entries>& Batch() {
+    static std::optional<Entries> batch;
+    return batch;
 }
 
-bool WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries) {
+}  // namespace
+
+SettingsBatch::SettingsBatch() {
+    Batch().emplace();
+}
+
+SettingsBatch::~SettingsBatch() {
+    Batch().reset();
+}
+
+bool SettingsBatch::Commit() {
+    if (!Batch() || Batch()->empty())
+        return true;
+    if (SettingsPath().empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (!platform::WriteProfileStrings(SettingsPath(), kSection, *Batch()))
+        return false;
+    Batch()->clear();
+    return true;
+}
+
+std::string SettingsWriteFailure(int error) {
+    return "The settings could not be saved to " + SettingsPath() + ": " +
+           std::strerror(error != 0 ? error : EIO) + ".";
+}
+
+bool WriteSetting(const char* key, const char* value) {
+    if (key == nullptr)
+        return false;
+    return WriteSettings({{key, value != nullptr ? value : ""}});
+}
+
+bool WriteSettings(const Entries& entries) {
+    if (Batch()) {
+        Batch()->insert(Batch()->end(), entries.begin(), entries.end());
+        return true;
+    }
     if (SettingsPath().empty())
         return false;
     return platform::WriteProfileStrings(SettingsPath(), kSection, entries);

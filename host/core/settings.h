@@ -58,11 +58,31 @@ const char* ReadSetting(const char* key, const char* fallback);
 
 // Writes `key` = `value` in section "korvina", creating file, section and key
 // as needed and keeping every other line. False when the file cannot be
-// written (no caller is required to look).
+// written, with errno set to the reason (see SettingsWriteFailure); a
+// settings file that exists but cannot be read is never replaced.
 bool WriteSetting(const char* key, const char* value);
 // Writes every key = value of `entries` in section "korvina" at once: the
 // file is replaced one time, not once for each key.
 bool WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// While a batch lives, WriteSetting and WriteSettings only collect their
+// entries (and report success); Commit writes them all with one replacement
+// of the file, so that a dialog's OK is one write, whole or not at all. A
+// batch dropped without Commit writes nothing. Batches do not nest.
+class SettingsBatch {
+  public:
+    SettingsBatch();
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+    // Writes what was collected; true when nothing was. On failure the
+    // entries are kept, so that Commit can be tried again.
+    bool Commit();
+};
+
+// What the user is told when a write of the settings failed with `error`
+// (an errno): which file, and why.
+std::string SettingsWriteFailure(int error);
 
 // Plug-in settings (HostGetSetting/HostWriteSetting): the same file, in a
 // section of the plug-in's own. A section is usable when it is not empty, is

@@ -110,35 +110,26 @@ size_t ListingTextBegin(const FtnAddress& address, const size_t (&textEnd)[kText
 }
 
 bool ListingFile::Open(std::string_view path) {
-    // An existing listing is overwritten in place and cut to length at the
-    // end, rather than truncated first: last week's listing is about as long
-    // as this week's, and freeing its blocks only to allocate them again
-    // costs as much time as writing the new one. The outcome on disk is the
-    // same.
-    file_ = platform::File::Open(path, platform::File::Mode::Overwrite);
-    written_ = 0;
-    failed_ = false;
-    return file_.has_value();
+    // The new listing goes to a file beside the old one and replaces it only
+    // once it is whole: a kill or a full disk leaves last week's listing.
+    file_.emplace();
+    failed_ = !file_->Begin(path);
+    return !failed_;
 }
 
 void ListingFile::Write(const char* data, size_t size) {
     if (!file_ || failed_ || size == 0)
         return;
-    if (file_->Write(data, size)) {
-        written_ += size;
-    } else {
+    if (!file_->Write(data, size))
         failed_ = true;
-    }
 }
 
 bool ListingFile::Finish() {
     if (!file_)
         return false;
-    if (!failed_ && !file_->Truncate(static_cast<int64_t>(written_)))
+    if (!failed_ && !file_->Commit())
         failed_ = true;
-    if (!file_->Close())
-        failed_ = true;
-    file_.reset();
+    file_.reset();  // removes what a failed write left
     return !failed_;
 }
 

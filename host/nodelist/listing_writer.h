@@ -29,20 +29,20 @@ size_t FormatListingLine(char* out, const FtnAddress& address, std::string_view 
 // Where text i begins in a line made by FormatListingLine.
 size_t ListingTextBegin(const FtnAddress& address, const size_t (&textEnd)[kTextFields], size_t i);
 
-// The listing file being written.
+// The listing file being written: a new file beside the old listing, put in
+// its place by Finish, so that the old listing survives every failure.
 class ListingFile {
   public:
-    // Opens `path` (as the system spells it) for a new listing. False when it
-    // cannot be created, or is not a regular file.
+    // Starts a new listing for `path` (as the system spells it). False when
+    // no file can be made beside it, or `path` is not a regular file.
     bool Open(std::string_view path);
     void Write(const char* data, size_t size);
-    // Cuts the file to what was written and closes it. False when any step
-    // since Open failed.
+    // Puts the new listing in place of the old one. False, with the old one
+    // kept, when any step since Open failed.
     bool Finish();
 
   private:
-    std::optional<platform::File> file_;
-    uint64_t written_ = 0;
+    std::optional<platform::ReplacementFile> file_;
     bool failed_ = false;
 };
 

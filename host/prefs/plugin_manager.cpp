@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 
 #include "host/core/plugin_host.h"
 #include "host/core/settings.h"
@@ -16,6 +18,7 @@
 #include "host/prefs/texts.h"
 #include "platform/dirsearch.h"
 #include "platform/files.h"
+#include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/ui.h"
 
@@ -292,6 +295,13 @@ void CPluginManagerDlg::OnOK() {
     names_.clear();
     for (int row = 0; row < active_->count(); ++row)
         names_.push_back(ItemText(*active_, row));
+    if (changed_ && !WritePluginList(PluginListPath(), names_)) {
+        // The dialog stays as the user left it, to try again or to cancel.
+        const std::string text = "The plug-in list could not be saved to " + PluginListPath() +
+                                 ": " + std::strerror(errno != 0 ? errno : EIO) + ".";
+        platform::MessageBox(this, text, kHostTitle, platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
     if (configured_)
         host_.Refresh(KORVINA_REFRESH_ALL);
     done(changed_ ? QDialog::Accepted : QDialog::Rejected);
@@ -326,23 +336,17 @@ bool WritePluginList(const std::string& path, const std::vector<std::string>& na
 
 void RunPluginManagerCommand(QWidget* parent, PluginHost& host, const PluginReloadSteps& steps) {
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    std::vector<std::string> names;
     bool accepted = false;
     {
         CPluginManagerDlg dialog(host, parent);
         accepted = dialog.DoModal() == QDialog::Accepted;
-        if (accepted)
-            names = dialog.NameList();
     }
     if (!accepted) {
         if (focus)
             focus->setFocus();
         return;
     }
-    // A list file that cannot be replaced keeps its old content; the reload
-    // below then simply reads that again.
-    const std::string listFile = PluginListPath();
-    WritePluginList(listFile, names);
+    // The dialog's OK has written the list the reload below reads.
     host.Unload();
     if (steps.resetPluginMenu)
         steps.resetPluginMenu();

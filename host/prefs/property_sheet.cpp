@@ -3,7 +3,12 @@
 #include <QDialogButtonBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <string>
 
+#include "host/core/settings.h"
+#include "host/prefs/texts.h"
+#include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
 
 namespace korvina::prefs {
@@ -58,9 +63,19 @@ int CPropertySheet::DoModal() {
 }
 
 void CPropertySheet::accept() {
+    // Every page's settings go to the file in one replacement: a kill in
+    // between can never leave one page's new values with another's old.
+    SettingsBatch batch;
     for (CPropertyPage* page : pages_) {
         if (page->initialised_)
             page->OnOK();
+    }
+    if (!batch.Commit()) {
+        // The sheet stays open with everything the user typed, to try again
+        // or to cancel.
+        const std::string text = SettingsWriteFailure(errno);
+        platform::MessageBox(this, text, kHostTitle, platform::MB_OK | platform::MB_ICONERROR);
+        return;
     }
     QDialog::accept();
 }

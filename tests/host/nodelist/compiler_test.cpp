@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "host/nodelist/nodelist_compiler.h"
 #include "nodelist_test_env.h"
+#include "platform/files.h"
 #include "tests/support/nodelist_writer.h"
 
 namespace korvina {
@@ -330,6 +332,8 @@ TEST_F(Compiler, ListingThatCannotBeWrittenWholeIsReported) {
     rlimit small = saved;
     small.rlim_cur = 10000;
 
+    const std::string oldListing = L("2:5020/1.0", "Last week");
+    Write("nodelist.ndl", oldListing);
     NodelistCompiler compiler;
     compiler.BeginCompile();
     EXPECT_EQ(compiler.CompileFile(path), 1);
@@ -343,6 +347,62 @@ TEST_F(Compiler, ListingThatCannotBeWrittenWholeIsReported) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, "Unable to write f:\\nodelist.ndl");
     EXPECT_EQ(messages_[0].caption, "Error");
+    // The old listing survives, and nothing of the new one is left.
+    EXPECT_EQ(Listing(), oldListing);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+int g_killAt = -1;
+
+void KillAtStep(int step) {
+    if (step == g_killAt)
+        ::raise(SIGKILL);
+}
+
+// A writer killed at any step of writing the listing leaves the whole old
+// listing or the whole new one, never a mix.
+TEST_F(Compiler, AKilledWriterLeavesTheWholeOldOrNewListing) {
+    std::string input;
+    for (int i = 1; i <= 20000; ++i)
+        input += "," + std::to_string(i) + ",Some_Long_Station_Name,Some_Place,Name,-,300\n";
+    const std::string path = Write("a", input);
+    const std::string oldListing = L("2:5020/1.0", "Last week");
+    std::string newListing;
+    std::vector<std::string> killedAfterRename;  // what a kill left that is not the old listing
+    bool finished = false;
+    int step = 0;
+    for (; step < 200 && !finished; ++step) {
+        Write("nodelist.ndl", oldListing);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            NodelistCompiler compiler;
+            compiler.BeginCompile();
+            compiler.CompileFile(path);
+            g_killAt = step;
+            platform::SetReplacementStepHookForTesting(KillAtStep);
+            const int written = compiler.WriteListing();
+            ::_exit(written == 20000 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string now = Listing();
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            newListing = now;
+            finished = true;
+        } else {
+            if (now != oldListing)
+                killedAfterRename.push_back(now);
+        }
+    }
+    ASSERT_TRUE(finished);
+    for (const std::string& listing : killedAfterRename)
+        EXPECT_TRUE(listing == newListing) << "neither the old nor the new listing";
+    EXPECT_GT(step, 4) << "the listing was written in too few steps to test";
+    EXPECT_EQ(std::count(newListing.begin(), newListing.end(), '\n'), 20000);
 }
 
 TEST_F(Compiler, FiftyMegabyteLine) {

@@ -338,14 +338,15 @@ TEST_F(PluginManagerTest, UnusablePluginDirectories) {
     }
 }
 
-// The list file cannot be replaced: nothing is written anywhere, and the
-// reload runs on what is there.
+// The list file cannot be replaced: nothing is written anywhere, the user is
+// told which file and why, and the dialog stays with the user's choice, so
+// that nothing is reloaded until a write succeeds or the user cancels.
 TEST_F(PluginManagerTest, UnwritableListFile) {
     struct Case {
         const char* name;
         const char* listFile;
         std::function<bool(ScratchTree&)> make;  // false: cannot be set up here
-        bool oldListReadable;
+        const char* why;
     };
     const std::vector<Case> cases = {
         {"read-only directory", "locked/plugins.cfg",
@@ -355,19 +356,19 @@ TEST_F(PluginManagerTest, UnwritableListFile) {
              // Permissions do not hold back the superuser.
              return ::access(t.Path("locked").c_str(), W_OK) != 0;
          },
-         true},
+         "Permission denied"},
         {"directory in the way", "listdir",
          [](ScratchTree& t) {
              std::filesystem::create_directories(t.Path("listdir"));
              return true;
          },
-         false},
+         "Is a directory"},
         {"parent is a file", "flat/plugins.cfg",
          [](ScratchTree& t) {
              t.WriteFile("flat", "a file, not a directory\n");
              return true;
          },
-         false},
+         "Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,21 +380,19 @@ TEST_F(PluginManagerTest, UnwritableListFile) {
         host_.Load("plugins");
         TakeLog();
         const auto before = Snapshot();
+        MessageBoxLog boxes;
         RunCommand([](QDialog& d) {
             Click(d, "addAll");
             PressOk(d);
+            EXPECT_TRUE(d.result() != QDialog::Accepted) << "the dialog closed";
+            EXPECT_EQ(Available(d).count(), 0) << "the user's choice went";
+            PressCancel(d);
         });
         EXPECT_EQ(Snapshot(), before);
-        std::vector<std::string> expected;
-        if (c.oldListReadable)
-            expected.push_back("alpha Done");
-        expected.insert(expected.end(), {"step resetPluginMenu", "step resetStatusBar"});
-        if (c.oldListReadable)
-            expected.push_back("alpha Init");
-        expected.insert(expected.end(), {"step relayoutFrame", "step clientSize"});
-        if (c.oldListReadable)
-            expected.push_back("alpha OnSize 300 200");
-        EXPECT_EQ(TakeLog(), expected);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "The plug-in list could not be saved to " +
+                                             Path(c.listFile) + ": " + c.why + ".");
+        EXPECT_TRUE(TakeLog().empty());
         host_.Unload();
     }
 }

@@ -23,6 +23,7 @@
 #include "host/prefs/sorted_list.h"
 #include "host/prefs/texts.h"
 #include "platform/dospath.h"
+#include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
 #include "prefs_fixture.h"
@@ -430,17 +431,54 @@ TEST_F(PreferencesTest, TextsThatDoNotDecodeKeepTheirBytes) {
     EXPECT_EQ(std::string(ReadSetting("name", "")), name);
 }
 
+int g_replacements = 0;
+
+void CountReplacements(int step) {
+    if (step == 0)
+        ++g_replacements;
+}
+
+// One OK is one replacement of the settings file, whatever pages were open:
+// a kill can never leave the new name beside the old AKAs or keys.
+TEST_F(PreferencesTest, OkReplacesTheSettingsFileOnce) {
+    LoadUser("[korvina]\nname=Ivan\naka1=2:5020/1\n");
+    ActiveKeyMap() = KeyMap();
+    g_replacements = 0;
+    platform::SetReplacementStepHookForTesting(CountReplacements);
+    RunSheet([](QDialog& d) {
+        Control<QLineEdit>(Page(d, "personalInfo"), "name")->setText("Pyotr");
+        Tabs(d).setCurrentIndex(1);
+        QTest::keyClick(Control<CHotKeyCtrl>(Page(d, "keyboardMapping"), "keyMoveFirst"),
+                        Qt::Key_F2);
+        PressOk(d);
+    });
+    platform::SetReplacementStepHookForTesting(nullptr);
+    EXPECT_EQ(g_replacements, 1);
+    EXPECT_EQ(std::string(ReadSetting("name", "")), "Pyotr");
+    EXPECT_EQ(std::string(ReadSetting("aka1", "")), "2:5020/1");
+    EXPECT_EQ(std::string(ReadSetting("keyMoveFirst", "")), "F2");
+}
+
+// A settings file that cannot be replaced: the user is told which file and
+// why, and the sheet stays open with what was typed; the host has the new
+// values for this run.
 TEST_F(PreferencesTest, UnwritableSettingsFileStillUpdatesTheHost) {
     LoadUser("[korvina]\nname=Ivan\n");
     std::filesystem::create_directories(Path("settings-dir"));
     SetSettingsPathForTesting(Path("settings-dir"));
     const auto before = Snapshot();
+    MessageBoxLog boxes;
     RunSheet([](QDialog& d) {
         TypeAka(d, "2:5020/1");
         ClickPage(d, "personalInfo", "addAka");
         PressOk(d);
+        EXPECT_TRUE(d.isVisible() || d.result() != QDialog::Accepted) << "the sheet closed";
+        EXPECT_THAT(AkaItems(d), ElementsAre("2:5020/1"));
     });
     EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "The settings could not be saved to " + Path("settings-dir") + ": Is a directory.");
     EXPECT_EQ(host_.UserName(), "Ivan");
     EXPECT_THAT(host_.Akas(), ElementsAre("2:5020/1"));
 }
