@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -13,6 +14,7 @@ namespace korvina::fastecho {
 void FastEchoConfig::Clear() {
     loaded_ = false;
     areaCount_ = 0;
+    damage_.clear();
     table_.clear();
     table_.shrink_to_fit();
 }
@@ -57,9 +59,22 @@ bool FastEchoConfig::Load(std::string_view path) {
             file->ReadAt(static_cast<int64_t>(layout.tableAt), table_.data(), table_.size());
         table_.resize(got > 0 ? static_cast<size_t>(got) : 0);
     }
-    areaCount_ = layout.areaCount;
+    SetCount(layout.areaCount);
     loaded_ = true;
     return true;
+}
+
+void FastEchoConfig::SetCount(int headerCount) {
+    // A count beyond the records that the file holds is damage (two wrong
+    // bytes can promise 65,535 areas): only records that begin within the
+    // table are areas, and a record cut short gives what it has.
+    const uint64_t held = (table_.size() + kAreaStride - 1) / kAreaStride;
+    areaCount_ = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(headerCount), held));
+    damage_.clear();
+    if (areaCount_ < headerCount) {
+        damage_ = "the header lists " + std::to_string(headerCount) + " areas, the file holds " +
+                  std::to_string(areaCount_) + "; the rest is not listed";
+    }
 }
 
 bool FastEchoConfig::Parse(const uint8_t* data, size_t size) {
@@ -71,7 +86,7 @@ bool FastEchoConfig::Parse(const uint8_t* data, size_t size) {
         const uint8_t* from = data + layout.tableAt;
         table_.assign(from, from + layout.available);
     }
-    areaCount_ = layout.areaCount;
+    SetCount(layout.areaCount);
     loaded_ = true;
     return true;
 }

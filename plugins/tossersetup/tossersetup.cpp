@@ -2,6 +2,7 @@
 // configuration file, read once at Init. Every area is reported, whatever
 // its storage; the message bases decide which ones they can open.
 
+#include <cstdio>
 #include <cstring>
 
 #include "korvina/plugin.h"
@@ -23,7 +24,11 @@ KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
 KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     if (services)
         std::memcpy(&g_services, services, sizeof g_services);
-    g_config.Load("d:\\fido\\fe\\fastecho.cfg");
+    constexpr const char* kPath = "d:\\fido\\fe\\fastecho.cfg";
+    g_config.Load(kPath);
+    // Said once, at loading; the areas that are there are listed all the same.
+    if (!g_config.Damage().empty())
+        std::fprintf(stderr, "tossersetup: %s: %s\n", kPath, g_config.Damage().c_str());
     return 1;
 }
 

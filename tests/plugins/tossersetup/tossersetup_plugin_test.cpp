@@ -190,10 +190,10 @@ TEST_F(TossersetupPlugin, AConfigurationDirectoryIsNotAFile) {
     EXPECT_EQ(Count(), 0);
 }
 
-// Headers that promise more than the file holds: the count stays what the
-// header says, areas beyond the bytes present come out empty, and nothing
-// beyond the file is read or allocated (65535 records of 65535 bytes would
-// be 4 GiB).
+// Headers that promise more than the file holds: only the records that begin
+// within the file are areas (a record cut short gives what it has), and
+// nothing beyond the file is read or allocated (65535 records of 65535 bytes
+// would be 4 GiB).
 TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
     struct Case {
         const char* name;
@@ -207,14 +207,14 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
              s.areaCountOverride = 65535;
              return korvina::fixtures::BuildFastEchoConfig(s);
          },
-         65535, Expected(kAreas)},
+         4, Expected(kAreas)},
         {"HugeAreaRecordSize",
          [] {
              auto b = korvina::fixtures::BuildFastEchoConfig(WithAreas(kAreas));
              b = edit::SetU16(b, korvina::fixtures::kFastEchoAreaCountOffset, 65535);
              return edit::SetU16(b, korvina::fixtures::kFastEchoAreaRecordSizeOffset, 65535);
          },
-         65535, Expected(kAreas)},
+         4, Expected(kAreas)},
         {"NodesReachingPastTheEnd",
          [] {
              FastEchoLayout s = WithAreas(kAreas);
@@ -223,8 +223,8 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
              s.nodeCount = 1;
              return korvina::fixtures::BuildFastEchoConfig(s);
          },
-         4,
-         {{"", "", ""}, {"", "", ""}}},
+         0,
+         {}},
         {"ExtensionAndNodesOverflow32Bits",
          [] {
              auto b = korvina::fixtures::BuildFastEchoConfig(WithAreas(kAreas));
@@ -232,15 +232,15 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
              b = edit::SetU16(b, korvina::fixtures::kFastEchoNodeCountOffset, 65535);
              return edit::SetU16(b, korvina::fixtures::kFastEchoNodeRecordSizeOffset, 65535);
          },
-         4,
-         {{"", "", ""}}},
+         0,
+         {}},
         {"TableCutInsideTheSecondPath",
          [] {
              auto b = korvina::fixtures::BuildFastEchoConfig(WithAreas(kAreas));
              return edit::Cut(b, korvina::fixtures::kFastEchoHeaderSize + 190 + 82 + 4);
          },
-         4,
-         {Expected(kAreas)[0], {"SU.GENERAL", "/srv", ""}, {"", "", ""}}},
+         2,
+         {Expected(kAreas)[0], {"SU.GENERAL", "/srv", ""}}},
         {"SmallerRecordSizeStillTakenAt190",
          [] {
              FastEchoLayout s =
@@ -248,8 +248,8 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
              s.areaRecordSize = 100;  // table of 300 bytes; record 1 at 190 is partly there
              return korvina::fixtures::BuildFastEchoConfig(s);
          },
-         3,
-         {{"A", "pa", ""}, {"", "", ""}, {"", "", ""}}},
+         2,
+         {{"A", "pa", ""}, {"", "", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,9 +262,28 @@ TEST_F(TossersetupPlugin, HeaderPromisingMoreThanTheFileHolds) {
             EXPECT_EQ((Area{e.name, e.path, e.description}), c.first[i]) << i;
         }
         EchoInfo last{};
-        EXPECT_EQ(Info(c.count - 1, &last), 1);
+        EXPECT_EQ(Info(c.count - 1, &last), c.count > 0 ? 1 : 0);
+        EXPECT_EQ(Info(c.count, &last), 0);
         Done();
     }
+}
+
+// Two damaged bytes that make the count 65,535: the areas that are there
+// are listed, and the damage is said once, not once for each question.
+TEST_F(TossersetupPlugin, ACountBeyondTheRecordsIsDamageSaidOnce) {
+    FastEchoLayout layout = WithAreas(kAreas);
+    layout.areaCountOverride = 65535;
+    ::testing::internal::CaptureStderr();
+    Load(layout);
+    const std::vector<Area> areas = Areas();
+    for (int i = 0; i < 100; ++i)
+        Count();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(areas, Expected(kAreas));
+    EXPECT_EQ(said,
+              "tossersetup: d:\\fido\\fe\\fastecho.cfg: the header lists 65535 areas, the file "
+              "holds 4; the rest is not listed\n");
+    Done();
 }
 
 TEST_F(TossersetupPlugin, NeverWritesTheConfiguration) {
