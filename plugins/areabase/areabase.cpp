@@ -10,8 +10,8 @@
 #include <string>
 
 #include "korvina/plugin.h"
-#include "platform/messagebox.h"
 #include "plugins/areabase/jam_base_cache.h"
+#include "plugins/ftninfo/not_deleted.h"
 
 using korvina::jam::CJamBaseCache;
 using korvina::jam::DeleteResult;
@@ -130,12 +130,8 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseDeleteMessage(int number) {
     const DeleteResult result = base->Delete(position);
     if (result == DeleteResult::Deleted)
         return 1;
-    if (result != DeleteResult::NoMessage) {
-        const std::string text =
-            "The message was not deleted: " + std::string(WhyNotDeleted(result));
-        korvina::platform::MessageBox(g_services.hwndMain, text, "Delete Message",
-                                      korvina::platform::MB_OK | korvina::platform::MB_ICONERROR);
-    }
+    if (result != DeleteResult::NoMessage)
+        korvina::ftn::ReportNotDeleted(g_services.hwndMain, WhyNotDeleted(result));
     return 0;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/messagebox.h"
+#include "plugins/ftninfo/not_deleted.h"
 #include "plugins/postbox/msg_info.h"
 #include "plugins/postbox/netmail_area.h"
 
@@ -100,12 +100,8 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseDeleteMessage(int number) {
     const DeleteResult result = g_area->Delete(position);
     if (result == DeleteResult::Deleted)
         return 1;
-    if (result != DeleteResult::NoMessage) {
-        const std::string text =
-            "The message was not deleted: " + std::string(WhyNotDeleted(result));
-        korvina::platform::MessageBox(g_services.hwndMain, text, "Delete Message",
-                                      korvina::platform::MB_OK | korvina::platform::MB_ICONERROR);
-    }
+    if (result != DeleteResult::NoMessage)
+        korvina::ftn::ReportNotDeleted(g_services.hwndMain, WhyNotDeleted(result));
     return 0;
 }
 

@@ -295,12 +295,7 @@ class CrashmailTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (host_)
-            host_->Unload();
-        korvina::SetCurrentHost(nullptr);
-        host_.reset();
-        if (!oldCwd_.empty())
-            korvina::platform::SetCurrentDirectory(oldCwd_);
+        UnloadHost();
         ::unsetenv("KORVINA_DRIVE_D");
     }
 
