@@ -226,7 +226,7 @@ void GoBack() {
     const std::string echo = st.returnEcho;
     st.returnEcho.clear();
     if (s.HostSetCurrentEcho && s.HostSetCurrentEcho(echo.c_str()) != 0 && s.HostMove)
-        s.HostMove(st.returnPosition, 0);
+        s.HostMove(st.returnPosition, KORVINA_MOVE_TO);
 }
 
 void CloseEditor() {

@@ -450,7 +450,7 @@ TEST_F(ReaderTest, ThePluginsMenuReachesEachPanelAndTheBarCanStayInSight) {
         always->click();
         return int(QDialog::Accepted);
     };
-    popups[3]->menu()->actions()[0]->trigger();
+    popups[2]->menu()->actions()[0]->trigger();
     EXPECT_EQ(dialogs_, QStringList{"Stepper Configuration"});
     EXPECT_EQ(VisibleWindows(), kListAndBar);
     EXPECT_TRUE(list_->isVisible());
