@@ -26,6 +26,7 @@
 #include "host/gui/plugin_view.h"
 #include "host/gui/resources.h"
 #include "tests/e2e/reader_fixture.h"
+#include "tests/plugins/areabase/foreign_lock.h"
 #include "tests/support/jam_writer.h"
 
 namespace korvina::e2e {
@@ -306,6 +307,29 @@ TEST_F(ReaderTest, WhereReadingStoppedIsKeptAcrossARestart) {
     EXPECT_EQ(ListRows()[0], (std::vector<QString>{"RU.KORVINA", "4", "0"}));
     EXPECT_EQ(TreeFiles().at(kEchoFiles[2]), fixtures::JamLastReadRecord({"Pavel Kelmo", 1, 4}));
     EXPECT_TRUE(boxes_.empty());
+}
+
+// While the tosser holds the base's lock, Delete says why it did not delete,
+// and the message, the count and every byte of the base stay as they were.
+TEST_F(ReaderTest, ADeletionTheBaseCannotDoSaysWhyAndChangesNothing) {
+    Start();
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Shown(), EchoMessages()[2]);
+    const Files before = TreeFiles();
+    answer_ = platform::IDYES;
+    {
+        testing::ForeignLock tosser(dir_ + "/d/" + kEchoFiles[1]);
+        ASSERT_TRUE(tosser.locked());
+        Press(Qt::Key_Delete);
+    }
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, "Are you sure?");
+    EXPECT_EQ(boxes_[1].caption, "Delete Message");
+    EXPECT_EQ(boxes_[1].text.rfind("The message was not deleted: ", 0), 0u) << boxes_[1].text;
+    EXPECT_NE(boxes_[1].text.find("locked"), std::string::npos) << boxes_[1].text;
+    EXPECT_EQ(Shown(), EchoMessages()[2]);
+    EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 4);
+    EXPECT_EQ(Changed(before, TreeFiles()), std::vector<std::string>{});
 }
 
 TEST_F(ReaderTest, AnEmptyEchoShowsNoMessageAndAMissingBaseCannotBeEntered) {
