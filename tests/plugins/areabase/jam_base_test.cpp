@@ -16,6 +16,7 @@
 #include "platform/bytes.h"
 #include "platform/dospath.h"
 #include "platform/strings.h"
+#include "plugins/areabase/jam_crc.h"
 #include "tests/plugins/areabase/foreign_lock.h"
 #include "tests/support/jam_writer.h"
 #include "tests/support/scoped.h"
@@ -282,6 +283,17 @@ TEST_F(JamBaseTest, SetPositionAcceptsOnlyExistingMessages) {
     EXPECT_EQ(base_.SetPosition(3), 3);
     EXPECT_EQ(base_.CurrentPosition(), 3u);
     EXPECT_EQ(base_.ReadMessage(0, false).get() != nullptr, true);
+}
+
+// The CRC that finds a user's record, against JAM's own example (the NOT of
+// the common CRC-32 of "all"), in any letter case, and against the test's
+// own bit-by-bit rendering of the rule.
+TEST(JamCrcTest, IsTheCrcOfJam) {
+    EXPECT_EQ(JamCrc("All"), 0xC4E78E22u);
+    EXPECT_EQ(JamCrc("aLL"), 0xC4E78E22u);
+    EXPECT_EQ(JamCrc(""), 0xFFFFFFFFu);
+    for (const char* name : {"Fred Sample", "Pavel Kelmo", "\x8F\xA0\xA2\xA5\xAB"})
+        EXPECT_EQ(JamCrc(name), fixtures::JamCrc(name)) << name;
 }
 
 // The reader's user: every last-read record below is made for this name by
