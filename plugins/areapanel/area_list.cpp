@@ -4,8 +4,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/qt/ui.h"
@@ -106,6 +108,7 @@ void CAreaListCtrl::Fill() {
         chosen = EchoName(*selected.first());
     clear();
     const int count = services_.HostGetEchoesNumber ? services_.HostGetEchoesNumber() : 0;
+    std::vector<QTreeWidgetItem*> items;
     for (int i = 0; i < count; ++i) {
         std::string name;
         if (services_.HostGetEchoInfoPtr) {
@@ -121,8 +124,17 @@ void CAreaListCtrl::Fill() {
         item->setText(kEchoColumn, QString::fromStdString(platform::AnsiToUtf8(name)));
         item->setData(kEchoColumn, kPassthroughRole, IsPassthrough(i));
         SetCounts(*item);
-        addTopLevelItem(item);
+        items.push_back(item);
     }
+    // The counts are known only once each row asked for them; rows refreshed
+    // later keep their place, so that the list does not move under the user.
+    if (unreadFirst_) {
+        std::stable_partition(items.begin(), items.end(), [](const QTreeWidgetItem* item) {
+            return item->text(kUnreadColumn).toInt() > 0;
+        });
+    }
+    for (QTreeWidgetItem* item : items)
+        addTopLevelItem(item);
     QTreeWidgetItem* select = topLevelItem(0);
     if (QTreeWidgetItem* row = Row(chosen))
         select = row;

@@ -16,8 +16,10 @@ class CAreaListCtrl : public QTreeWidget {
     CAreaListCtrl(const HostServices& services, QWidget* parent);
 
     // Rebuilds every row from the host; the row chosen before stays chosen,
-    // row 0 is chosen when it is gone or none was.
+    // row 0 is chosen when it is gone or none was. With areas with unread
+    // mail first, those rows come first, each group in the host's order.
     void Fill();
+    void SetUnreadFirst(bool first) { unreadFirst_ = first; }
     // Reads the counts of the echo's row anew (of the selected row when no
     // row has that name); other rows keep theirs.
     void RefreshRow(const QByteArray& name);
@@ -40,6 +42,7 @@ class CAreaListCtrl : public QTreeWidget {
     void SetEchoColumnWidth(int width);
 
     const HostServices& services_;
+    bool unreadFirst_ = false;
 };
 
 }  // namespace korvina::areapanel

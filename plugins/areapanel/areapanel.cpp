@@ -81,8 +81,38 @@ KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
     return kDescription;
 }
 
+namespace {
+
+// The one setting of the list, kept in the host's settings file.
+constexpr char kSection[] = "areapanel";
+constexpr char kUnreadFirstKey[] = "unreadFirst";
+
+bool HasSettings() {
+    return g_initialised && g_services.HostGetVersion &&
+           g_services.HostGetVersion() >= KORVINA_VERSION_1_2 && g_services.HostGetSetting &&
+           g_services.HostWriteSetting;
+}
+
+bool UnreadFirstSetting() {
+    if (!HasSettings())
+        return false;
+    const char* value = g_services.HostGetSetting(kSection, kUnreadFirstKey, "0");
+    return value && value[0] == '1';
+}
+
+}  // namespace
+
 KORVINA_EXPORT void KORVINA_CALL Config() {
-    korvina::areapanel::ShowConfigDialog(DialogParent());
+    bool unreadFirst = UnreadFirstSetting();
+    const bool before = unreadFirst;
+    if (!korvina::areapanel::ShowConfigDialog(DialogParent(), unreadFirst) || unreadFirst == before)
+        return;
+    if (HasSettings())
+        g_services.HostWriteSetting(kSection, kUnreadFirstKey, unreadFirst ? "1" : "0");
+    if (g_list) {
+        g_list->SetUnreadFirst(unreadFirst);
+        g_list->Fill();
+    }
 }
 
 KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
@@ -94,6 +124,10 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
 
     QWidget* client = korvina::platform::WidgetFromHandle(g_services.hwndClient);
     g_list = new CAreaListCtrl(g_services, client);
+    if (UnreadFirstSetting()) {
+        g_list->SetUnreadFirst(true);
+        g_list->Fill();
+    }
     g_list->setGeometry(0, 0, 10, 10);
     g_list->show();
     g_notice = new QLabel(client);

@@ -1,5 +1,6 @@
 #include "plugins/areapanel/areapanel_dialogs.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -50,21 +51,29 @@ void ShowAboutDialog(QWidget* parent) {
     platform::ExecModal(dialog);
 }
 
-void ShowConfigDialog(QWidget* parent) {
+bool ShowConfigDialog(QWidget* parent, bool& unreadFirst) {
     QDialog dialog(parent);
     PrepareDialog(dialog, "areapanelConfig", "Echo list", 187, 98);
-    auto* text =
-        new QLabel(QStringLiteral("The echo list has no settings of its own. It shows every "
-                                  "area of the tosser's configuration, with its total and "
-                                  "unread messages; Enter or a double click enters the "
-                                  "selected echo."),
-                   &dialog);
+    auto* text = new QLabel(QStringLiteral("The echo list shows every area of the tosser's "
+                                           "configuration, with its total and unread "
+                                           "messages; Enter or a double click enters the "
+                                           "selected echo."),
+                            &dialog);
     text->setObjectName(QStringLiteral("configText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    platform::PlaceInDialogUnits(text, platform::DialogUnits(dialog.font()), 7, 7, 173, 60);
-    AddButton(dialog, "okButton", "OK", 130, 77, true)->setDefault(true);
-    platform::ExecModal(dialog);
+    const platform::DialogUnits units(dialog.font());
+    platform::PlaceInDialogUnits(text, units, 7, 7, 173, 40);
+    auto* first = new QCheckBox(QStringLiteral("Areas with &unread mail first"), &dialog);
+    first->setObjectName(QStringLiteral("unreadFirstCheck"));
+    first->setChecked(unreadFirst);
+    platform::PlaceInDialogUnits(first, units, 7, 50, 173, 12);
+    AddButton(dialog, "okButton", "OK", 75, 77, true)->setDefault(true);
+    AddButton(dialog, "cancelButton", "Cancel", 130, 77, false);
+    if (platform::ExecModal(dialog) != QDialog::Accepted)
+        return false;
+    unreadFirst = first->isChecked();
+    return true;
 }
 
 }  // namespace korvina::areapanel

@@ -7,8 +7,9 @@ namespace korvina::areapanel {
 
 // "About": what the panel is for, with an OK button.
 void ShowAboutDialog(QWidget* parent);
-// "Echo list": the configuration dialog. The list keeps no settings of its
-// own, and the dialog says so and where its areas come from.
-void ShowConfigDialog(QWidget* parent);
+// "Echo list": the configuration dialog, with the one setting of the list:
+// areas with unread mail first. True when the user chose OK; `unreadFirst`
+// then holds the choice.
+bool ShowConfigDialog(QWidget* parent, bool& unreadFirst);
 
 }  // namespace korvina::areapanel

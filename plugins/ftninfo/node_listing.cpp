@@ -1,5 +1,10 @@
 #include "plugins/ftninfo/node_listing.h"
 
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "platform/dospath.h"
 #include "platform/files.h"
 #include "platform/line_reader.h"
 #include "plugins/ftninfo/ftn_address.h"
@@ -101,6 +106,37 @@ std::vector<const NodeEntry*> NodeListing::FindSysop(std::string_view part, size
             found.push_back(&e);
     }
     return found;
+}
+
+const NodeListing* SharedListing(std::string_view path) {
+    struct Cached {
+        std::string path;
+        off_t size = -1;
+        struct timespec time {};
+        std::unique_ptr<NodeListing> listing;
+    };
+    static Cached cached;
+    struct stat st {};
+    if (::stat(platform::HostPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        cached = Cached{};
+        return nullptr;
+    }
+    if (!cached.listing || cached.path != path || cached.size != st.st_size ||
+        cached.time.tv_sec != st.st_mtim.tv_sec || cached.time.tv_nsec != st.st_mtim.tv_nsec) {
+        auto listing = std::make_unique<NodeListing>();
+        if (!listing->Load(path)) {
+            cached = Cached{};
+            return nullptr;
+        }
+        cached = Cached{std::string(path), st.st_size, st.st_mtim, std::move(listing)};
+    }
+    return cached.listing.get();
+}
+
+std::string SystemAndPlace(const NodeEntry& e) {
+    if (e.place.empty())
+        return e.system;
+    return e.system.empty() ? e.place : e.system + ", " + e.place;
 }
 
 }  // namespace korvina::ftn

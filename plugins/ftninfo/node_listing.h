@@ -40,4 +40,11 @@ class NodeListing {
     std::vector<NodeEntry> entries_;
 };
 
+// The listing at `path`, read once and again only when the file changes
+// (its size or time); null when it cannot be read. Valid until the next call.
+const NodeListing* SharedListing(std::string_view path);
+
+// "System, Place": what a header shows beside an address.
+std::string SystemAndPlace(const NodeEntry& entry);
+
 }  // namespace korvina::ftn

@@ -21,6 +21,7 @@
 #include "platform/messagebox.h"
 #include "platform/qt/ui.h"
 #include "platform/vkeys.h"
+#include "plugins/ftninfo/next_unread.h"
 #include "plugins/letterpad/charset_dialog.h"
 #include "plugins/letterpad/config_dialog.h"
 #include "plugins/letterpad/fido_view.h"
@@ -137,10 +138,13 @@ void ShowCurrentMessage() {
     s.overrideCharset = reading->charsets.override;
     s.showing = true;
 
-    if (s.values[0])
+    if (s.values[0]) {
         s.values[0]->setText(h.from);
+        s.values[0]->setToolTip(h.fromSystem);
+    }
     if (s.values[1]) {
         s.values[1]->setText(h.to);
+        s.values[1]->setToolTip(h.toSystem);
         QFont font = s.values[1]->font();
         font.setBold(h.toUser);
         s.values[1]->setFont(font);
@@ -435,8 +439,18 @@ KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
             if (!s.view)
                 break;
             if (s.view->AtBottom()) {
-                if (s.services.HostMove)
-                    s.services.HostMove(0, KORVINA_MOVE_NEXT);
+                // On to the next message, and from the last one of the
+                // area to the first unread message of the next area that
+                // has any.
+                using korvina::ftn::NextUnreadResult;
+                if (s.services.HostMove && s.services.HostMove(0, KORVINA_MOVE_NEXT) < 0) {
+                    const korvina::ftn::NextUnread next =
+                        korvina::ftn::MoveToNextUnread(s.services);
+                    if (QStatusBar* bar = StatusBar();
+                        bar && next.result != NextUnreadResult::Moved)
+                        bar->showMessage(
+                            QString::fromStdString(korvina::ftn::DescribeNextUnread(next)));
+                }
             } else {
                 s.view->ScrollByKey(platform::VK_NEXT);
             }

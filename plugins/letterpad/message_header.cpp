@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <cstdio>
 
+#include "platform/qt/ui.h"
 #include "platform/strings.h"
 #include "plugins/letterpad/message_text.h"
 
@@ -113,6 +114,19 @@ HeaderTexts BuildHeader(const HeaderInput& in) {
              QString::fromStdString(FormatAddress(r.from));
     h.to = Decoded(r.toName, sizeof r.toName, in.charset) +
            QString::fromStdString(FormatAddress(r.to));
+    // The systems as the nodelist lists them; the listing is in the ANSI
+    // code page like every other text of the system.
+    auto system = [](const ftn::NodeEntry& e, QString& line, QString& full) {
+        line += QStringLiteral("  — ") + platform::FromAnsi(ftn::SystemAndPlace(e));
+        full = platform::FromAnsi(ftn::SystemAndPlace(e)) + QStringLiteral("\nSysop: ") +
+               platform::FromAnsi(e.sysop) + QStringLiteral("\nPhone: ") +
+               platform::FromAnsi(e.phone) + QStringLiteral("\nFlags: ") +
+               platform::FromAnsi(e.flags);
+    };
+    if (in.fromNode)
+        system(*in.fromNode, h.from, h.fromSystem);
+    if (in.toNode)
+        system(*in.toNode, h.to, h.toSystem);
     h.subject = Decoded(r.subject, sizeof r.subject, in.charset);
     h.toUser = AddressedToUser(r, in.userName, in.akas);
     if (h.toUser)

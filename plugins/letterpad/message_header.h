@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korvina/plugin.h"
+#include "plugins/ftninfo/node_listing.h"
 #include "plugins/letterpad/charset.h"
 
 namespace korvina::letterpad {
@@ -26,15 +27,18 @@ struct HeaderInput {
     std::string userName;
     std::vector<std::string> akas;
     CharsetChoice charset;
+    // For a netmail: the systems the listing gives for the two addresses.
+    std::optional<ftn::NodeEntry> fromNode, toNode;
 };
 
 struct HeaderTexts {
-    QString from, to, subject;  // name "  (address)"; the to line marked when it is for the user
-    QString fromDate, toDate;   // "written ...", "arrived ..."; empty when unknown
-    QString attributes;         // "Pvt Crash K/s"
-    QString position;           // "RU.TEST: 3 of 10"
-    QString charset;            // DescribeCharset
-    QString title, status;      // for the main window
+    QString from, to, subject;     // name "  (address)"; the to line marked when it is for the user
+    QString fromSystem, toSystem;  // the listing's system, place, sysop and phone; empty none
+    QString fromDate, toDate;      // "written ...", "arrived ..."; empty when unknown
+    QString attributes;            // "Pvt Crash K/s"
+    QString position;              // "RU.TEST: 3 of 10"
+    QString charset;               // DescribeCharset
+    QString title, status;         // for the main window
     bool toUser = false;
 };
 

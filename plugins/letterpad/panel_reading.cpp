@@ -10,9 +10,9 @@
 
 namespace korvina::letterpad {
 
-std::string AreaConfigCharset(const HostServices& s, const std::string& area) {
+std::optional<AreaInfo> AreaInfoOf(const HostServices& s, const std::string& area) {
     if (!s.HostGetAreaInfo || !s.HostGetEchoesNumber || !s.HostGetEchoInfo || area.empty())
-        return {};
+        return std::nullopt;
     const int n = s.HostGetEchoesNumber();
     for (int i = 0; i < n; ++i) {
         EchoInfo echo{};
@@ -22,10 +22,16 @@ std::string AreaConfigCharset(const HostServices& s, const std::string& area) {
         AreaInfo info{};
         info.size = sizeof info;
         if (s.HostGetAreaInfo(i, &info) == 0 || info.size < offsetof(AreaInfo, baseType))
-            return {};
-        return std::string(platform::FieldText(info.charset, sizeof info.charset));
+            return std::nullopt;
+        return info;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string AreaConfigCharset(const HostServices& s, const std::string& area) {
+    const std::optional<AreaInfo> info = AreaInfoOf(s, area);
+    return info ? std::string(platform::FieldText(info->charset, sizeof info->charset))
+                : std::string();
 }
 
 std::optional<Reading> ReadCurrentMessage(const HostServices& s) {
@@ -81,7 +87,19 @@ std::optional<Reading> ReadCurrentMessage(const HostServices& s) {
     r.charsets.kludge = kludge;
     r.charsets.override = ReadPanelSetting(s, r.overrideKey);
     r.charsets.areaSetting = in.area.empty() ? "" : ReadPanelSetting(s, AreaCharsetKey(in.area));
-    r.charsets.areaConfig = AreaConfigCharset(s, in.area);
+    const std::optional<AreaInfo> areaInfo = AreaInfoOf(s, in.area);
+    r.charsets.areaConfig =
+        areaInfo ? std::string(platform::FieldText(areaInfo->charset, sizeof areaInfo->charset))
+                 : std::string();
+    // A netmail's systems, as the compiled nodelist lists them.
+    if (areaInfo && areaInfo->kind == KORVINA_AREA_NETMAIL) {
+        if (const ftn::NodeListing* listing = ftn::SharedListing(kNodeListingPath)) {
+            if (const ftn::NodeEntry* e = listing->Find(in.record.from))
+                in.fromNode = *e;
+            if (const ftn::NodeEntry* e = listing->Find(in.record.to))
+                in.toNode = *e;
+        }
+    }
     r.charsets.userDefault = ReadPanelSetting(s, "charset", platform::OemCodePage());
     r.choice = ChooseCharset(r.charsets);
     in.charset = r.choice;

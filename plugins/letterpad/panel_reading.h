@@ -21,6 +21,11 @@ struct Reading {
     CharsetChoice choice;
 };
 
+// Where the nodelist compiler writes its listing.
+inline constexpr char kNodeListingPath[] = "f:\\nodelist.ndl";
+
+// The area's AreaInfo, found by the echo's name.
+std::optional<AreaInfo> AreaInfoOf(const HostServices& services, const std::string& area);
 // The area's charset as its configuration gives it (AreaInfo), found by the
 // echo's name; empty when it names none.
 std::string AreaConfigCharset(const HostServices& services, const std::string& area);

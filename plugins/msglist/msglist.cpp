@@ -15,6 +15,7 @@
 #include "plugins/ftninfo/ftn_address.h"
 #include "plugins/ftninfo/next_unread.h"
 #include "plugins/ftninfo/node_listing.h"
+#include "plugins/letterpad/panel_reading.h"
 #include "plugins/msglist/dialogs.h"
 #include "plugins/msglist/list_panel.h"
 
@@ -25,8 +26,6 @@ using korvina::msglist::ListPanel;
 namespace platform = korvina::platform;
 
 constexpr char kPopup[] = "Message list";
-// Where the nodelist compiler writes its listing.
-constexpr char kListingPath[] = "f:\\nodelist.ndl";
 
 struct State {
     HostServices services{};
@@ -98,7 +97,8 @@ void KORVINA_CALL LookUpNode() {
             }
         }
     }
-    korvina::msglist::NodeLookupDialog dialog(MainWindow(), kListingPath, start);
+    korvina::msglist::NodeLookupDialog dialog(MainWindow(), korvina::letterpad::kNodeListingPath,
+                                              start);
     platform::ExecModal(dialog);
 }
 

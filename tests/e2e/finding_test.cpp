@@ -243,6 +243,55 @@ TEST_F(FindingTest, NextUnreadGoesThroughTheAreasInListOrderAndSaysWhenNoneIsLef
     EXPECT_EQ(Status(), "No unread messages left.");
 }
 
+TEST_F(FindingTest, TheEchoListCanShowTheAreasWithUnreadMailFirstAndKeepsThatChoice) {
+    Start();
+    auto names = [&] {
+        QStringList out;
+        for (const Row& row : ListRows())
+            out << row[0];
+        return out;
+    };
+    ASSERT_EQ(names(), (QStringList{"RU.KORVINA", "SU.EMPTY", "MISSING.AREA", "NetMail"}));
+    onDialog_ = [](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>(QStringLiteral("unreadFirstCheck"))->setChecked(true);
+        dialog.accept();
+        return int(QDialog::Accepted);
+    };
+    QAction* config = nullptr;
+    for (QAction* popup : frame_->Client()->PluginsMenu()->actions())
+        if (popup->text() == "areapanel by Dravix")
+            config = popup->menu()->actions().back();
+    ASSERT_NE(config, nullptr);
+    config->trigger();
+    ASSERT_EQ(dialogs_, QStringList{"Echo list"});
+    EXPECT_EQ(names(), (QStringList{"RU.KORVINA", "NetMail", "SU.EMPTY", "MISSING.AREA"}));
+    EXPECT_NE(SettingsText().find("[areapanel]\nunreadFirst=1\n"), std::string::npos)
+        << SettingsText();
+    frame_.reset();
+    Start();
+    EXPECT_EQ(names(), (QStringList{"RU.KORVINA", "NetMail", "SU.EMPTY", "MISSING.AREA"}));
+}
+
+TEST_F(FindingTest, SpaceAtTheEndOfTheLastMessageReadsOnInTheNextAreaWithUnreadMail) {
+    Start();
+    Press(Qt::Key_Return);  // RU.KORVINA at 3
+    ASSERT_EQ(CurrentNumber(), 3);
+    Press(Qt::Key_Space);  // a short text: already at its end
+    EXPECT_EQ(CurrentNumber(), 4);
+    Press(Qt::Key_Space);  // a long one: a page down first
+    EXPECT_EQ(CurrentNumber(), 4);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(CurrentEcho(), "NetMail");
+    EXPECT_EQ(CurrentNumber(), 2);
+    EXPECT_EQ(Status(), "Next unread: NetMail");
+    Press(Qt::Key_Space);
+    EXPECT_EQ(CurrentNumber(), 3);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(CurrentNumber(), 3);
+    EXPECT_EQ(Status(), "No unread messages left.");
+}
+
 TEST_F(FindingTest, TheNodeLookUpFindsASystemByAddressAndBySysopName) {
     {
         std::ofstream listing(dir_ + "/f/nodelist.ndl", std::ios::binary);
@@ -281,6 +330,17 @@ TEST_F(FindingTest, TheNodeLookUpFindsASystemByAddressAndBySysopName) {
     EXPECT_EQ(seen[2], QStringList{});
     // Without a zone, as a netmail without INTL gives the address.
     EXPECT_EQ(seen[3], QStringList{"2:5020/77|Ivanov BBS|Tver|Sergey Ivanov"});
+
+    // A netmail's header names the systems the listing gives.
+    DoubleClickRow(3);
+    ASSERT_EQ(CurrentEcho(), "NetMail");
+    Press(Qt::Key_End, Qt::ControlModifier);  // from 2:5020/77 to the user's point
+    EXPECT_TRUE(values_[0]->text().endsWith(QString::fromUtf8("(2:5020/77.0)  — Ivanov BBS, Tver")))
+        << values_[0]->text().toStdString();
+    EXPECT_EQ(values_[0]->toolTip(),
+              "Ivanov BBS, Tver\nSysop: Sergey Ivanov\nPhone: "
+              "-Unpublished-\nFlags: MO");
+    EXPECT_EQ(values_[1]->toolTip(), "");  // the point is not listed
 }
 
 }  // namespace korvina::e2e

@@ -205,7 +205,8 @@ TEST_F(ReaderTest, ReadingAnEchoWithKeysAndTheNavigationBar) {
         Press(Qt::Key_Space);
     EXPECT_GT(pages, 0);
     EXPECT_EQ(ScrollPosition(), bottom);
-    Press(Qt::Key_Space);  // the last message: nothing follows
+    // Space at the end of the last message goes on to the next area with
+    // unread mail (finding_test.cpp), so it is not pressed here.
     EXPECT_EQ(CurrentNumber(), 4);
     Press(Qt::Key_Home);
 

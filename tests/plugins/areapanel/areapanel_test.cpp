@@ -332,9 +332,9 @@ TEST_F(AreaPanelTest, MenuHoldsAboutSeparatorAndConfig) {
               (std::vector<QString>{"Plugin for displaying areapanel, switching between echoes "
                                     "and show some information about messages number."}));
     EXPECT_EQ(answer.buttons[0], (std::vector<QString>{"OK"}));
-    EXPECT_EQ(answer.buttons[1], (std::vector<QString>{"OK"}));
+    EXPECT_EQ(answer.buttons[1], (std::vector<QString>{"OK", "Cancel"}));
     ASSERT_EQ(answer.labels[1].size(), 1u);
-    EXPECT_TRUE(answer.labels[1][0].startsWith("The echo list has no settings of its own."));
+    EXPECT_TRUE(answer.labels[1][0].startsWith("The echo list shows every area"));
     // Neither dialog touches the list.
     EXPECT_EQ(Rows().size(), 3u);
 }
