@@ -13,7 +13,7 @@
 namespace korvina {
 
 class PluginHost;
-struct PluginRecord;
+class PluginRecord;
 
 class PluginGroup {
   public:

@@ -19,7 +19,7 @@ class QPushButton;
 
 namespace korvina {
 class PluginHost;
-struct PluginRecord;
+class PluginRecord;
 }  // namespace korvina
 
 namespace korvina::prefs {
