@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/messagebox.h"
+#include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 
 namespace korvina::testing {
@@ -27,16 +29,17 @@ class NodelistTest : public ::testing::Test {
     void SetUp() override {
         dir_ = korvina::fixtures::MakeScratchDirectory("nodelist-");
         ASSERT_FALSE(dir_.empty());
-        ::setenv("KORVINA_DRIVE_F", dir_.c_str(), 1);
-        platform::SetMessageBoxHandler(
+        drive_.emplace("KORVINA_DRIVE_F", dir_.c_str());
+        boxes_.emplace(
+            platform::SetMessageBoxHandler,
             [this](void*, const std::string& text, const std::string& caption, unsigned type) {
                 messages_.push_back({text, caption, type});
                 return platform::IDOK;
             });
     }
     void TearDown() override {
-        platform::SetMessageBoxHandler({});
-        ::unsetenv("KORVINA_DRIVE_F");
+        boxes_.reset();
+        drive_.reset();
         std::error_code ignored;
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
@@ -64,6 +67,8 @@ class NodelistTest : public ::testing::Test {
 
     std::string dir_;
     std::vector<ShownMessage> messages_;
+    std::optional<korvina::fixtures::ScopedEnv> drive_;
+    std::optional<korvina::fixtures::ScopedHandler<platform::MessageBoxHandler>> boxes_;
 };
 
 }  // namespace korvina::testing

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/core/plugin_host.h"
@@ -16,6 +17,7 @@
 #include "platform/dospath.h"
 #include "tests/support/fastecho_writer.h"
 #include "tests/support/jam_writer.h"
+#include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -33,18 +35,15 @@ class AreabaseHostTest : public ::testing::Test {
         fs::create_symlink(TOSSERSETUP_DLL, dir_ / "run/plugins/tossersetup.dll");
         fs::create_symlink(AREABASE_DLL, dir_ / "run/plugins/areabase.dll");
         std::ofstream(dir_ / "run/plugins.cfg") << "TosserSetup.dll\nareabase.dll\n";
-        ::setenv("KORVINA_DRIVE_D", d_.c_str(), 1);
+        drive_.emplace("KORVINA_DRIVE_D", d_.c_str());
         korvina::SetSettingsPathForTesting(dir_ / "run/korvina.cfg");
-        oldCwd_ = korvina::platform::CurrentDirectory();
-        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(dir_ / "run"));
+        cwd_.emplace(dir_ / "run");
         // The plug-ins ask the host for the user's name.
         korvina::SetCurrentHost(&host_);
     }
     void TearDown() override {
         host_.Unload();
         korvina::SetCurrentHost(nullptr);
-        korvina::platform::SetCurrentDirectory(oldCwd_);
-        ::unsetenv("KORVINA_DRIVE_D");
     }
 
     static fx::JamBaseLayout Base(const std::string& tag, int count, uint32_t lastRead) {
@@ -60,7 +59,9 @@ class AreabaseHostTest : public ::testing::Test {
     }
 
     korvina::fixtures::ScratchDir dir_;
-    std::string d_, oldCwd_;
+    std::string d_;
+    std::optional<korvina::fixtures::ScopedEnv> drive_;
+    std::optional<korvina::fixtures::ScopedCurrentDirectory> cwd_;
     korvina::PluginHost host_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/dospath.h"
 #include "platform/files.h"
 #include "tests/support/msg_writer.h"
+#include "tests/support/scoped.h"
 
 namespace {
 
@@ -31,15 +33,14 @@ class PostboxHostTest : public ::testing::Test {
         fs::create_symlink(POSTBOX_DLL, root_ + "/plugins/postbox.dll");
         ASSERT_TRUE(fx::WriteBytes(root_ + "/plugins.cfg",
                                    Text("; netmail only\nPostSetup.dll\n\npostbox.dll\n")));
-        ASSERT_EQ(setenv("KORVINA_DRIVE_D", (root_ + "/drive_d").c_str(), 1), 0);
+        drive_.emplace("KORVINA_DRIVE_D", (root_ + "/drive_d").c_str());
         korvina::SetSettingsPathForTesting(root_ + "/korvina.cfg");
-        oldCwd_ = korvina::platform::CurrentDirectory();
-        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(root_));
+        cwd_.emplace(root_);
     }
     void TearDown() override {
         host_.Unload();
-        korvina::platform::SetCurrentDirectory(oldCwd_);
-        unsetenv("KORVINA_DRIVE_D");
+        cwd_.reset();
+        drive_.reset();
         fs::remove_all(root_);
     }
 
@@ -57,7 +58,9 @@ class PostboxHostTest : public ::testing::Test {
         return m;
     }
 
-    std::string root_, mail_, oldCwd_;
+    std::string root_, mail_;
+    std::optional<korvina::fixtures::ScopedEnv> drive_;
+    std::optional<korvina::fixtures::ScopedCurrentDirectory> cwd_;
     korvina::PluginHost host_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/library.h"
 #include "platform/strings.h"
 #include "tests/support/fastecho_writer.h"
+#include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -41,12 +43,9 @@ class TossersetupPlugin : public ::testing::Test {
         Info = reinterpret_cast<CfgGetEchoInfoProc>(lib_.Symbol("CfgGetEchoInfo"));
         ASSERT_TRUE(GetDescription && Init && Done && Count && Info);
         std::filesystem::create_directories(dir_ / "fido/fe");
-        ::setenv("KORVINA_DRIVE_D", dir_.path().c_str(), 1);
+        drive_.emplace("KORVINA_DRIVE_D", dir_.path().c_str());
     }
-    void TearDown() override {
-        Done();
-        ::unsetenv("KORVINA_DRIVE_D");
-    }
+    void TearDown() override { Done(); }
 
     // Writes the file and runs Init on it.
     void Load(const std::vector<uint8_t>& bytes) {
@@ -72,6 +71,7 @@ class TossersetupPlugin : public ::testing::Test {
     }
 
     korvina::fixtures::ScratchDir dir_;
+    std::optional<korvina::fixtures::ScopedEnv> drive_;
     platform::SharedLibrary lib_;
     GetDescriptionProc GetDescription;
     InitProc Init;
