@@ -95,6 +95,7 @@ void AreaConfigGroup::Clear() {
     PluginGroup::Clear();
     areas_.clear();
     origins_.clear();
+    names_.Clear();
 }
 
 void AreaConfigGroup::BuildAreaList() {
@@ -118,6 +119,7 @@ void AreaConfigGroup::BuildAreaList() {
             origins.push_back({i, j});
         }
     }
+    names_.Build(areas);
     areas_ = std::move(areas);
     origins_ = std::move(origins);
 }
@@ -183,27 +185,34 @@ int MessageBaseGroup::BaseFor(int areaIndex) const {
     return map_[static_cast<size_t>(areaIndex)];
 }
 
-int MessageBaseGroup::SelectEcho(const char* name, const std::vector<EchoInfo>& areas) {
+int MessageBaseGroup::ServedArea(std::string_view name, const AreaConfigGroup& list) const {
+    const std::vector<EchoInfo>& areas = list.Areas();
+    for (const int e : list.Names().Find(name)) {
+        if (static_cast<size_t>(e) >= areas.size())
+            continue;
+        const int m = BaseFor(e);
+        if (m < 0 || m >= Size() || Member(m).MsgBaseSetCurrentEcho == nullptr)
+            continue;
+        return e;
+    }
+    return -1;
+}
+
+int MessageBaseGroup::SelectEcho(const char* name, const AreaConfigGroup& list) {
     if (name == nullptr)
         return 1;
     const std::string wanted = name;  // the caller's text may live in a plug-in
-    for (size_t e = 0; e < areas.size(); ++e) {
-        EchoInfo copy = areas[e];
-        if (!platform::EqualsNoCase(EchoName(copy), wanted))
-            continue;
-        const int m = BaseFor(static_cast<int>(e));
-        if (m < 0 || m >= Size())
-            continue;
-        const auto select = Member(m).MsgBaseSetCurrentEcho;
-        if (select == nullptr)
-            continue;
-        const int r = select(&copy);
-        if (r != 0)
-            currentBase_ = m;
-        return r;
+    const int e = ServedArea(wanted, list);
+    if (e < 0) {
+        currentBase_ = -1;
+        return 0;
     }
-    currentBase_ = -1;
-    return 0;
+    EchoInfo copy = list.Areas()[static_cast<size_t>(e)];
+    const int m = BaseFor(e);
+    const int r = Member(m).MsgBaseSetCurrentEcho(&copy);
+    if (r != 0)
+        currentBase_ = m;
+    return r;
 }
 
 PluginRecord* MessageBaseGroup::CurrentRecord() const {
@@ -238,7 +247,7 @@ MessageRecord* MessageBaseGroup::GetMessage(int number, int withText) {
 
 template <typename Ask>
 int MessageBaseGroup::AskNamed(const char* name, const std::string& currentEcho,
-                               const std::vector<EchoInfo>& areas, Ask ask) {
+                               const AreaConfigGroup& list, Ask ask) {
     if (name == nullptr) {
         PluginRecord* base = CurrentRecord();
         if (base == nullptr)
@@ -247,7 +256,7 @@ int MessageBaseGroup::AskNamed(const char* name, const std::string& currentEcho,
     }
     const std::string previous = currentEcho;
     int result = -1;
-    if (SelectEcho(name, areas) != 0) {
+    if (SelectEcho(name, list) != 0) {
         PluginRecord* base = CurrentRecord();
         result = base != nullptr ? ask(*base, -1) : -1;
     }
@@ -255,27 +264,27 @@ int MessageBaseGroup::AskNamed(const char* name, const std::string& currentEcho,
     if (previous.empty())
         currentBase_ = -1;
     else
-        SelectEcho(previous.c_str(), areas);
+        SelectEcho(previous.c_str(), list);
     return result;
 }
 
 int MessageBaseGroup::Total(const char* name, const std::string& currentEcho,
-                            const std::vector<EchoInfo>& areas) {
-    return AskNamed(name, currentEcho, areas, [](PluginRecord& base, int absent) {
+                            const AreaConfigGroup& list) {
+    return AskNamed(name, currentEcho, list, [](PluginRecord& base, int absent) {
         return base.MsgBaseGetTotalMessageNumber ? base.MsgBaseGetTotalMessageNumber() : absent;
     });
 }
 
 int MessageBaseGroup::Current(const char* name, const std::string& currentEcho,
-                              const std::vector<EchoInfo>& areas) {
-    return AskNamed(name, currentEcho, areas, [](PluginRecord& base, int absent) {
+                              const AreaConfigGroup& list) {
+    return AskNamed(name, currentEcho, list, [](PluginRecord& base, int absent) {
         return base.MsgBaseGetCurrentMessageNumber ? base.MsgBaseGetCurrentMessageNumber() : absent;
     });
 }
 
 int MessageBaseGroup::Unread(const char* name, const std::string& currentEcho,
-                             const std::vector<EchoInfo>& areas) {
-    return AskNamed(name, currentEcho, areas, [](PluginRecord& base, int absent) {
+                             const AreaConfigGroup& list) {
+    return AskNamed(name, currentEcho, list, [](PluginRecord& base, int absent) {
         if (base.MsgBaseGetUnreadMessageNumber)
             return base.MsgBaseGetUnreadMessageNumber();
         if (!base.MsgBaseGetTotalMessageNumber || !base.MsgBaseGetCurrentMessageNumber)

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/core/area_index.h"
 #include "korvina/plugin.h"
 
 namespace korvina {
@@ -69,6 +71,8 @@ class AreaConfigGroup : public PluginGroup {
     void BuildAreaList();
 
     const std::vector<EchoInfo>& Areas() const { return areas_; }
+    // The areas by name, built with the list.
+    const AreaNameIndex& Names() const { return names_; }
     int GetEchoesNumber() const { return static_cast<int>(areas_.size()); }
     // Copies area `index` into `out` and returns 1; 0 when out of range.
     int GetEchoInfo(int index, EchoInfo* out) const;
@@ -83,6 +87,7 @@ class AreaConfigGroup : public PluginGroup {
     };
     std::vector<EchoInfo> areas_;
     std::vector<Origin> origins_;  // parallel to areas_
+    AreaNameIndex names_;
 };
 
 // Message base plug-ins, the echo-to-base map and the current base. Member
@@ -99,18 +104,19 @@ class MessageBaseGroup : public PluginGroup {
     // Null: 1, nothing changes. Otherwise the first area of that name that a
     // base serves is offered to it; its answer is returned, and a nonzero
     // answer makes that base current. No served area: no current base, 0.
-    int SelectEcho(const char* name, const std::vector<EchoInfo>& areas);
+    int SelectEcho(const char* name, const AreaConfigGroup& list);
+    // The position in `list` of the first area of that name that a base
+    // serves, or -1: the area SelectEcho offers.
+    int ServedArea(std::string_view name, const AreaConfigGroup& list) const;
     int Move(int number, int how);
     MessageRecord* GetMessage(int number, int withText);
     // Of the current base (name null) or of the named echo, selected for the
     // question and then left again for `currentEcho`.
-    int Total(const char* name, const std::string& currentEcho, const std::vector<EchoInfo>& areas);
-    int Current(const char* name, const std::string& currentEcho,
-                const std::vector<EchoInfo>& areas);
+    int Total(const char* name, const std::string& currentEcho, const AreaConfigGroup& list);
+    int Current(const char* name, const std::string& currentEcho, const AreaConfigGroup& list);
     // The messages after the highest one read, asked the same way. A base
     // without MsgBaseGetUnreadMessageNumber has read up to its current one.
-    int Unread(const char* name, const std::string& currentEcho,
-               const std::vector<EchoInfo>& areas);
+    int Unread(const char* name, const std::string& currentEcho, const AreaConfigGroup& list);
     int Delete(int number);
     int Save(const MessageRecord* record, int mode);
     int GetAttr(int a);
@@ -127,8 +133,8 @@ class MessageBaseGroup : public PluginGroup {
   private:
     PluginRecord* CurrentRecord() const;
     template <typename Ask>
-    int AskNamed(const char* name, const std::string& currentEcho,
-                 const std::vector<EchoInfo>& areas, Ask ask);
+    int AskNamed(const char* name, const std::string& currentEcho, const AreaConfigGroup& list,
+                 Ask ask);
 
     std::vector<int> map_;  // per area: member position, -1 when no base took it
     int currentBase_ = -1;

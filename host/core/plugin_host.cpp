@@ -155,7 +155,7 @@ int PluginHost::SelectEcho(const char* name) {
     // is still told the name of this selection, from a copy of our own.
     const std::optional<std::string> selected =
         name != nullptr ? std::optional<std::string>(name) : std::nullopt;
-    const int r = messageBases_->SelectEcho(name, areaConfigs_->Areas());
+    const int r = messageBases_->SelectEcho(name, *areaConfigs_);
     if (r == 0)
         return r;
     currentEcho_ = selected.value_or(std::string());
@@ -244,7 +244,7 @@ void PluginHost::Refresh(int flags) {
             messageBases_->ResetCurrentBase();
         } else {
             const std::string current = currentEcho_;
-            messageBases_->SelectEcho(current.c_str(), areaConfigs_->Areas());
+            messageBases_->SelectEcho(current.c_str(), *areaConfigs_);
         }
     }
     if (flags & KORVINA_REFRESH_HOOKS)
@@ -269,15 +269,15 @@ void PluginHost::Size(int cx, int cy) {
 }
 
 int PluginHost::TotalMessages(const char* name) {
-    return messageBases_->Total(name, currentEcho_, areaConfigs_->Areas());
+    return messageBases_->Total(name, currentEcho_, *areaConfigs_);
 }
 
 int PluginHost::CurrentMessageNumber(const char* name) {
-    return messageBases_->Current(name, currentEcho_, areaConfigs_->Areas());
+    return messageBases_->Current(name, currentEcho_, *areaConfigs_);
 }
 
 int PluginHost::UnreadMessages(const char* name) {
-    return messageBases_->Unread(name, currentEcho_, areaConfigs_->Areas());
+    return messageBases_->Unread(name, currentEcho_, *areaConfigs_);
 }
 
 int PluginHost::GetAttr(int a) {
