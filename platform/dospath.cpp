@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/directory.h"
+#include "platform/dir_names.h"
 #include "platform/strings.h"
 
 namespace korvina::platform {
@@ -34,18 +34,6 @@ std::string Join(const std::string& base, std::string_view name) {
     if (base.back() == '/')
         return base + std::string(name);
     return base + "/" + std::string(name);
-}
-
-// The entry of `dir` that equals `name` without regard to case, or nothing.
-bool MatchInDirectory(const std::string& dir, std::string_view name, std::string& found) {
-    DirectoryEntries entries(dir.empty() ? "." : dir);
-    while (const char* entry = entries.Next()) {
-        if (EqualsNoCase(entry, name)) {
-            found = entry;
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -94,7 +82,7 @@ std::string HostPath(std::string_view path) {
         std::string candidate = Join(result, comp);
         if (matching && !Exists(candidate)) {
             std::string found;
-            if (MatchInDirectory(result, comp, found)) {
+            if (FindNameNoCase(result, comp, found)) {
                 candidate = Join(result, found);
             } else {
                 matching = false;

@@ -11,6 +11,9 @@
 //  - a component that does not exist as spelled matches the first directory
 //    entry equal to it without regard to case; one that matches nothing keeps
 //    its spelling, so a file being created keeps the name it was given.
+//    A directory's names are read once and remembered until it changes
+//    (dir_names.h), so a path spelt in another case costs about what the
+//    exact spelling does.
 #pragma once
 
 #include <string>

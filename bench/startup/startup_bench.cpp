@@ -1,0 +1,544 @@
+// Start-up of the reader on a point system of a real one's size, against the
+// reads that the same mail cannot do without.
+//
+// On the tree of korvina-bigtree (made below --tree DIR when it is not there
+// yet, with the sizes given as NAME=N, see korvina-bigtree --help) it runs
+// the real program, offscreen, closing as soon as its window is up, and
+// prints in one run:
+//  - start-up over the big system: the first start (no count cache), later
+//    starts, a start with the tree's files dropped from the page cache, and a
+//    start after a toss appended messages to ten areas; each less the start
+//    on an empty configuration, and over the time to read every base's 1 KB
+//    header and .jdx once (the least a count can cost) and every .jhr once;
+//  - 3,000 small areas listed with upper-case paths against the same list
+//    with exact-case paths, and the path layer alone on those paths;
+//  - peak memory of a start against a start on an empty configuration;
+//  - entering the biggest area against reading its .jhr through a buffer,
+//    and a step to the next message in it and in a small area.
+// Benchmarks are not tests: nothing here fails on a figure. Times are the
+// best of --runs tries (default 5); cold figures are single tries.
+//
+//     cmake --build build --target startup_bench && build/bench/startup/startup_bench
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "korvina/plugin.h"
+#include "platform/dir_names.h"
+#include "platform/dospath.h"
+#include "platform/library.h"
+#include "tools/bigtree/big_tree.h"
+
+namespace fs = std::filesystem;
+using korvina::bigtree::Sizes;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <typename F>
+double Best(int tries, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < tries; ++i) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, Since(start));
+    }
+    return best;
+}
+
+// --- the tree's files ------------------------------------------------------
+
+struct Base {
+    std::string path;  // host path without extension
+    std::string tag;
+    uint64_t jhrBytes = 0;
+};
+
+std::vector<Base> BasesOf(const std::string& root, const Sizes& sizes) {
+    std::vector<Base> bases;
+    const std::string echo =
+        root + "/" + korvina::bigtree::kTree + "/" + korvina::bigtree::kEchoDirectory + "/";
+    for (const auto& area : korvina::bigtree::BigSystemAreas(sizes)) {
+        Base b{echo + area.base, area.tag, 0};
+        std::error_code ec;
+        b.jhrBytes = fs::file_size(b.path + ".jhr", ec);
+        bases.push_back(b);
+    }
+    return bases;
+}
+
+// Every regular file below `dir`, written out and dropped from the page
+// cache: the next read comes from the disk, as after a reboot. Only the
+// tree's own files are dropped, so other work on the machine keeps its cache.
+void DropFromPageCache(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file())
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+std::vector<char> g_buffer(1 << 20);
+
+// Reads [offset, offset + size) of a file through the buffer; size 0 reads
+// to the end. Returns the bytes read.
+uint64_t ReadThrough(const std::string& path, uint64_t offset = 0, uint64_t size = 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return 0;
+    uint64_t total = 0;
+    for (;;) {
+        size_t want = g_buffer.size();
+        if (size != 0)
+            want = static_cast<size_t>(std::min<uint64_t>(want, size - total));
+        if (want == 0)
+            break;
+        const ssize_t n = ::pread(fd, g_buffer.data(), want, static_cast<off_t>(offset + total));
+        if (n <= 0)
+            break;
+        total += static_cast<uint64_t>(n);
+    }
+    ::close(fd);
+    return total;
+}
+
+// What a count cannot do without: each base's fixed header and its index.
+void ReadHeadersAndIndexes(const std::vector<Base>& bases) {
+    for (const Base& b : bases) {
+        ReadThrough(b.path + ".jhr", 0, 1024);
+        ReadThrough(b.path + ".jdx");
+    }
+}
+
+void ReadHeaderFiles(const std::vector<Base>& bases) {
+    for (const Base& b : bases)
+        ReadThrough(b.path + ".jhr");
+}
+
+// --- the real program ------------------------------------------------------
+
+struct Run {
+    double seconds = 0;
+    long peakKb = 0;
+    bool ok = false;
+};
+
+struct Setup {
+    std::string settings;  // the settings file
+    std::string driveD;
+};
+
+std::string g_root;
+std::string g_cache;  // XDG_CACHE_HOME of every run: where a count cache would live
+
+Run StartOnce(const Setup& setup) {
+    const std::string log = g_root + "/bench/last-run.log";
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("KORVINA_QUIT_AFTER_MS", "0", 1);
+        ::setenv("KORVINA_DRIVE_D", setup.driveD.c_str(), 1);
+        ::setenv("KORVINA_DRIVE_E", (g_root + "/" + korvina::bigtree::kMany).c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", g_cache.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (g_root + "/bench/config").c_str(), 1);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        const std::string cfg = "/cfg:" + setup.settings;
+        ::execl(KORVINA_EXE, KORVINA_EXE, cfg.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Run run;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+        run.seconds = Since(start);
+        run.peakKb = usage.ru_maxrss;
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (!run.ok)
+        std::fprintf(stderr, "the reader did not start and end cleanly; see %s\n", log.c_str());
+    return run;
+}
+
+Run BestStart(const Setup& setup, int tries) {
+    Run best;
+    best.seconds = 1e30;
+    for (int i = 0; i < tries; ++i) {
+        const Run r = StartOnce(setup);
+        if (!r.ok)
+            return r;
+        if (r.seconds < best.seconds)
+            best = r;
+    }
+    return best;
+}
+
+// Settings for one configuration: the reader's plug-ins that read no other
+// tosser's configuration, as ./run.sh picks them for the sample.
+Setup MakeSetup(const std::string& name, const std::string& driveD) {
+    const std::string dir = g_root + "/bench";
+    fs::create_directories(dir);
+    const std::string list = dir + "/plugins.cfg";
+    if (!fs::exists(list)) {
+        std::ifstream in(READER_PLUGINS);
+        std::ofstream out(list);
+        std::string plugin, source;
+        while (in >> plugin >> source)
+            if (source == "-" || source == "fastecho")
+                out << plugin << ".dll\n";
+    }
+    Setup s{dir + "/" + name + ".cfg", driveD};
+    std::ofstream cfg(s.settings);
+    cfg << "[korvina]\nplugins=" << list << "\npluginspath=" << PLUGIN_DIR << "/\n";
+    return s;
+}
+
+// --- the message base plug-in alone -------------------------------------------
+
+struct BasePlugin {
+    korvina::platform::SharedLibrary library;
+    InitProc init = nullptr;
+    DoneProc done = nullptr;
+    MsgBaseSetCurrentEchoProc select = nullptr;
+    MsgBaseGetMessageProc get = nullptr;
+    MsgBaseMoveProc move = nullptr;
+    MsgBaseGetTotalMessageNumberProc total = nullptr;
+    HostServices services{};
+
+    bool Load() {
+        library = korvina::platform::SharedLibrary::Load(std::string(PLUGIN_DIR) + "/areabase.dll");
+        init = reinterpret_cast<InitProc>(library.Symbol("Init"));
+        done = reinterpret_cast<DoneProc>(library.Symbol("Done"));
+        select =
+            reinterpret_cast<MsgBaseSetCurrentEchoProc>(library.Symbol("MsgBaseSetCurrentEcho"));
+        get = reinterpret_cast<MsgBaseGetMessageProc>(library.Symbol("MsgBaseGetMessage"));
+        move = reinterpret_cast<MsgBaseMoveProc>(library.Symbol("MsgBaseMove"));
+        total = reinterpret_cast<MsgBaseGetTotalMessageNumberProc>(
+            library.Symbol("MsgBaseGetTotalMessageNumber"));
+        return init && done && select && get && move && total;
+    }
+};
+
+EchoInfo EchoOf(const Base& base) {
+    EchoInfo echo{};
+    std::snprintf(echo.name, sizeof echo.name, "%s", base.tag.c_str());
+    std::snprintf(echo.path, sizeof echo.path, "%s", base.path.c_str());
+    return echo;
+}
+
+// Entering the area as the reader does: the base opened, the current
+// message fetched with its text.
+bool Enter(BasePlugin& plugin, const Base& base) {
+    const EchoInfo echo = EchoOf(base);
+    return plugin.select(&echo) != 0 && plugin.get(0, 1) != nullptr;
+}
+
+// Seconds per step to the next message, fetched with its text, over `steps`
+// steps from the first message.
+double StepSeconds(BasePlugin& plugin, const Base& base, int steps) {
+    plugin.init(&plugin.services);
+    double best = 1e30;
+    if (Enter(plugin, base)) {
+        const int total = plugin.total();
+        steps = std::min(steps, total - 1);
+        for (int round = 0; round < 3 && steps > 0; ++round) {
+            plugin.move(1, KORVINA_MOVE_TO);
+            const auto start = Clock::now();
+            for (int i = 0; i < steps; ++i) {
+                plugin.move(0, KORVINA_MOVE_NEXT);
+                plugin.get(0, 1);
+            }
+            best = std::min(best, Since(start) / steps);
+        }
+    }
+    plugin.done();
+    return best;
+}
+
+// --- output -------------------------------------------------------------------
+
+void Line(const char* what, double seconds) {
+    std::printf("  %-58s %9.1f ms\n", what, seconds * 1e3);
+}
+
+void Ratio(const char* what, double value, const char* aim) {
+    std::printf("  %-58s %9.2f    (aim: %s)\n", what, value, aim);
+}
+
+bool SetSize(Sizes& sizes, const std::string& arg) {
+    const size_t eq = arg.find('=');
+    if (eq == std::string::npos)
+        return false;
+    const std::string name = arg.substr(0, eq);
+    const int v = std::atoi(arg.c_str() + eq + 1);
+    struct Field {
+        const char* name;
+        int Sizes::*field;
+    };
+    for (const Field& f :
+         {Field{"areas", &Sizes::areas}, Field{"big", &Sizes::bigAreas},
+          Field{"big-messages", &Sizes::bigMessages},
+          Field{"big-first", &Sizes::bigHeaderBytesFirst},
+          Field{"big-last", &Sizes::bigHeaderBytesLast}, Field{"medium", &Sizes::mediumAreas},
+          Field{"medium-messages", &Sizes::mediumMessages}, Field{"small-min", &Sizes::smallMin},
+          Field{"small-max", &Sizes::smallMax}, Field{"header", &Sizes::headerBytes},
+          Field{"many", &Sizes::manyAreas}, Field{"many-messages", &Sizes::manyMessages}}) {
+        if (name == f.name) {
+            sizes.*f.field = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The files a toss changes, kept to be put back afterwards.
+struct Saved {
+    std::string path;
+    std::vector<char> head;  // the first 1024 bytes
+    uint64_t size = 0;
+};
+
+Saved Save(const std::string& path) {
+    Saved s{path, std::vector<char>(1024), fs::file_size(path)};
+    std::ifstream in(path, std::ios::binary);
+    in.read(s.head.data(), static_cast<std::streamsize>(s.head.size()));
+    s.head.resize(static_cast<size_t>(in.gcount()));
+    return s;
+}
+
+void Restore(const Saved& s) {
+    fs::resize_file(s.path, s.size);
+    std::fstream out(s.path, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(s.head.data(), static_cast<std::streamsize>(s.head.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Sizes sizes;
+    std::string root = DEFAULT_TREE;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--tree" && i + 1 < argc) {
+            root = argv[++i];
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (!SetSize(sizes, arg)) {
+            std::fprintf(stderr,
+                         "usage: %s [--tree DIR] [--runs N] [NAME=N ...]\n"
+                         "NAME=N sets a size of the generated tree (korvina-bigtree --help)\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    g_root = fs::absolute(root).lexically_normal().string();
+    g_cache = g_root + "/bench/cache";
+
+    if (!korvina::bigtree::IsWritten(g_root, sizes)) {
+        std::printf("making the tree below %s ...\n", g_root.c_str());
+        std::fflush(stdout);
+        const auto start = Clock::now();
+        std::string error;
+        if (!korvina::bigtree::Write(g_root, sizes, error, stderr)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        std::printf("made in %.1f s\n", Since(start));
+    }
+    fs::remove_all(g_root + "/bench");
+
+    const std::vector<Base> bases = BasesOf(g_root, sizes);
+    uint64_t jhrBytes = 0;
+    for (const Base& b : bases)
+        jhrBytes += b.jhrBytes;
+    const Base& biggest =
+        *std::max_element(bases.begin(), bases.end(),
+                          [](const Base& a, const Base& b) { return a.jhrBytes < b.jhrBytes; });
+    const std::string tree = g_root + "/" + korvina::bigtree::kTree;
+    std::printf("tree: %s\n  %zu JAM areas, %.0f MB of .jhr; the biggest %s, %.1f MB\n",
+                g_root.c_str(), bases.size(), jhrBytes / 1e6, biggest.tag.c_str(),
+                biggest.jhrBytes / 1e6);
+    std::printf("  %d runs each; on a shared machine the figures are noisy\n\n", runs);
+
+    // The reads a start-up is measured against.
+    ReadHeaderFiles(bases);  // warm the page cache
+    const double headersWarm = Best(runs, [&] { ReadHeadersAndIndexes(bases); });
+    const double jhrWarm = Best(runs, [&] { ReadHeaderFiles(bases); });
+    DropFromPageCache(tree);
+    double headersCold = 0;
+    {
+        const auto start = Clock::now();
+        ReadHeadersAndIndexes(bases);
+        headersCold = Since(start);
+    }
+    DropFromPageCache(tree);
+    double jhrCold = 0;
+    {
+        const auto start = Clock::now();
+        ReadHeaderFiles(bases);
+        jhrCold = Since(start);
+    }
+    ReadHeaderFiles(bases);
+
+    const Setup empty = MakeSetup("empty", g_root + "/" + korvina::bigtree::kEmpty);
+    const Setup big = MakeSetup("tree", tree);
+    const Run emptyRun = BestStart(empty, runs);
+    fs::remove_all(g_cache);
+    const Run first = StartOnce(big);
+    const Run later = BestStart(big, runs);
+    DropFromPageCache(tree);
+    const Run cold = StartOnce(big);
+
+    // A toss: 100 new messages in each of ten areas, then the tree as it was.
+    double tossed = 0;
+    double newHeaders = 0;
+    {
+        std::vector<Saved> saved;
+        std::vector<std::pair<std::string, uint64_t>> grown;
+        for (size_t i = 0; i < 10 && i < bases.size(); ++i) {
+            const Base& b = bases[bases.size() / 10 * i];
+            for (const char* ext : {".jhr", ".jdt", ".jdx"})
+                saved.push_back(Save(b.path + ext));
+            korvina::bigtree::AppendMessages(b.path, 100, static_cast<uint32_t>(i + 7));
+            grown.push_back({b.path + ".jhr", saved[saved.size() - 3].size});
+        }
+        const Run r = StartOnce(big);
+        tossed = r.ok ? r.seconds : 0;
+        newHeaders = Best(runs, [&] {
+            for (const auto& [path, from] : grown)
+                ReadThrough(path, from);
+        });
+        for (const Saved& s : saved)
+            Restore(s);
+    }
+
+    std::printf("start-up over the %zu areas (the reader's window up, every count shown)\n",
+                bases.size());
+    Line("empty configuration", emptyRun.seconds);
+    Line("first start (no count cache)", first.seconds);
+    Line("later starts", later.seconds);
+    Line("a start with the tree's files out of the page cache", cold.seconds);
+    Line("a start after a toss of 1,000 messages into ten areas", tossed);
+    Line("reading every base's header and .jdx once", headersWarm);
+    Line("  the same, out of the page cache", headersCold);
+    Line("reading every .jhr once", jhrWarm);
+    Line("  the same, out of the page cache", jhrCold);
+    Line("reading the headers the toss added", newHeaders);
+    const double q = emptyRun.seconds;
+    Ratio("later start less empty, over headers and .jdx", (later.seconds - q) / headersWarm,
+          "<= 1.5");
+    Ratio("cold start less empty, over headers and .jdx cold", (cold.seconds - q) / headersCold,
+          "<= 1.5");
+    Ratio("start after the toss less empty, over headers, .jdx, new headers",
+          (tossed - q) / (headersWarm + newHeaders), "<= 1.5");
+    Ratio("first start less empty, over every .jhr", (first.seconds - q) / jhrWarm, "<= 1.5");
+    Ratio("later start less empty, over every .jhr", (later.seconds - q) / jhrWarm, "(was 5 to 7)");
+    std::printf("\n");
+
+    std::printf("peak memory of a start\n");
+    std::printf("  %-58s %9.1f MB\n", "empty configuration", emptyRun.peakKb / 1024.0);
+    std::printf("  %-58s %9.1f MB\n", "the big tree", later.peakKb / 1024.0);
+    std::printf("  %-58s %9.1f MB    (aim: <= 20)\n", "above the empty configuration",
+                (later.peakKb - emptyRun.peakKb) / 1024.0);
+    std::printf("\n");
+
+    if (sizes.manyAreas > 0) {
+        const Setup exact = MakeSetup("many-exact", g_root + "/" + korvina::bigtree::kManyExact);
+        const Setup upper = MakeSetup("many-upper", g_root + "/" + korvina::bigtree::kManyUpper);
+        const Run exactRun = BestStart(exact, runs);
+        const Run upperRun = BestStart(upper, runs);
+        // The path layer alone: every file of every area, as the bases name
+        // them, the first time and once the directory is known.
+        std::vector<std::string> exactPaths, upperPaths;
+        for (int i = 0; i < sizes.manyAreas; ++i) {
+            char base[32];
+            std::snprintf(base, sizeof base, "e:\\echo\\a%04d", i + 1);
+            for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"}) {
+                std::string p = std::string(base) + ext;
+                exactPaths.push_back(p);
+                for (char& c : p)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                upperPaths.push_back(p);
+            }
+        }
+        ::setenv("KORVINA_DRIVE_E", (g_root + "/" + korvina::bigtree::kMany).c_str(), 1);
+        auto resolveAll = [](const std::vector<std::string>& paths) {
+            for (const auto& p : paths)
+                korvina::platform::HostPath(p);
+        };
+        const double exactPathsTime = Best(runs, [&] { resolveAll(exactPaths); });
+        korvina::platform::ForgetDirectoryNames();
+        const auto start = Clock::now();
+        resolveAll(upperPaths);
+        const double upperFirst = Since(start);
+        const double upperPathsTime = Best(runs, [&] { resolveAll(upperPaths); });
+
+        std::printf("%d areas listed with upper-case paths over lower-case files\n",
+                    sizes.manyAreas);
+        Line("start-up, exact-case paths", exactRun.seconds);
+        Line("start-up, upper-case paths", upperRun.seconds);
+        Ratio("upper over exact", upperRun.seconds / exactRun.seconds, "<= 1.2");
+        Ratio("upper less empty, over exact less empty",
+              (upperRun.seconds - q) / (exactRun.seconds - q), "<= 1.2");
+        Line("resolving their files' paths, exact case", exactPathsTime);
+        Line("  upper case, the directory not yet read", upperFirst);
+        Line("  upper case, the directory known", upperPathsTime);
+        std::printf("\n");
+    }
+
+    BasePlugin plugin;
+    if (!plugin.Load()) {
+        std::fprintf(stderr, "cannot load areabase.dll from %s\n", PLUGIN_DIR);
+        return 1;
+    }
+    const double readBiggest = Best(runs, [&] { ReadThrough(biggest.path + ".jhr"); });
+    bool entered = true;
+    const double enter = Best(runs, [&] {
+        plugin.init(&plugin.services);
+        entered = Enter(plugin, biggest) && entered;
+        plugin.done();
+    });
+    const Base& small =
+        *std::min_element(bases.begin(), bases.end(),
+                          [](const Base& a, const Base& b) { return a.jhrBytes < b.jhrBytes; });
+    const double stepBig = StepSeconds(plugin, biggest, 2000);
+    const double stepSmall = StepSeconds(plugin, small, 2000);
+    std::printf("entering %s\n", biggest.tag.c_str());
+    if (!entered)
+        std::printf("  (the area could not be entered)\n");
+    Line("entering it: the base opened, its current message shown", enter);
+    Line("reading its .jhr once through a 1 MiB buffer", readBiggest);
+    Ratio("entering over reading", enter / readBiggest, "<= 2");
+    std::printf("  %-58s %9.1f us\n", "a step to the next message, with its text", stepBig * 1e6);
+    std::printf("  %-58s %9.1f us\n",
+                ("  the same in " + small.tag + ", the smallest area").c_str(), stepSmall * 1e6);
+    return first.ok && later.ok && emptyRun.ok ? 0 : 1;
+}

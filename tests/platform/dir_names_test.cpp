@@ -1,0 +1,127 @@
+// The remembered directory names behind case-insensitive paths: read once,
+// and read again whenever the directory changed.
+#include "platform/dir_names.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/dospath.h"
+#include "tests/support/scoped.h"
+#include "tests/support/scratch_dir.h"
+
+namespace korvina::platform {
+namespace {
+
+// Makes a directory look as if nobody had touched it for an hour, so that its
+// listing is one the cache keeps (a directory changed a moment ago is read
+// again at every look-up, which would hide a stale cache).
+void MakeStill(const std::string& dir) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0) << dir;
+}
+
+class DirNames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ForgetDirectoryNames();
+        dir_.Write("fido/echo/ru.fido.jhr", "a");
+        dir_.Write("fido/echo/ru.fido.jdx", "b");
+        MakeStill(dir_ / "fido/echo");
+        MakeStill(dir_ / "fido");
+        MakeStill(dir_.path());
+    }
+    std::string Echo(const std::string& name) const { return dir_.path() + "/fido/echo/" + name; }
+
+    fixtures::ScratchDir dir_;
+    fixtures::ScopedEnv drive_{"KORVINA_DRIVE_D", dir_.path().c_str()};
+};
+
+TEST_F(DirNames, AStillDirectoryIsReadOnceForEveryLookUp) {
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("ru.fido.jhr"));
+    const long reads = DirectoryNameReads();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("ru.fido.jhr"));
+        EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\Ru.Fido.Jdx"), Echo("ru.fido.jdx"));
+        // A name that is not there is answered from the same listing.
+        EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JLR"), Echo("RU.FIDO.JLR"));
+    }
+    EXPECT_EQ(DirectoryNameReads(), reads);
+}
+
+TEST_F(DirNames, ChangesAfterALookUpAreSeenAtTheNext) {
+    ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("ru.fido.jhr"));
+    ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\NEW.JHR"), Echo("NEW.JHR"));
+
+    dir_.Write("fido/echo/new.jhr", "c");  // created
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\NEW.JHR"), Echo("new.jhr"));
+
+    MakeStill(Echo(""));
+    ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\NEW.JHR"), Echo("new.jhr"));
+    std::filesystem::rename(Echo("new.jhr"), Echo("renamed.jhr"));  // renamed
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\NEW.JHR"), Echo("NEW.JHR"));
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\RENAMED.JHR"), Echo("renamed.jhr"));
+
+    MakeStill(Echo(""));
+    ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JDX"), Echo("ru.fido.jdx"));
+    std::filesystem::remove(Echo("ru.fido.jdx"));  // removed
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JDX"), Echo("RU.FIDO.JDX"));
+
+    MakeStill(Echo(""));
+    ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("ru.fido.jhr"));
+    // Replaced by a file of the same name in another case: the path follows.
+    std::filesystem::rename(Echo("ru.fido.jhr"), Echo("RU.Fido.jhr"));
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("RU.Fido.jhr"));
+}
+
+TEST_F(DirNames, AReplacedDirectoryIsReadAgainEvenWithTheSameTimes) {
+    ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("ru.fido.jhr"));
+    // Another directory, made to carry the very same modification time, is
+    // moved in place of the first one (as an unpacked backup would be).
+    dir_.Write("other/su.general.jhr", "d");
+    struct stat old;
+    ASSERT_EQ(::stat(Echo("").c_str(), &old), 0);
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / "other").c_str(), times, 0), 0);
+    std::filesystem::remove_all(Echo(""));
+    std::filesystem::rename(dir_ / "other", Echo(""));
+
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\SU.GENERAL.JHR"), Echo("su.general.jhr"));
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("RU.FIDO.JHR"));
+}
+
+TEST_F(DirNames, ADirectoryChangedAMomentAgoIsNeverTrustedFromMemory) {
+    // Left with a fresh time: files that appear within the same tick of the
+    // file system's clock must still be found.
+    dir_.Write("fido/fresh/one.txt", "1");
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "file" + std::to_string(i) + ".txt";
+        dir_.Write("fido/fresh/" + name, "x");
+        EXPECT_EQ(HostPath("D:\\FIDO\\FRESH\\FILE" + std::to_string(i) + ".TXT"),
+                  dir_.path() + "/fido/fresh/" + name);
+    }
+}
+
+TEST_F(DirNames, ARelativeDirectoryFollowsTheCurrentDirectory) {
+    dir_.Write("a/Names/First.txt", "1");
+    dir_.Write("b/Names/Second.txt", "2");
+    MakeStill(dir_ / "a/Names");
+    MakeStill(dir_ / "b/Names");
+    {
+        fixtures::ScopedCurrentDirectory cwd(dir_ / "a");
+        EXPECT_EQ(HostPath("NAMES\\FIRST.TXT"), "Names/First.txt");
+    }
+    fixtures::ScopedCurrentDirectory cwd(dir_ / "b");
+    EXPECT_EQ(HostPath("NAMES\\FIRST.TXT"), "Names/FIRST.TXT");
+    EXPECT_EQ(HostPath("NAMES\\SECOND.TXT"), "Names/Second.txt");
+}
+
+}  // namespace
+}  // namespace korvina::platform
