@@ -216,7 +216,7 @@ Setup MakeSetup(const std::string& name, const std::string& driveD) {
     }
     Setup s{dir + "/" + name + ".cfg", driveD};
     std::ofstream cfg(s.settings);
-    cfg << "[korvina]\nplugins=" << list << "\npluginspath=" << PLUGIN_DIR << "/\n";
+    cfg << "[korvina]\nname=Sysop\nplugins=" << list << "\npluginspath=" << PLUGIN_DIR << "/\n";
     return s;
 }
 
@@ -292,32 +292,6 @@ void Ratio(const char* what, double value, const char* aim) {
     std::printf("  %-58s %9.2f    (aim: %s)\n", what, value, aim);
 }
 
-bool SetSize(Sizes& sizes, const std::string& arg) {
-    const size_t eq = arg.find('=');
-    if (eq == std::string::npos)
-        return false;
-    const std::string name = arg.substr(0, eq);
-    const int v = std::atoi(arg.c_str() + eq + 1);
-    struct Field {
-        const char* name;
-        int Sizes::*field;
-    };
-    for (const Field& f :
-         {Field{"areas", &Sizes::areas}, Field{"big", &Sizes::bigAreas},
-          Field{"big-messages", &Sizes::bigMessages},
-          Field{"big-first", &Sizes::bigHeaderBytesFirst},
-          Field{"big-last", &Sizes::bigHeaderBytesLast}, Field{"medium", &Sizes::mediumAreas},
-          Field{"medium-messages", &Sizes::mediumMessages}, Field{"small-min", &Sizes::smallMin},
-          Field{"small-max", &Sizes::smallMax}, Field{"header", &Sizes::headerBytes},
-          Field{"many", &Sizes::manyAreas}, Field{"many-messages", &Sizes::manyMessages}}) {
-        if (name == f.name) {
-            sizes.*f.field = v;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The files a toss changes, kept to be put back afterwards.
 struct Saved {
     std::string path;
@@ -351,7 +325,7 @@ int main(int argc, char** argv) {
             root = argv[++i];
         } else if (arg == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
-        } else if (!SetSize(sizes, arg)) {
+        } else if (!sizes.Set(arg)) {
             std::fprintf(stderr,
                          "usage: %s [--tree DIR] [--runs N] [NAME=N ...]\n"
                          "NAME=N sets a size of the generated tree (korvina-bigtree --help)\n",

@@ -1,6 +1,7 @@
 #include "tools/bigtree/big_tree.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +16,13 @@
 namespace korvina::bigtree {
 
 namespace fs = std::filesystem;
-using fixtures::JamMessageSpec;
+using fixtures::JamMessageLayout;
 
 namespace {
 
+constexpr uint32_t kDeletedAttribute = 0x80000000u;
+constexpr size_t kActiveOffset = 12;  // of the fixed header: messages not deleted
+constexpr size_t kModCounterOffset = 8;
 constexpr size_t kFastEchoAreaLimit = 65535;  // the configuration counts areas in 16 bits
 
 const char* const kSenders[] = {"Pavel Kelmo",   "Ivan Petrov", "Sergey Orlov", "Anna Volkova",
@@ -52,7 +56,7 @@ std::string SeenBy(size_t length) {
 
 // What a tosser stores for one echomail message, padded with SEEN-BY to about
 // `headerBytes` bytes of header.
-JamMessageSpec Message(int number, int headerBytes, std::mt19937& random) {
+JamMessageLayout Message(int number, int headerBytes, std::mt19937& random) {
     const char* from = kSenders[random() % std::size(kSenders)];
     const char* subject = kSubjects[random() % std::size(kSubjects)];
     char msgid[48];
@@ -65,11 +69,11 @@ JamMessageSpec Message(int number, int headerBytes, std::mt19937& random) {
         body += "This is line " + std::to_string(i + 1) + " of message " + std::to_string(number) +
                 ", written only to fill a base.\r";
     body += "\r--- crashmail\r * Origin: A generated point (2:5020/1234.5)\r";
-    JamMessageSpec m = fixtures::JamEchoMessage(
+    JamMessageLayout m = fixtures::JamEchoMessage(
         from, random() % 4 == 0 ? kSenders[random() % std::size(kSenders)] : "All", subject, body,
         msgid, {"PID: GoldED+ 1.1.5", "TZUTC: 0300", "CHRS: CP866 2"});
-    if (random() % 100 == 0)
-        m.attribute = 0x80000000u;  // deleted, as a tosser leaves one before packing
+    if (IsDeleted(number))
+        m.attribute = kDeletedAttribute;
     size_t used = fixtures::kJamMessageHeaderSize;
     for (const auto& s : m.subfields)
         if (s.id != fixtures::kJamSeenBy)
@@ -84,14 +88,17 @@ JamMessageSpec Message(int number, int headerBytes, std::mt19937& random) {
 
 bool WriteBase(const std::string& basePath, int messages, int headerBytes, std::mt19937& random,
                std::string& error) {
-    fixtures::JamBaseSpec spec;
+    fixtures::JamBaseLayout spec;
     spec.messages.reserve(static_cast<size_t>(messages));
     for (int i = 0; i < messages; ++i)
         spec.messages.push_back(Message(i + 1, headerBytes, random));
-    // Half of the areas have been read up to somewhere.
+    // Half of the areas have been read up to somewhere, by the user "Sysop".
     if (random() % 2 == 0 && messages > 0)
         spec.lastRead = 1 + static_cast<uint32_t>(random() % static_cast<unsigned>(messages));
-    if (!fixtures::WriteJamBase(basePath, spec)) {
+    fixtures::JamFiles files = fixtures::BuildJamBase(spec);
+    platform::StoreU32(&files.jhr[kActiveOffset],
+                       static_cast<uint32_t>(messages - DeletedAmong(messages)));
+    if (!fixtures::WriteJamFiles(basePath, files)) {
         error = "cannot write " + basePath;
         return false;
     }
@@ -104,7 +111,7 @@ bool WriteConfig(const std::string& driveD, const std::vector<fixtures::FastEcho
         error = "a FastEcho configuration lists at most 65,535 areas";
         return false;
     }
-    fixtures::FastEchoSpec spec;
+    fixtures::FastEchoLayout spec;
     spec.areas = areas;
     const std::string path = driveD + "/" + kFastEchoConfig;
     std::error_code ec;
@@ -133,7 +140,9 @@ std::string Numbered(const char* prefix, int n, int width) {
 
 std::string Sizes::Describe() const {
     std::ostringstream out;
-    out << "bigAreas=" << bigAreas << "\nbigMessages=" << bigMessages
+    // The first line changes whenever the generator writes other bases for
+    // the same sizes, so a tree made by an older one is made anew.
+    out << "bigtree=2\nbigAreas=" << bigAreas << "\nbigMessages=" << bigMessages
         << "\nbigHeaderBytesFirst=" << bigHeaderBytesFirst
         << "\nbigHeaderBytesLast=" << bigHeaderBytesLast << "\nmediumAreas=" << mediumAreas
         << "\nmediumMessages=" << mediumMessages << "\nareas=" << areas << "\nsmallMin=" << smallMin
@@ -141,6 +150,40 @@ std::string Sizes::Describe() const {
         << "\nmanyAreas=" << manyAreas << "\nmanyMessages=" << manyMessages << "\nseed=" << seed
         << "\n";
     return out.str();
+}
+
+bool Sizes::Set(std::string_view arg) {
+    const size_t eq = arg.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    const std::string_view name = arg.substr(0, eq);
+    const std::string number(arg.substr(eq + 1));
+    char* end = nullptr;
+    const long value = std::strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0' || value < 0 || value > 10000000)
+        return false;
+    struct Field {
+        const char* name;
+        int Sizes::*field;
+    };
+    for (const Field& f :
+         {Field{"areas", &Sizes::areas}, Field{"big", &Sizes::bigAreas},
+          Field{"big-messages", &Sizes::bigMessages},
+          Field{"big-first", &Sizes::bigHeaderBytesFirst},
+          Field{"big-last", &Sizes::bigHeaderBytesLast}, Field{"medium", &Sizes::mediumAreas},
+          Field{"medium-messages", &Sizes::mediumMessages}, Field{"small-min", &Sizes::smallMin},
+          Field{"small-max", &Sizes::smallMax}, Field{"header", &Sizes::headerBytes},
+          Field{"many", &Sizes::manyAreas}, Field{"many-messages", &Sizes::manyMessages}}) {
+        if (name == f.name) {
+            this->*f.field = static_cast<int>(value);
+            return true;
+        }
+    }
+    if (name == "seed") {
+        seed = static_cast<uint32_t>(value);
+        return true;
+    }
+    return false;
 }
 
 std::vector<Area> BigSystemAreas(const Sizes& sizes) {
@@ -250,12 +293,12 @@ bool AppendMessages(const std::string& basePath, int count, uint32_t seed) {
     auto jdx = platform::ReadWholeFile(basePath + ".jdx");
     if (!jhr || !jdt || !jdx || jhr->size() < fixtures::kJamFixedHeaderSize)
         return false;
-    const uint32_t active = platform::LoadU32(jhr->data() + 12);
+    const uint32_t active = platform::LoadU32(jhr->data() + kActiveOffset);
     const uint32_t baseNumber = platform::LoadU32(jhr->data() + 20);
     const uint32_t existing = static_cast<uint32_t>(jdx->size() / 8);
 
     std::mt19937 random(seed);
-    fixtures::JamBaseSpec spec;
+    fixtures::JamBaseLayout spec;
     spec.baseMessageNumber = baseNumber + existing;
     for (int i = 0; i < count; ++i)
         spec.messages.push_back(Message(static_cast<int>(spec.baseMessageNumber) + i, 480, random));
@@ -285,13 +328,15 @@ bool AppendMessages(const std::string& basePath, int count, uint32_t seed) {
         !append(basePath + ".jdx", added.jdx.data(), added.jdx.size()))
         return false;
     // The fixed header last, as a tosser updates it when it is done.
-    uint8_t fixed[12];
-    std::memcpy(fixed, jhr->data() + 8, sizeof fixed);
-    platform::StoreU32(fixed, platform::LoadU32(fixed) + 1);  // ModCounter
-    platform::StoreU32(fixed + 4, active + static_cast<uint32_t>(count));
+    uint32_t deleted = 0;
+    for (int i = 0; i < count; ++i)
+        deleted += IsDeleted(static_cast<int>(spec.baseMessageNumber) + i) ? 1 : 0;
+    uint8_t fixed[8];
+    platform::StoreU32(fixed, platform::LoadU32(jhr->data() + kModCounterOffset) + 1);
+    platform::StoreU32(fixed + 4, active + static_cast<uint32_t>(count) - deleted);
     std::fstream out(basePath + ".jhr", std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp(8);
-    out.write(reinterpret_cast<const char*>(fixed), 8);
+    out.seekp(kModCounterOffset);
+    out.write(reinterpret_cast<const char*>(fixed), sizeof fixed);
     return static_cast<bool>(out.flush());
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvina::bigtree {
@@ -41,14 +42,27 @@ struct Sizes {
 
     // "key=value" lines, as bigtree.txt keeps them.
     std::string Describe() const;
+    // Sets the size that `arg` names ("big-messages=70000", names as
+    // korvina-bigtree --help lists them); false for anything else.
+    bool Set(std::string_view arg);
 };
 
 struct Area {
-    std::string tag;   // "RU.BIG.1"
-    std::string base;  // file name of the base without extension, lower case
-    int messages = 0;
+    std::string tag;      // "RU.BIG.1"
+    std::string base;     // file name of the base without extension, lower case
+    int messages = 0;     // deleted ones included
     int headerBytes = 0;  // about this many bytes per message in the .jhr
 };
+
+// Whether message `number` (1, 2, ... in a base) is written deleted, as a
+// tosser leaves one before the base is packed: one in every 97.
+constexpr bool IsDeleted(int number) {
+    return number % 97 == 0;
+}
+// How many of messages 1 to `messages` are deleted.
+constexpr int DeletedAmong(int messages) {
+    return messages / 97;
+}
 
 // The areas of the big system, biggest first, as Write makes them.
 std::vector<Area> BigSystemAreas(const Sizes& sizes);

@@ -85,8 +85,8 @@ TEST(BigTree, WhatItWritesIsWhatTheReaderReads) {
     ASSERT_EQ(areas.size(), 7u);
     std::map<std::string, int> expected;
     for (const auto& a : areas)
-        expected[a.tag] = a.messages;
-    EXPECT_EQ(expected["RU.BIG.2"], 300);
+        expected[a.tag] = a.messages - bigtree::DeletedAmong(a.messages);
+    EXPECT_EQ(expected["RU.BIG.2"], 297);  // 97, 194 and 291 are deleted
     EXPECT_EQ(Totals(dir / bigtree::kTree), expected);
     // The big areas' headers grow from the first to the last.
     const std::string echo = dir / bigtree::kTree + "/" + bigtree::kEchoDirectory;
@@ -102,8 +102,8 @@ TEST(BigTree, WhatItWritesIsWhatTheReaderReads) {
     EXPECT_TRUE(Totals(dir / bigtree::kEmpty).empty());
 
     // A toss: the base grows by what was appended, and still reads whole.
-    ASSERT_TRUE(bigtree::AppendMessages(echo + "/big1", 25, 3));
-    expected["RU.BIG.1"] += 25;
+    ASSERT_TRUE(bigtree::AppendMessages(echo + "/big1", 100, 3));
+    expected["RU.BIG.1"] += 99;  // 388 is deleted
     EXPECT_EQ(Totals(dir / bigtree::kTree), expected);
     Plugin jam("areabase");
     const auto select = jam.Proc<MsgBaseSetCurrentEchoProc>("MsgBaseSetCurrentEcho");
@@ -113,10 +113,12 @@ TEST(BigTree, WhatItWritesIsWhatTheReaderReads) {
     std::strcpy(big.name, "RU.BIG.1");
     std::snprintf(big.path, sizeof big.path, "%s/big1", echo.c_str());
     ASSERT_EQ(select(&big), 1);
-    const MessageRecord* last = get(325, 1);
+    // The last message shown is the last one appended: its text is where
+    // its header says, behind the old texts.
+    const MessageRecord* last = get(expected["RU.BIG.1"], 1);
     ASSERT_NE(last, nullptr);
     ASSERT_NE(last->text, nullptr);
-    EXPECT_NE(std::strstr(last->text, "of message 325,"), nullptr);
+    EXPECT_NE(std::strstr(last->text, "of message 400,"), nullptr);
 }
 
 }  // namespace

@@ -31,41 +31,6 @@ void Usage(std::FILE* out, const char* program) {
         d.manyMessages, d.seed);
 }
 
-// Sets the size that `arg` ("name=N") names; false for anything else.
-bool SetSize(korvina::bigtree::Sizes& sizes, const char* arg) {
-    const char* eq = std::strchr(arg, '=');
-    if (eq == nullptr)
-        return false;
-    const std::string name(arg, eq);
-    char* end = nullptr;
-    const long value = std::strtol(eq + 1, &end, 10);
-    if (end == eq + 1 || *end != '\0' || value < 0 || value > 10000000)
-        return false;
-    const int v = static_cast<int>(value);
-    struct Field {
-        const char* name;
-        int korvina::bigtree::Sizes::*field;
-    };
-    using S = korvina::bigtree::Sizes;
-    for (const Field& f :
-         {Field{"areas", &S::areas}, Field{"big", &S::bigAreas},
-          Field{"big-messages", &S::bigMessages}, Field{"big-first", &S::bigHeaderBytesFirst},
-          Field{"big-last", &S::bigHeaderBytesLast}, Field{"medium", &S::mediumAreas},
-          Field{"medium-messages", &S::mediumMessages}, Field{"small-min", &S::smallMin},
-          Field{"small-max", &S::smallMax}, Field{"header", &S::headerBytes},
-          Field{"many", &S::manyAreas}, Field{"many-messages", &S::manyMessages}}) {
-        if (name == f.name) {
-            sizes.*f.field = v;
-            return true;
-        }
-    }
-    if (name == "seed") {
-        sizes.seed = static_cast<uint32_t>(v);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +44,7 @@ int main(int argc, char** argv) {
     }
     korvina::bigtree::Sizes sizes;
     for (int i = 2; i < argc; ++i) {
-        if (!SetSize(sizes, argv[i])) {
+        if (!sizes.Set(argv[i])) {
             std::fprintf(stderr, "%s: not a size: %s\n", argv[0], argv[i]);
             Usage(stderr, argv[0]);
             return 2;
