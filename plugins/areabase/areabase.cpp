@@ -1,8 +1,8 @@
 // The areabase plug-in: the message base for echo areas kept as JAM bases.
 //
-// It keeps the user's last-read record up to date as messages are shown and
-// deletes messages when asked; every change is made under the lock tossers
-// take. Saving is refused.
+// It keeps the user's last-read record up to date as messages are shown,
+// deletes messages when asked and appends new ones (jam_append.h); every
+// change is made under the lock tossers take.
 
 #include <cstring>
 #include <deque>
@@ -10,6 +10,9 @@
 #include <string>
 
 #include "korvina/plugin.h"
+#include "platform/clock.h"
+#include "platform/messagebox.h"
+#include "plugins/areabase/jam_append.h"
 #include "plugins/areabase/jam_base_cache.h"
 #include "plugins/ftninfo/not_deleted.h"
 
@@ -135,8 +138,25 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseDeleteMessage(int number) {
     return 0;
 }
 
-KORVINA_EXPORT int KORVINA_CALL MsgBaseSaveMessage(const MessageRecord*, int) {
-    return 0;
+// What failed is told to the user here, where it is known; the host hands
+// the caller only the failure.
+KORVINA_EXPORT int KORVINA_CALL MsgBaseSaveMessage(const MessageRecord* record, int mode) {
+    auto* base = Current();
+    if (!base || !record)
+        return 0;
+    korvina::jam::AppendOptions options;
+    options.now = static_cast<std::time_t>(korvina::platform::SecondsSince1970());
+    const korvina::jam::AppendResult result = korvina::jam::AppendMessage(
+        base->BasePath(), *record, static_cast<uint32_t>(mode), options);
+    if (!result.error.empty()) {
+        korvina::platform::MessageBox(g_services.hwndMain, result.error, "Message not saved",
+                                      korvina::platform::MB_OK | korvina::platform::MB_ICONERROR);
+        return 0;
+    }
+    // Read the base again, so that the new message is there to be shown.
+    const EchoInfo echo = base->Echo();
+    base->Open(&echo, UserName());
+    return 1;
 }
 
 KORVINA_EXPORT int KORVINA_CALL MsgBaseGetMessageInfo(int number, MessageInfo* out) {

@@ -259,8 +259,8 @@ QString SaveError(int code) {
             return QStringLiteral("A panel plug-in refused to save the message.");
         case 3:
             return QStringLiteral(
-                "The message base could not store the message (see the status bar for why, "
-                "or the base cannot write messages). Nothing was written; the text is still here.");
+                "The message base could not store the message (it said why). Nothing was "
+                "written; the text is still here, so you can try again or leave.");
         case 4:
             return QStringLiteral("No area is current, so there is nowhere to save the message.");
         case 5:

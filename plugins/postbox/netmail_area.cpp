@@ -111,6 +111,15 @@ int NetmailArea::PositionAfter(long number) const {
     return static_cast<int>(it - numbers_.begin()) + 1;
 }
 
+void NetmailArea::Rescan() {
+    if (base_.empty())
+        return;
+    const long shown = NumberAt(position_);
+    Scan();
+    if (shown > 0)
+        position_ = PositionOf(shown);
+}
+
 bool NetmailArea::Select(const EchoInfo& echo) {
     const std::string_view path = platform::FieldText(echo.path, sizeof echo.path);
     // An empty path would search the root of the file system ("\*.msg").

@@ -63,6 +63,10 @@ class NetmailArea {
     // changes nothing.
     bool Select(const EchoInfo& echo);
 
+    // Lists the messages of the current area again (after a new one was
+    // written), keeping the current message.
+    void Rescan();
+
     // The messages of the area; 0 without an area.
     int Total() const;
     // The position of the current message; 0 when the area has none.

@@ -1,17 +1,21 @@
 // postbox: the message base plug-in for netmail directories of *.msg files.
 //
 // It reads the messages, keeps the highest one read in the directory's
-// lastread file (made when missing) and deletes a message by removing its
-// file. It never creates or changes a message.
+// lastread file (made when missing), deletes a message by removing its file,
+// and stores a new message under the next free number (msg_writer.h).
 #include <korvina/plugin.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <type_traits>
 
+#include "platform/clock.h"
+#include "platform/messagebox.h"
 #include "plugins/ftninfo/not_deleted.h"
 #include "plugins/postbox/msg_info.h"
+#include "plugins/postbox/msg_writer.h"
 #include "plugins/postbox/netmail_area.h"
 
 using korvina::postbox::DeleteResult;
@@ -105,6 +109,23 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseDeleteMessage(int number) {
     return 0;
 }
 
+// A new message in the current area. What failed is told to the user here,
+// where it is known; the host hands the caller only the failure.
+KORVINA_EXPORT int KORVINA_CALL MsgBaseSaveMessage(const MessageRecord* record, int mode) {
+    if (!g_area || !record || g_area->Directory().empty())
+        return 0;
+    const korvina::postbox::SaveResult r = korvina::postbox::SaveStoredMessage(
+        g_area->Directory(), *record, static_cast<uint32_t>(mode),
+        static_cast<std::time_t>(korvina::platform::SecondsSince1970()));
+    if (!r.error.empty()) {
+        korvina::platform::MessageBox(g_services.hwndMain, r.error, "Netmail not saved",
+                                      korvina::platform::MB_OK | korvina::platform::MB_ICONERROR);
+        return 0;
+    }
+    g_area->Rescan();
+    return 1;
+}
+
 // Kept for plug-ins that look for it; nothing is ever written.
 KORVINA_EXPORT int KORVINA_CALL MsgBaseAddMessage(void* /*message*/) {
     return 0;
@@ -122,3 +143,4 @@ KORVINA_CHECK_TYPE(MsgBaseMove)
 KORVINA_CHECK_TYPE(MsgBaseGetMessageInfo)
 KORVINA_CHECK_TYPE(MsgBaseGetUnreadMessageNumber)
 KORVINA_CHECK_TYPE(MsgBaseDeleteMessage)
+KORVINA_CHECK_TYPE(MsgBaseSaveMessage)

@@ -14,7 +14,10 @@
 #include "host/core/plugin_host.h"
 #include "host/gui/host_globals.h"
 #include "host/gui/resources.h"
+#include "platform/codepage.h"
 #include "tests/e2e/reader_fixture.h"
+#include "tests/support/jam_check.h"
+#include "tests/support/jam_writer.h"
 
 namespace korvina::e2e {
 
@@ -80,30 +83,56 @@ TEST_F(ComposerE2eTest, ReplyWithKeysQuotesTheMessageWhileTheReaderStaysWhereItI
     EXPECT_TRUE(Body()->toPlainText().endsWith("\n\nThank")) << Body()->toPlainText().toStdString();
     Screenshot("editor-reply.png");
 
-    // The JAM base of this build does not take new messages: the save
-    // fails, and nothing typed is lost.
-    Press(Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_TRUE(Editor()->isVisible());
-    EXPECT_TRUE(Status().contains("could not store")) << Status().toStdString();
-    EXPECT_TRUE(Body()->toPlainText().endsWith("\n\nThank"));
-    EXPECT_TRUE(gui::Globals().host->IsCreating());
-
-    // Escape asks; No keeps the editor, Yes throws the message away.
+    // Escape asks; No keeps the editor with everything in it.
     answer_ = platform::IDNO;
     Press(Qt::Key_Escape);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_TRUE(Body()->toPlainText().endsWith("\n\nThank"));
     EXPECT_EQ(CurrentEcho(), kEcho);
+
+    // Ctrl+Enter saves: the reader shows the new message, the last of five.
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_FALSE(gui::Globals().host->IsCreating());
+    EXPECT_EQ(CurrentNumber(), 5);
+    EXPECT_EQ(gui::Globals().host->TotalMessages(nullptr), 5);
+    EXPECT_EQ(values_[2]->text(), "Re: Welcome to the echo");
+    EXPECT_TRUE(ViewLines().contains("Thank")) << ViewLines().join('|').toStdString();
+
+    // In the base, as JAM-001 has it, linked to the message it answers.
+    const fixtures::CheckedJamBase base =
+        fixtures::CheckJamBase(dir_ + "/d/fido/echo/korvina", false);
+    EXPECT_TRUE(base.problems.empty()) << base.problems.front();
+    ASSERT_EQ(base.messages.size(), 5u);
+    const fixtures::CheckedJamMessage& reply = base.messages.back();
+    EXPECT_EQ(reply.Field(fixtures::kJamSenderName), "Pavel Kelmo");
+    EXPECT_EQ(reply.Field(fixtures::kJamReceiverName),
+              platform::ConvertCodePage("Сергей Иванов", "UTF-8", "CP866"));
+    EXPECT_EQ(reply.Field(fixtures::kJamReplyId), base.messages[1].Field(fixtures::kJamMsgId));
+    EXPECT_EQ(reply.replyTo, base.messages[1].number);
+    EXPECT_EQ(base.messages[1].reply1st, reply.number);
+    EXPECT_NE(reply.text.find(" IP>> This echo is for testing the reader.\r"), std::string::npos);
+    EXPECT_NE(reply.text.find("\r * Origin: "), std::string::npos);
+
+    // Another reply, thrown away: Escape asks, Yes leaves nothing behind.
+    Press(Qt::Key_R);
+    ASSERT_TRUE(Editor()->isVisible());
+    TypeKeys("Never mind");
     answer_ = platform::IDYES;
     Press(Qt::Key_Escape);
+    EXPECT_EQ(boxes_.size(), 2u);
     EXPECT_FALSE(Editor()->isVisible());
     EXPECT_FALSE(gui::Globals().host->IsCreating());
     EXPECT_EQ(CurrentEcho(), kEcho);
-    EXPECT_EQ(CurrentNumber(), 2);
+    EXPECT_EQ(CurrentNumber(), 5);
+    EXPECT_EQ(fixtures::CheckJamBase(dir_ + "/d/fido/echo/korvina", false).messages.size(), 5u);
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(CurrentNumber(), 1);
 
     // The reader's keys are the reader's again.
     Press(Qt::Key_Right);
-    EXPECT_EQ(CurrentNumber(), 3);
+    EXPECT_EQ(CurrentNumber(), 2);
 }
 
 TEST_F(ComposerE2eTest, InsertStartsANewMessageAndNAnswersByNetmail) {

@@ -21,12 +21,20 @@
 #include <string>
 #include <vector>
 
+#include <QString>
 #include "host/core/plugin_host.h"
+
+#include <QString>
 #include "host/core/services.h"
 #include "host/core/settings.h"
 #include "platform/bytes.h"
 #include "platform/dospath.h"
 #include "platform/messagebox.h"
+
+#include "host/core/services.h"
+#include "plugins/composer/encoding.h"
+#include "plugins/composer/message_lines.h"
+#include "plugins/ftninfo/kludges.h"
 #include "plugins/letterpad/charset.h"
 #include "tests/support/fastecho_writer.h"
 #include "tests/support/jam_check.h"
@@ -951,6 +959,272 @@ TEST_F(CrashmailTest, ReadingIsKeptAndDeletingLeavesABaseTheTosserTossesInto) {
     ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
     EXPECT_EQ(host_->CurrentMessageNumber(nullptr), 2);
     EXPECT_EQ(Subjects(), (std::vector<std::string>{"Net 1", "Net 3", "Net 4"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Korvina's reply in a JAM area between the tosser's messages: the base
+// stays sound, the tosser's next messages follow the reply, and the reader
+// reads all of them.
+TEST_F(CrashmailTest, TheTosserGoesOnWritingIntoABaseAfterAReply) {
+    for (const char* subject : {"Tea", "Coffee"}) {
+        ASSERT_NO_FATAL_FAILURE(Post({"RU.TEST", "Ivan Petrov", "2:5020/2", "All", "2:5020/1",
+                                      subject, "What do you drink?\n", true, "Station"}));
+    }
+    const std::string base = d_ + "/fido/jam/rutest";
+    const std::string settings =
+        "[korvina]\nname=Test Sysop\naka1=2:5020/1\n[crashmailcfg]\nfile=" + prefs_ + "\n";
+    const PluginList plugins = {{"crashmailcfg.dll", CRASHMAILCFG_DLL},
+                                {"areabase.dll", AREABASE_DLL},
+                                {"creation_hook.dll", CREATION_HOOK_DLL}};
+    ASSERT_NO_FATAL_FAILURE(LoadHost(plugins, settings));
+    ASSERT_EQ(host_->SelectEcho("RU.TEST"), 1);
+    ASSERT_EQ(host_->TotalMessages(nullptr), 2);
+    MessageInfo answered{};
+    answered.size = sizeof answered;
+    ASSERT_EQ(host_->GetMessageInfo(1, &answered), 1);
+    ASSERT_NE(answered.msgid[0], 0);
+
+    ASSERT_EQ(host_->BeginCreateMessage(), 0);
+    korvina::composer::NewMessageLines lines;
+    lines.fromAddress = "2:5020/1";
+    lines.serial = 0x5eed0001;
+    lines.reply = QString::fromLatin1(answered.msgid);
+    lines.chrs = "CP866 2";
+    lines.echomail = true;
+    lines.origin = "The reader";
+    lines.body = "Hello Ivan!\n\n IP> What do you drink?\n\nTea.\n";
+    const std::string text = korvina::composer::BuildMessageText(lines).toStdString();
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    MessageRecord reply{};
+    reply.from = {2, 5020, 1, 0};
+    std::strcpy(reply.fromName, "Test Sysop");
+    std::strcpy(reply.toName, "Ivan Petrov");
+    std::strcpy(reply.subject, "Re: Tea");
+    reply.text = buffer.data();
+    ASSERT_EQ(host_->SaveMessage(&reply, 0), 0);
+    EXPECT_EQ(host_->TotalMessages(nullptr), 3);
+    host_->Unload();
+    host_.reset();
+
+    const fx::CheckedJamBase after = fx::CheckJamBase(base, false);
+    EXPECT_TRUE(after.problems.empty()) << after.problems.front();
+    ASSERT_EQ(after.messages.size(), 3u);
+    EXPECT_EQ(after.messages[2].replyTo, after.messages[0].number);
+    EXPECT_EQ(after.messages[0].reply1st, after.messages[2].number);
+
+    // The tosser tosses on into the same base.
+    for (const char* subject : {"Juice", "Water"}) {
+        ASSERT_NO_FATAL_FAILURE(Post({"RU.TEST", "Petr", "2:5020/3", "All", "2:5020/1", subject,
+                                      "And now?\n", true, "Other station"}));
+    }
+    const fx::CheckedJamBase tossed = fx::CheckJamBase(base, false);
+    EXPECT_TRUE(tossed.problems.empty()) << tossed.problems.front();
+    ASSERT_EQ(tossed.messages.size(), 5u);
+    std::vector<std::string> subjects;
+    std::vector<uint32_t> numbers;
+    for (const auto& m : tossed.messages) {
+        subjects.push_back(m.Field(fx::kJamSubject));
+        numbers.push_back(m.number);
+    }
+    EXPECT_EQ(subjects, (std::vector<std::string>{"Tea", "Coffee", "Re: Tea", "Juice", "Water"}));
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+
+    for (const auto& entry : fs::directory_iterator(d_ + "/fido/run/plugins"))
+        fs::remove(entry.path());
+    ASSERT_TRUE(korvina::platform::SetCurrentDirectory(oldCwd_));
+    ASSERT_NO_FATAL_FAILURE(LoadHost(plugins, settings));
+    ASSERT_EQ(host_->SelectEcho("RU.TEST"), 1);
+    ASSERT_EQ(host_->TotalMessages(nullptr), 5);
+    for (int n = 1; n <= 5; ++n) {
+        const MessageRecord* m = host_->GetMessage(n, 1);
+        ASSERT_NE(m, nullptr) << n;
+        EXPECT_EQ(m->subject, subjects[size_t(n - 1)]) << n;
+    }
+    const MessageRecord* mine = host_->GetMessage(3, 1);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NE(std::string(mine->text).find("Tea.\r--- Korvina "), std::string::npos);
+}
+
+}  // namespace
+
+// Netmail from one system to another, through crashmail on both: system A,
+// a point, writes a netmail with the reader's real plug-ins through the
+// host's creation path; crashmail SCAN on A packs it for its boss B (a ROUTE
+// line); crashmail on B tosses it into B's netmail directory, where the
+// reader's plug-ins on B read it back unchanged.
+namespace {
+
+struct System {
+    std::string root, prefs, netmail, outbound, inbound;
+};
+
+// A crashmail.prefs of one system: its AKA, the other system as its node,
+// and for the point a route of everything to its boss.
+System MakeSystem(const std::string& root, const std::string& sysop, const std::string& aka,
+                  const std::string& other, bool routeToOther) {
+    System s{root, root + "/crashmail.prefs", root + "/netmail", root + "/out", root + "/in"};
+    for (const std::string& d : {s.netmail, s.outbound, s.inbound, root + "/tmp"})
+        fs::create_directories(d);
+    std::ofstream p(s.prefs);
+    p << "SYSOP \"" << sysop << "\"\n"
+      << "LOGFILE \"" << root << "/crashmail.log\"\nLOGLEVEL 3\nDEFAULTZONE 2\n"
+      << "INBOUND \"" << s.inbound << "\"\nOUTBOUND \"" << s.outbound << "\"\n"
+      << "TEMPDIR \"" << root << "/tmp\"\nCREATEPKTDIR \"" << root << "/tmp\"\n"
+      << "PACKETDIR \"" << s.outbound << "\"\nSTATSFILE \"" << root << "/stats\"\n"
+      << "AKA " << aka << "\nDOMAIN \"FidoNet\"\n"
+      << "NODE " << other << " \"\" \"\"\n"
+      << "NETMAIL \"NETMAIL\" " << aka << " MSG \"" << s.netmail << "\"\n";
+    if (routeToOther)
+        p << "ROUTE \"*\" \"" << other << "\" " << aka << "\n";
+    return s;
+}
+
+class TwoSystemsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        crashmail_ = FindProgram("crashmail");
+        if (crashmail_.empty())
+            GTEST_SKIP() << "crashmail is not installed (Debian package crashmail)";
+        oldCwd_ = korvina::platform::CurrentDirectory();
+    }
+    void TearDown() override {
+        Unload();
+        if (!oldCwd_.empty())
+            korvina::platform::SetCurrentDirectory(oldCwd_);
+    }
+
+    // The reader on one system: its areas from that system's crashmail.prefs.
+    void Load(const System& s, const std::string& user, const std::string& aka) {
+        const std::string run = s.root + "/reader";
+        fs::create_directories(run + "/plugins");
+        const std::pair<const char*, const char*> plugins[] = {
+            {"crashmailcfg.dll", CRASHMAILCFG_DLL},
+            {"postbox.dll", POSTBOX_DLL},
+            {"creation_hook.dll", CREATION_HOOK_DLL},
+        };
+        std::string list;
+        for (const auto& [name, path] : plugins) {
+            fs::create_symlink(path, run + "/plugins/" + name);
+            list += std::string(name) + "\n";
+        }
+        std::ofstream(run + "/plugins.cfg") << list;
+        std::ofstream(run + "/korvina.cfg") << "[korvina]\nname=" << user << "\naka1=" << aka
+                                            << "\n[crashmailcfg]\nfile=" << s.prefs << "\n";
+        korvina::SetSettingsPathForTesting(run + "/korvina.cfg");
+        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(run));
+        host_ = std::make_unique<korvina::PluginHost>();
+        host_->Load("plugins");
+    }
+    void Unload() {
+        if (host_)
+            host_->Unload();
+        host_.reset();
+    }
+
+    korvina::fixtures::ScratchDir dir_;
+    std::string crashmail_, oldCwd_;
+    std::unique_ptr<korvina::PluginHost> host_;
+};
+
+TEST_F(TwoSystemsTest, NetmailWrittenOnThePointReachesItsBossIntact) {
+    const System a =
+        MakeSystem(dir_.path() + "/a", "Pavel Kelmo", "2:5020/1234.5", "2:5020/1234.0", true);
+    const System b =
+        MakeSystem(dir_.path() + "/b", "Max Brown", "2:5020/1234.0", "2:5020/1234.5", false);
+
+    // A has had mail from its boss before (received, so not sent on).
+    korvina::fixtures::StoredMessage old;
+    old.from = "Max Brown";
+    old.to = "Pavel Kelmo";
+    old.subject = "Point list";
+    old.orig = {2, 5020, 1234, 0};
+    old.dest = {2, 5020, 1234, 5};
+    old.attributes = 0x0001 | 0x0004;  // private, received
+    old.msgid = "2:5020/1234 0badf00d";
+    old.body = "Is the point list ready?\r";
+    ASSERT_TRUE(korvina::fixtures::WriteStoredMessage(a.netmail, 2, old));
+
+    // On A: the message, as the editor makes it, saved through the host.
+    ASSERT_NO_FATAL_FAILURE(Load(a, "Pavel Kelmo", "2:5020/1234.5"));
+    ASSERT_EQ(host_->SelectEcho("NETMAIL"), 1);
+    ASSERT_EQ(host_->BeginCreateMessage(), 0);
+    korvina::composer::NewMessageLines lines;
+    lines.fromAddress = "2:5020/1234.5";
+    lines.serial = korvina::NewMessageId();
+    lines.reply = "2:5020/1234 0badf00d";
+    lines.chrs = korvina::composer::ChrsValue("CP866");
+    lines.tzutcMinutes = 180;
+    lines.body = QString::fromUtf8("Hello Max!\n\n MB> Is the point list ready?\n\nЕщё нет.\n");
+    const auto text =
+        korvina::composer::EncodeExactly(korvina::composer::BuildMessageText(lines), "CP866");
+    ASSERT_TRUE(text);
+    MessageRecord record{};
+    record.from = {2, 5020, 1234, 5};
+    record.to = {2, 5020, 1234, 0};
+    std::strcpy(record.fromName, "Pavel Kelmo");
+    std::strcpy(record.toName, "Max Brown");
+    std::strcpy(record.subject, "Re: Point list");
+    std::vector<char> buffer(text->begin(), text->end());
+    buffer.push_back(0);
+    record.text = buffer.data();
+    ASSERT_EQ(host_->SaveMessage(&record, KORVINA_MSG_PRIVATE | KORVINA_MSG_KILLSENT), 0);
+    Unload();
+
+    // A's tosser packs it for B, B's tosses it.
+    const std::string log = dir_.path() + "/crashmail-run.log";
+    ASSERT_EQ(RunProgram({crashmail_, "SETTINGS", a.prefs, "SCAN"}, log), 0);
+    std::vector<fs::path> packets;
+    for (const auto& e : fs::directory_iterator(a.outbound))
+        packets.push_back(e.path());
+    ASSERT_EQ(packets.size(), 1u) << "crashmail SCAN on A sent nothing; see " << log;
+    fs::copy_file(packets[0], b.inbound + "/" + packets[0].stem().string() + ".pkt");
+    ASSERT_EQ(RunProgram({crashmail_, "SETTINGS", b.prefs, "TOSS"}, log), 0);
+
+    // On B: the reader finds it with everything as written.
+    ASSERT_NO_FATAL_FAILURE(Load(b, "Max Brown", "2:5020/1234"));
+    ASSERT_EQ(host_->SelectEcho("NETMAIL"), 1);
+    ASSERT_EQ(host_->TotalMessages(nullptr), 1);
+    const MessageRecord* got = nullptr;
+    for (int n = 1; n <= 3 && !got; ++n)
+        if (host_->Move(n, 0) == n)
+            got = host_->GetMessage(0, 1);
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got->fromName, "Pavel Kelmo");
+    EXPECT_STREQ(got->toName, "Max Brown");
+    EXPECT_STREQ(got->subject, "Re: Point list");
+    // The zones and points travel in INTL, FMPT and TOPT.
+    EXPECT_EQ(got->from.zone, 2);
+    EXPECT_EQ(got->from.net, 5020);
+    EXPECT_EQ(got->from.node, 1234);
+    EXPECT_EQ(got->from.point, 5);
+    EXPECT_EQ(got->to.zone, 2);
+    EXPECT_EQ(got->to.net, 5020);
+    EXPECT_EQ(got->to.node, 1234);
+    EXPECT_EQ(got->to.point, 0);
+    ASSERT_NE(got->text, nullptr);
+    const std::string back = got->text;
+    using korvina::ftn::FindKludge;
+    EXPECT_EQ(
+        FindKludge(back, "MSGID").value_or(""),
+        "2:5020/1234.5 " + QStringLiteral("%1").arg(lines.serial, 8, 16, QChar('0')).toStdString());
+    EXPECT_EQ(FindKludge(back, "REPLY").value_or(""), "2:5020/1234 0badf00d");
+    EXPECT_EQ(FindKludge(back, "PID").value_or(""), korvina::composer::ProgramName().toStdString());
+    EXPECT_EQ(FindKludge(back, "CHRS").value_or(""), "CP866 2");
+    EXPECT_EQ(FindKludge(back, "TZUTC").value_or(""), "0300");
+    EXPECT_EQ(FindKludge(back, "FMPT").value_or(""), "5");
+    EXPECT_EQ(FindKludge(back, "INTL").value_or(""), "2:5020/1234 2:5020/1234");
+    EXPECT_NE(
+        back.find("\rHello Max!\r\r MB> Is the point list ready?\r\r\x85\xe9\xf1 \xad\xa5\xe2.\r"),
+        std::string::npos)
+        << back;
+    MessageInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(host_->GetMessageInfo(0, &info), 1);
+    EXPECT_TRUE(info.attributes & KORVINA_MSG_PRIVATE);
 }
 
 }  // namespace

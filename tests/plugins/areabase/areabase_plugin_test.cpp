@@ -241,7 +241,7 @@ TEST_F(AreabasePlugin, SameSecondTiesEvictTheFirstSlot) {
 
 // Showing a message (asking for the current one with its text) writes the
 // user's last-read record; nothing else of any base is ever written by
-// reading, and saving is refused.
+// reading, and a record without a text is not saved.
 TEST_F(AreabasePlugin, ReadingWritesOnlyTheUsersRecord) {
     for (const char* tag : {"A", "B", "C", "D", "E", "F"})
         Write(tag, 3, 2);

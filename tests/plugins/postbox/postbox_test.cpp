@@ -114,7 +114,8 @@ TEST_F(PostboxTest, DescribesItselfAndExportsOnlyItsEntryPoints) {
                                             "MsgBaseGetCurrentMessageNumber",
                                             "MsgBaseGetMessage",
                                             "MsgBaseMove",
-                                            "MsgBaseDeleteMessage"};
+                                            "MsgBaseDeleteMessage",
+                                            "MsgBaseSaveMessage"};
     std::set<std::string> found;
 #define KORVINA_POSTBOX_FOUND(name) \
     if (Plugin().name)              \

@@ -1,0 +1,369 @@
+#include "plugins/areabase/jam_append.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/files.h"
+#include "platform/strings.h"
+#include "plugins/areabase/jam_crc.h"
+#include "plugins/areabase/jam_format.h"
+#include "plugins/areabase/jam_lock.h"
+#include "plugins/ftninfo/ftn_address.h"
+
+namespace korvina::jam {
+
+namespace {
+
+using platform::File;
+
+constexpr size_t kRevisionOffset = 4;
+constexpr size_t kMsgIdCrcOffset = 16;
+constexpr size_t kReplyCrcOffset = 20;
+constexpr size_t kPasswordCrcOffset = 68;
+// A reply chain longer than this is a loop in a damaged base.
+constexpr int kMaxChain = 100000;
+
+void AddSubfield(std::vector<uint8_t>& out, uint16_t id, std::string_view data) {
+    uint8_t head[kSubfieldHeadSize] = {};
+    platform::StoreU16(head, id);
+    platform::StoreU32(head + kSubfieldDataLengthOffset, static_cast<uint32_t>(data.size()));
+    out.insert(out.end(), head, head + sizeof head);
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+struct SplitText {
+    std::string body;  // lines ended by CR
+    std::string msgid, reply, pid;
+    std::vector<std::string> kludges;
+};
+
+SplitText Split(std::string_view text) {
+    SplitText out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end;
+        if (at < text.size() && text[at] == '\r')
+            ++at;
+        if (at < text.size() && text[at] == '\n')
+            ++at;
+        if (!line.empty() && line.front() == '\x01') {
+            line.remove_prefix(1);
+            auto value = [&line](std::string_view name) -> std::optional<std::string> {
+                if (line.size() > name.size() && line.substr(0, name.size()) == name &&
+                    (line[name.size()] == ':' || line[name.size()] == ' ')) {
+                    std::string_view v = line.substr(name.size() + 1);
+                    while (!v.empty() && v.front() == ' ')
+                        v.remove_prefix(1);
+                    return std::string(v);
+                }
+                return std::nullopt;
+            };
+            if (auto v = value("MSGID"))
+                out.msgid = *v;
+            else if (auto v2 = value("REPLY"))
+                out.reply = *v2;
+            else if (auto v3 = value("PID"))
+                out.pid = *v3;
+            else
+                out.kludges.emplace_back(line);
+            continue;
+        }
+        out.body.append(line);
+        out.body.push_back('\r');
+    }
+    return out;
+}
+
+// What the append changed in place, to be put back when a later step fails.
+struct Patch {
+    File* file;
+    int64_t offset;
+    uint8_t before[4];
+};
+
+class Undo {
+  public:
+    void Grown(File* file, int64_t size) { grown_.push_back({file, size}); }
+    bool Patch4(File* file, int64_t offset, const uint8_t* before, uint32_t value) {
+        Patch p{file, offset, {}};
+        std::memcpy(p.before, before, 4);
+        uint8_t bytes[4];
+        platform::StoreU32(bytes, value);
+        if (!file->WriteAt(offset, bytes, 4))
+            return false;
+        patches_.push_back(p);
+        return true;
+    }
+    void Rollback() {
+        for (auto it = patches_.rbegin(); it != patches_.rend(); ++it)
+            it->file->WriteAt(it->offset, it->before, 4);
+        for (auto it = grown_.rbegin(); it != grown_.rend(); ++it)
+            it->first->Truncate(it->second);
+        patches_.clear();
+        grown_.clear();
+    }
+    void Keep() {
+        patches_.clear();
+        grown_.clear();
+    }
+    ~Undo() { Rollback(); }
+
+  private:
+    std::vector<Patch> patches_;
+    std::vector<std::pair<File*, int64_t>> grown_;
+};
+
+std::string Why(JamBaseLock::Status status) {
+    switch (status) {
+        case JamBaseLock::Status::Missing:
+            return "The message base is not there any more.";
+        case JamBaseLock::Status::ReadOnly:
+            return "The message base cannot be written (its files are read-only).";
+        case JamBaseLock::Status::Busy:
+            return "The tosser is writing to this message base; nothing was saved. Try again in a "
+                   "moment.";
+        default:
+            return "The message base could not be locked for writing.";
+    }
+}
+
+}  // namespace
+
+AppendResult AppendMessage(const std::string& basePath, const MessageRecord& record, uint32_t mode,
+                           const AppendOptions& options) {
+    AppendResult result;
+    auto fail = [&result](std::string why) {
+        result.number = 0;
+        result.error = std::move(why);
+        return result;
+    };
+    if (!record.text)
+        return fail("The message has no text.");
+    std::optional<JamBaseLock> lock;
+    const JamBaseLock::Status status =
+        JamBaseLock::Acquire(basePath, JamBaseLock::Need::WriteHeader, lock);
+    if (status != JamBaseLock::Status::Ok)
+        return fail(Why(status));
+    File& jhr = lock->HeaderFile();
+    std::optional<std::vector<uint8_t>> image = lock->ReadHeaderFile();
+    if (!image || image->size() < kFixedHeaderSize || std::memcmp(image->data(), "JAM\0", 4) != 0)
+        return fail("The message base's header file is damaged; nothing was saved.");
+    std::optional<File> jdt = File::Open(basePath + kTextExtension, File::Mode::ReadWrite);
+    std::optional<File> jdx = File::Open(basePath + kIndexExtension, File::Mode::ReadWrite);
+    if (!jdt || !jdx)
+        return fail("The message base's text or index file cannot be written.");
+    int64_t jhrSize = static_cast<int64_t>(image->size());
+    const int64_t jdtSize = jdt->Size();
+    const int64_t jdxSize = jdx->Size();
+    if (jdtSize < 0 || jdxSize < 0 || jdxSize % static_cast<int64_t>(kIndexRecordSize) != 0 ||
+        jhrSize > 0xFFFFFFFFLL || jdtSize > 0xFFFFFFFFLL)
+        return fail("The message base's index is damaged; nothing was saved.");
+    std::vector<uint8_t>& now = *image;
+    const uint32_t baseNumber = platform::LoadU32(&now[kBaseMessageNumberOffset]);
+    const std::vector<uint8_t> index =
+        platform::ReadWholeFile(basePath + kIndexExtension).value_or(std::vector<uint8_t>{});
+    const uint32_t number =
+        baseNumber + static_cast<uint32_t>(jdxSize / static_cast<int64_t>(kIndexRecordSize));
+
+    const SplitText text = Split(record.text ? std::string_view(record.text) : std::string_view());
+
+    // The headers as they are now: the active ones, and the one answered.
+    uint32_t active = 0;
+    std::optional<size_t> answered;
+    auto headerOf = [&](uint32_t n) -> std::optional<size_t> {
+        if (n < baseNumber)
+            return std::nullopt;
+        const uint64_t at = uint64_t{n - baseNumber} * kIndexRecordSize;
+        if (at + kIndexRecordSize > index.size())
+            return std::nullopt;
+        const uint32_t offset = platform::LoadU32(&index[at + kIndexHeaderOffsetOffset]);
+        if (offset == kNoHeader || uint64_t{offset} + kMessageHeaderSize > now.size() ||
+            std::memcmp(&now[offset], "JAM\0", 4) != 0)
+            return std::nullopt;
+        return offset;
+    };
+    // Where a run of headers that a killed save left behind begins: marked
+    // deleted, numbered past the index and reaching to the end of the file.
+    // Nobody can see them, and the number they hold is the next one; they
+    // are cut off before this message goes in.
+    std::optional<size_t> leftovers;
+    const uint32_t nextNumber =
+        baseNumber + static_cast<uint32_t>(jdxSize / static_cast<int64_t>(kIndexRecordSize));
+    size_t walked = kFixedHeaderSize;
+    for (size_t at = kFixedHeaderSize; at + kMessageHeaderSize <= now.size();) {
+        if (std::memcmp(&now[at], "JAM\0", 4) != 0)
+            break;
+        const uint32_t length = platform::LoadU32(&now[at + kSubfieldLengthOffset]);
+        const uint64_t end = at + kMessageHeaderSize + uint64_t{length};
+        if (end > now.size())
+            break;
+        const uint32_t attribute = platform::LoadU32(&now[at + kAttributeOffset]);
+        const uint32_t n = platform::LoadU32(&now[at + kMessageNumberOffset]);
+        const bool live = !(attribute & kDeletedAttribute) && headerOf(n) == at;
+        if (live)
+            ++active;
+        const bool leftover =
+            (attribute & kDeletedAttribute) && n >= nextNumber && headerOf(n) != at;
+        if (!leftover)
+            leftovers.reset();
+        else if (!leftovers)
+            leftovers = at;
+        walked = static_cast<size_t>(end);
+        if (live && !text.reply.empty() && !answered) {
+            for (size_t sf = at + kMessageHeaderSize; sf + kSubfieldHeadSize <= end;) {
+                const uint16_t id = platform::LoadU16(&now[sf]);
+                const uint32_t len = platform::LoadU32(&now[sf + kSubfieldDataLengthOffset]);
+                if (sf + kSubfieldHeadSize + uint64_t{len} > end)
+                    break;
+                if (id == kMsgId &&
+                    std::string_view(reinterpret_cast<const char*>(&now[sf + kSubfieldHeadSize]),
+                                     len) == text.reply)
+                    answered = at;
+                sf += kSubfieldHeadSize + len;
+            }
+        }
+        at = static_cast<size_t>(end);
+    }
+
+    if (leftovers && walked == now.size()) {
+        if (!jhr.Truncate(static_cast<int64_t>(*leftovers)))
+            return fail("The message base's header file cannot be written.");
+        jhrSize = static_cast<int64_t>(*leftovers);
+        now.resize(*leftovers);
+    }
+
+    // The header and its subfields.
+    const std::string_view fromName = platform::FieldText(record.fromName, sizeof record.fromName);
+    const std::string_view toName = platform::FieldText(record.toName, sizeof record.toName);
+    const std::string_view subject = platform::FieldText(record.subject, sizeof record.subject);
+    const bool netmail = !ftn::IsZero(record.to);
+    std::vector<uint8_t> subfields;
+    if (!ftn::IsZero(record.from))
+        AddSubfield(subfields, kOriginAddress, ftn::FormatAddress(record.from));
+    if (netmail)
+        AddSubfield(subfields, kDestAddress, ftn::FormatAddress(record.to));
+    AddSubfield(subfields, kSenderName, fromName);
+    AddSubfield(subfields, kReceiverName, toName);
+    AddSubfield(subfields, kSubject, subject);
+    if (!text.msgid.empty())
+        AddSubfield(subfields, kMsgId, text.msgid);
+    if (!text.reply.empty())
+        AddSubfield(subfields, kReplyId, text.reply);
+    if (!text.pid.empty())
+        AddSubfield(subfields, kPid, text.pid);
+    for (const std::string& k : text.kludges)
+        AddSubfield(subfields, kKludge, k);
+
+    uint32_t attribute = mode | KORVINA_MSG_LOCAL;
+    if (!(attribute & (KORVINA_MSG_TYPEECHO | KORVINA_MSG_TYPENET | KORVINA_MSG_TYPELOCAL)))
+        attribute |= netmail ? KORVINA_MSG_TYPENET : KORVINA_MSG_TYPEECHO;
+    attribute &= ~kDeletedAttribute;
+    std::tm local{};
+    localtime_r(&options.now, &local);
+    // JAM keeps the local clock reading, as seconds since 1970 of it.
+    const uint32_t written = static_cast<uint32_t>(options.now + local.tm_gmtoff);
+
+    std::vector<uint8_t> header(kMessageHeaderSize, 0);
+    std::memcpy(header.data(), "JAM\0", 4);
+    platform::StoreU16(&header[kRevisionOffset], 1);
+    platform::StoreU32(&header[kSubfieldLengthOffset], static_cast<uint32_t>(subfields.size()));
+    platform::StoreU32(&header[kMsgIdCrcOffset],
+                       text.msgid.empty() ? 0xFFFFFFFFu : JamCrc(text.msgid));
+    platform::StoreU32(&header[kReplyCrcOffset],
+                       text.reply.empty() ? 0xFFFFFFFFu : JamCrc(text.reply));
+    if (answered)
+        platform::StoreU32(&header[kReplyToOffset],
+                           platform::LoadU32(&now[*answered + kMessageNumberOffset]));
+    platform::StoreU32(&header[kDateWrittenOffset], written);
+    platform::StoreU32(&header[kDateProcessedOffset], written);
+    platform::StoreU32(&header[kMessageNumberOffset], number);
+    platform::StoreU32(&header[kAttributeOffset], attribute | kDeletedAttribute);
+    platform::StoreU32(&header[kTextOffsetOffset], static_cast<uint32_t>(jdtSize));
+    platform::StoreU32(&header[kTextLengthOffset], static_cast<uint32_t>(text.body.size()));
+    platform::StoreU32(&header[kPasswordCrcOffset], 0xFFFFFFFFu);
+    header.insert(header.end(), subfields.begin(), subfields.end());
+
+    uint8_t record8[kIndexRecordSize];
+    platform::StoreU32(record8, JamCrc(toName));
+    platform::StoreU32(record8 + kIndexHeaderOffsetOffset, static_cast<uint32_t>(jhrSize));
+
+    Undo undo;
+    auto step = [&](AppendStep s) { return !options.beforeStep || options.beforeStep(s); };
+    const std::string diskFull =
+        "The message could not be written into the base (is the disk full?); the base is as it "
+        "was.";
+
+    if (!step(AppendStep::Text))
+        return fail(diskFull);
+    undo.Grown(&*jdt, jdtSize);
+    if (!text.body.empty() && !jdt->WriteAt(jdtSize, text.body.data(), text.body.size()))
+        return fail(diskFull);
+
+    if (!step(AppendStep::Header))
+        return fail(diskFull);
+    undo.Grown(&jhr, jhrSize);
+    if (!jhr.WriteAt(jhrSize, header.data(), header.size()))
+        return fail(diskFull);
+
+    if (!step(AppendStep::Index))
+        return fail(diskFull);
+    undo.Grown(&*jdx, jdxSize);
+    if (!jdx->WriteAt(jdxSize, record8, sizeof record8))
+        return fail(diskFull);
+
+    // The answered message's links: its first reply, or the last sibling's
+    // next reply.
+    if (!step(AppendStep::Links))
+        return fail(diskFull);
+    if (answered) {
+        const size_t at = *answered;
+        if (platform::LoadU32(&now[at + kReply1stOffset]) == 0) {
+            if (!undo.Patch4(&jhr, static_cast<int64_t>(at + kReply1stOffset),
+                             &now[at + kReply1stOffset], number))
+                return fail(diskFull);
+        } else {
+            std::optional<size_t> sibling = headerOf(platform::LoadU32(&now[at + kReply1stOffset]));
+            for (int guard = 0; sibling && guard < kMaxChain; ++guard) {
+                const uint32_t next = platform::LoadU32(&now[*sibling + kReplyNextOffset]);
+                const std::optional<size_t> following = next ? headerOf(next) : std::nullopt;
+                if (!following) {
+                    if (!undo.Patch4(&jhr, static_cast<int64_t>(*sibling + kReplyNextOffset),
+                                     &now[*sibling + kReplyNextOffset], number))
+                        return fail(diskFull);
+                    break;
+                }
+                sibling = following;
+            }
+        }
+    }
+
+    // The message becomes visible: its header is no longer marked deleted.
+    if (!step(AppendStep::Commit))
+        return fail(diskFull);
+    uint8_t unmarked[4];
+    platform::StoreU32(unmarked, attribute | kDeletedAttribute);
+    if (!undo.Patch4(&jhr, jhrSize + static_cast<int64_t>(kAttributeOffset), unmarked, attribute))
+        return fail(diskFull);
+
+    // The counters: the active messages as counted now, so that a count a
+    // crashed writer left off is put right.
+    if (!step(AppendStep::Counters))
+        return fail(diskFull);
+    if (!undo.Patch4(&jhr, static_cast<int64_t>(kModCounterOffset), &now[kModCounterOffset],
+                     platform::LoadU32(&now[kModCounterOffset]) + 1) ||
+        !undo.Patch4(&jhr, static_cast<int64_t>(kActiveMessagesOffset), &now[kActiveMessagesOffset],
+                     active + 1))
+        return fail(diskFull);
+    undo.Keep();
+    result.number = number;
+    return result;
+}
+
+}  // namespace korvina::jam
