@@ -1,5 +1,6 @@
 #include "plugins/areapanel/area_list.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,6 +23,11 @@ constexpr int kTotalColumn = 1;
 constexpr int kUnreadColumn = 2;
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kPassthroughRole = Qt::UserRole + 1;
+
+// Counting rows: so many at once however long they take, then slices of
+// about this many milliseconds between the window's events.
+constexpr int kRowsCountedAtOnce = 64;
+constexpr qint64 kCountSliceMs = 30;
 
 // The two count columns keep a fixed 200 pixels; the name takes the rest.
 constexpr int kCountColumnsWidth = 200;
@@ -86,6 +92,8 @@ CAreaListCtrl::CAreaListCtrl(const HostServices& services, QWidget* parent)
     if (parent)
         parent->installEventFilter(this);
 
+    countTimer_.setSingleShot(true);
+    connect(&countTimer_, &QTimer::timeout, this, [this] { CountSome(1); });
     Fill();
 }
 
@@ -106,9 +114,10 @@ void CAreaListCtrl::Fill() {
     QByteArray chosen;
     if (const QList<QTreeWidgetItem*> selected = selectedItems(); !selected.isEmpty())
         chosen = EchoName(*selected.first());
+    countTimer_.stop();
     clear();
     const int count = services_.HostGetEchoesNumber ? services_.HostGetEchoesNumber() : 0;
-    std::vector<QTreeWidgetItem*> items;
+    QList<QTreeWidgetItem*> items;
     for (int i = 0; i < count; ++i) {
         std::string name;
         if (services_.HostGetEchoInfoPtr) {
@@ -123,25 +132,62 @@ void CAreaListCtrl::Fill() {
         item->setData(kEchoColumn, kNameRole, QByteArray::fromStdString(name));
         item->setText(kEchoColumn, QString::fromStdString(platform::AnsiToUtf8(name)));
         item->setData(kEchoColumn, kPassthroughRole, IsPassthrough(i));
-        SetCounts(*item);
         items.push_back(item);
     }
-    // The counts are known only once each row asked for them; rows refreshed
-    // later keep their place, so that the list does not move under the user.
-    if (unreadFirst_) {
-        std::stable_partition(items.begin(), items.end(), [](const QTreeWidgetItem* item) {
-            return item->text(kUnreadColumn).toInt() > 0;
-        });
-    }
-    for (QTreeWidgetItem* item : items)
-        addTopLevelItem(item);
+    addTopLevelItems(items);
+    chosen_ = chosen;
+    SelectChosen();
+    nextCount_ = 0;
+    filling_ = true;
+    CountSome(kRowsCountedAtOnce);
+    filling_ = false;
+}
+
+void CAreaListCtrl::SelectChosen() {
     QTreeWidgetItem* select = topLevelItem(0);
-    if (QTreeWidgetItem* row = Row(chosen))
+    if (QTreeWidgetItem* row = Row(chosen_))
         select = row;
     if (select) {
         setCurrentItem(select);
         select->setSelected(true);
     }
+}
+
+void CAreaListCtrl::CountSome(int atLeast) {
+    // Every count asks a base, and a base may be slow or the list long: the
+    // rows get their counts in slices between the window's events, so that
+    // no configuration holds the window back. A short list is counted whole
+    // at once.
+    QElapsedTimer clock;
+    clock.start();
+    for (int done = 0; nextCount_ < topLevelItemCount(); ++done) {
+        if (done >= atLeast && clock.elapsed() >= kCountSliceMs) {
+            countTimer_.start(0);
+            return;
+        }
+        QTreeWidgetItem* item = topLevelItem(nextCount_++);
+        if (item == nullptr)
+            break;
+        SetCounts(*item);
+    }
+    if (unreadFirst_)
+        PutUnreadFirst();
+}
+
+void CAreaListCtrl::PutUnreadFirst() {
+    // The counts are known only once each row asked for them; rows refreshed
+    // later keep their place, so that the list does not move under the user.
+    // Counted later than the filling, the list keeps the row the user is on.
+    if (const QList<QTreeWidgetItem*> selected = selectedItems(); !filling_ && !selected.isEmpty())
+        chosen_ = EchoName(*selected.first());
+    std::vector<QTreeWidgetItem*> items;
+    while (topLevelItemCount() > 0)
+        items.push_back(takeTopLevelItem(0));
+    std::stable_partition(items.begin(), items.end(), [](const QTreeWidgetItem* item) {
+        return item->text(kUnreadColumn).toInt() > 0;
+    });
+    addTopLevelItems(QList<QTreeWidgetItem*>(items.begin(), items.end()));
+    SelectChosen();
 }
 
 QTreeWidgetItem* CAreaListCtrl::Row(const QByteArray& name) const {

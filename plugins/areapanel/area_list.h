@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "korvina/plugin.h"
@@ -17,7 +18,9 @@ class CAreaListCtrl : public QTreeWidget {
 
     // Rebuilds every row from the host; the row chosen before stays chosen,
     // row 0 is chosen when it is gone or none was. With areas with unread
-    // mail first, those rows come first, each group in the host's order.
+    // mail first, those rows come first, each group in the host's order. The
+    // counts of a long list come in slices between the window's events, so
+    // the list shows at once and fills its counts as they come.
     void Fill();
     void SetUnreadFirst(bool first) { unreadFirst_ = first; }
     // Reads the counts of the echo's row anew (of the selected row when no
@@ -37,12 +40,22 @@ class CAreaListCtrl : public QTreeWidget {
   private:
     QTreeWidgetItem* Row(const QByteArray& name) const;
     void SetCounts(QTreeWidgetItem& item);
+    // Counts the rows not counted yet: at least `atLeast`, then as many as
+    // a slice of time allows; the rest after the window's next events. With
+    // the last row counted, puts the rows with unread mail first if asked.
+    void CountSome(int atLeast);
+    void PutUnreadFirst();
+    void SelectChosen();
     // Whether the configuration says area `index` keeps no messages.
     bool IsPassthrough(int index) const;
     void SetEchoColumnWidth(int width);
 
     const HostServices& services_;
     bool unreadFirst_ = false;
+    QTimer countTimer_;
+    int nextCount_ = 0;  // the first row whose counts were not asked yet
+    QByteArray chosen_;  // the row to keep chosen when the rows are put in order
+    bool filling_ = false;
 };
 
 }  // namespace korvina::areapanel

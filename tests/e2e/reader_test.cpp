@@ -27,6 +27,7 @@
 #include "host/gui/resources.h"
 #include "tests/e2e/reader_fixture.h"
 #include "tests/plugins/areabase/foreign_lock.h"
+#include "tests/support/fastecho_writer.h"
 #include "tests/support/jam_writer.h"
 
 namespace korvina::e2e {
@@ -584,6 +585,36 @@ TEST_F(ReaderTest, TheProgramStartsOnTheTreeAndClosesCleanly) {
     // the netmail area is listed (and so opened) but not read.
     EXPECT_EQ(Changed(before, TreeFiles()), std::vector<std::string>{});
     EXPECT_EQ(SettingsText(), settings);
+}
+
+// The most areas a FastEcho configuration can list, every sixteenth of them
+// (and the last) on the one real base: the window shows with every row, the
+// counts fill in as they come, and the real program starts and closes.
+TEST_F(ReaderTest, SixtyFiveThousandAreasShowTheWindowAndTheirCounts) {
+    constexpr int kAreas = 65535;
+    fixtures::FastEchoLayout config;
+    for (int i = 0; i < kAreas; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "AREA.%05d", i);
+        const bool real = i % 16 == 0 || i == kAreas - 1;
+        config.areas.push_back(
+            {name, real ? "d:\\fido\\echo\\korvina" : "d:\\fido\\echo\\none" + std::to_string(i),
+             ""});
+    }
+    ASSERT_TRUE(fixtures::WriteFastEchoConfig(dir_ + "/d/fido/fe/fastecho.cfg", config));
+    EXPECT_EQ(RunProgram(), 0);
+
+    Start();
+    EXPECT_TRUE(frame_->isVisible());
+    ASSERT_EQ(list_->topLevelItemCount(), kAreas + 1);  // and the netmail
+    EXPECT_EQ(ListRows()[0], (Row{"AREA.00000", "4", "2"}));
+    EXPECT_EQ(ListRows()[1], (Row{"AREA.00001", "", ""}));
+    // The last rows are counted after the window's events; the test waits
+    // for them as a user would.
+    QTRY_COMPARE_WITH_TIMEOUT(list_->topLevelItem(kAreas - 1)->text(1), QStringLiteral("4"),
+                              600000);
+    EXPECT_EQ(ListRows()[kAreas - 1], (Row{"AREA.65534", "4", "2"}));
+    EXPECT_EQ(ListRows()[kAreas - 16 + 1], (Row{"AREA.65520", "4", "2"}));
 }
 
 TEST_F(ReaderTest, TheNavigationBarStartsDockedBelowTheMenusAndItsCloseButtonHidesIt) {
