@@ -210,8 +210,8 @@ void ReaderTest::SetUp() {
     if (HasFatalFailure())
         return;
     fs::create_directories(dir_ + "/f");
-    setenv("KORVINA_DRIVE_D", (dir_ + "/d").c_str(), 1);
-    setenv("KORVINA_DRIVE_F", (dir_ + "/f").c_str(), 1);
+    driveD_.emplace("KORVINA_DRIVE_D", (dir_ + "/d").c_str());
+    driveF_.emplace("KORVINA_DRIVE_F", (dir_ + "/f").c_str());
 
     // The reader's own directory: the plug-ins, their list and the settings.
     fs::create_directory_symlink(E2E_PLUGIN_DIR, dir_ + "/plugins");
@@ -221,18 +221,18 @@ void ReaderTest::SetUp() {
             list << name << ".dll\n";
     }
     std::ofstream(dir_ + "/korvina.cfg") << "[korvina]\nname=Pavel Kelmo\naka1=2:5020/1234.5\n";
-    savedDirectory_ = platform::CurrentDirectory();
-    ASSERT_TRUE(platform::SetCurrentDirectory(dir_));
+    cwd_.emplace(dir_);
     const std::string cfg = "/cfg:" + dir_ + "/korvina.cfg";
     const char* argv[] = {"korvina", cfg.c_str()};
     InitSettingsPath(2, argv);
 
-    savedBoxes_ = platform::SetMessageBoxHandler(
+    answerBoxes_.emplace(
+        platform::SetMessageBoxHandler,
         [this](void*, const std::string& text, const std::string& caption, unsigned type) {
             boxes_.push_back({text, caption, type});
             return answer_;
         });
-    savedModals_ = platform::SetModalHandler([this](QDialog& dialog) {
+    answerModals_.emplace(platform::SetModalHandler, [this](QDialog& dialog) {
         dialogs_ << dialog.windowTitle();
         return onDialog_ ? onDialog_(dialog) : int(QDialog::Rejected);
     });
@@ -240,12 +240,11 @@ void ReaderTest::SetUp() {
 
 void ReaderTest::TearDown() {
     frame_.reset();
-    platform::SetMessageBoxHandler(savedBoxes_);
-    platform::SetModalHandler(savedModals_);
-    if (!savedDirectory_.empty())
-        platform::SetCurrentDirectory(savedDirectory_);
-    unsetenv("KORVINA_DRIVE_D");
-    unsetenv("KORVINA_DRIVE_F");
+    answerBoxes_.reset();
+    answerModals_.reset();
+    cwd_.reset();
+    driveD_.reset();
+    driveF_.reset();
     if (!dir_.empty()) {
         std::error_code ignored;
         fs::remove_all(dir_, ignored);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "host/gui/main_frame.h"
 #include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
+#include "tests/support/scoped.h"
 
 // Readable failure messages for the widgets' texts.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -107,7 +109,6 @@ class ReaderTest : public ::testing::Test {
     void ClickRow(int row);
 
     std::string dir_;
-    std::string savedDirectory_;
     std::unique_ptr<gui::CMainFrame> frame_;
     QTreeWidget* list_ = nullptr;
     QAbstractScrollArea* view_ = nullptr;
@@ -124,8 +125,12 @@ class ReaderTest : public ::testing::Test {
     std::function<int(QDialog&)> onDialog_;
 
   private:
-    platform::MessageBoxHandler savedBoxes_;
-    platform::ModalHandler savedModals_;
+    // The set-up that TearDown (or, after a failed SetUp, the fixture's end)
+    // undoes.
+    std::optional<fixtures::ScopedEnv> driveD_, driveF_;
+    std::optional<fixtures::ScopedCurrentDirectory> cwd_;
+    std::optional<fixtures::ScopedHandler<platform::MessageBoxHandler>> answerBoxes_;
+    std::optional<fixtures::ScopedHandler<platform::ModalHandler>> answerModals_;
 };
 
 }  // namespace korvina::e2e

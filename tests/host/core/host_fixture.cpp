@@ -17,14 +17,13 @@ namespace fs = std::filesystem;
 void HostFixture::SetUp() {
     dir_ = korvina::fixtures::MakeScratchDirectory("korvina-core-");
     ASSERT_FALSE(dir_.empty());
-    oldCwd_ = fs::current_path().string();
     // "plugins\" is relative to the current directory, as on the reader's
     // own system: the work directory holds links to the built test plug-ins.
     fs::create_directory(dir_ + "/plugins");
     for (const auto& entry : fs::directory_iterator(CORE_TEST_PLUGIN_DIR))
         if (entry.path().extension() == ".dll")
             fs::create_symlink(entry.path(), dir_ + "/plugins/" + entry.path().filename().string());
-    fs::current_path(dir_);
+    cwd_.emplace(dir_);
     korvina::SetSettingsPathForTesting(dir_ + "/korvina.cfg");
     korvina::SetCurrentHost(&host_);
     recorder::Reset();
@@ -35,7 +34,7 @@ void HostFixture::TearDown() {
     korvina::SetCurrentHost(nullptr);
     korvina::SetMenuItemAdder(nullptr);
     recorder::Reset();
-    fs::current_path(oldCwd_);
+    cwd_.reset();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
 }

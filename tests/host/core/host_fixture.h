@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/core/plugin_host.h"
 #include "tests/support/recorder.h"
+#include "tests/support/scoped.h"
 
 class HostFixture : public ::testing::Test {
   protected:
@@ -30,7 +32,7 @@ class HostFixture : public ::testing::Test {
     korvina::PluginHost host_;
 
   private:
-    std::string oldCwd_;
+    std::optional<korvina::fixtures::ScopedCurrentDirectory> cwd_;
 };
 
 // The log lines that contain `part`, in order.

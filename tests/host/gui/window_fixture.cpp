@@ -24,8 +24,7 @@ void WindowTest::SetUp() {
     dir_ = korvina::fixtures::MakeScratchDirectory("guitest-");
     ASSERT_FALSE(dir_.empty());
     std::filesystem::create_directory_symlink(GUITEST_PLUGIN_DIR, dir_ + "/plugins");
-    savedDirectory_ = platform::CurrentDirectory();
-    ASSERT_TRUE(platform::SetCurrentDirectory(dir_));
+    cwd_.emplace(dir_);
     const std::string cfg = "/cfg:" + dir_ + "/korvina.cfg";
     const char* argv[] = {"korvina", cfg.c_str()};
     InitSettingsPath(2, argv);
@@ -35,7 +34,7 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() {
     frame_.reset();
     recorder::Take();
-    platform::SetCurrentDirectory(savedDirectory_);
+    cwd_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }

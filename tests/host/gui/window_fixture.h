@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/gui/main_frame.h"
+#include "tests/support/scoped.h"
 
 namespace korvina::guitest {
 
@@ -33,7 +35,7 @@ class WindowTest : public ::testing::Test {
     std::vector<std::string> Events();
 
     std::string dir_;
-    std::string savedDirectory_;
+    std::optional<fixtures::ScopedCurrentDirectory> cwd_;
     std::unique_ptr<gui::CMainFrame> frame_;
 };
 
