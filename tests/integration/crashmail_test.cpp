@@ -895,6 +895,32 @@ TEST_F(CrashmailTest, DeletedMessagesTheHighWaterMarkAndEverySeenByLine) {
     EXPECT_EQ(after, before);
 }
 
+// A netmail to one of the system's points: crashmail keeps the points of
+// both ends in FMPT and TOPT, and the reader shows both addresses whole.
+TEST_F(CrashmailTest, NetmailBetweenPointsKeepsBothPoints) {
+    extraPrefs_ = "AKA 2:5020/1.5\n";
+    WritePrefs();
+    ASSERT_NO_FATAL_FAILURE(Post({"", "Olga", "2:5020/2.7", "Point Five", "2:5020/1.5",
+                                  "Point to point", "Hello, point.\n", true, ""}));
+    WriteAreas({});
+    ASSERT_NO_FATAL_FAILURE(LoadHost());
+    ASSERT_EQ(host_->SelectEcho("NetMail"), 1);
+    ASSERT_EQ(host_->TotalMessages(nullptr), 1);
+    const MessageRecord* m = host_->GetMessage(1, 1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->subject, "Point to point");
+    ASSERT_NE(m->text, nullptr);
+    const std::string text = m->text;
+    const std::string soh = "\x01";
+    EXPECT_NE(text.find(soh + "FMPT 7\r"), std::string::npos) << Printable(text);
+    EXPECT_NE(text.find(soh + "TOPT 5\r"), std::string::npos) << Printable(text);
+    const FtnAddress from{2, 5020, 2, 7}, to{2, 5020, 1, 5};
+    EXPECT_EQ(std::memcmp(&m->from, &from, sizeof from), 0)
+        << m->from.zone << ":" << m->from.net << "/" << m->from.node << "." << m->from.point;
+    EXPECT_EQ(std::memcmp(&m->to, &to, sizeof to), 0)
+        << m->to.zone << ":" << m->to.net << "/" << m->to.node << "." << m->to.point;
+}
+
 // Where reading stopped is kept across two runs of the reader, as another
 // JAM reader with the same user name would find it; a deletion leaves a base
 // that the tosser goes on tossing into, and the reader reads what it added.
