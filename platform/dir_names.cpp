@@ -6,6 +6,7 @@
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/directory.h"
 #include "platform/strings.h"
@@ -43,6 +44,8 @@ struct Listing {
     bool trusted = false;
     // Folded name -> the first entry with that folded name, as listed.
     std::unordered_map<std::string, std::string> names;
+    // The entries that are not the first of their folded name.
+    std::unordered_set<std::string> others;
 };
 
 std::mutex g_mutex;
@@ -55,8 +58,11 @@ bool ReadListing(const std::string& dir, Listing& listing) {
         return false;
     g_reads.fetch_add(1, std::memory_order_relaxed);
     listing.names.clear();
-    while (const char* entry = entries.Next())
-        listing.names.emplace(ToLower(entry), entry);  // the first one listed wins
+    listing.others.clear();
+    while (const char* entry = entries.Next()) {
+        if (!listing.names.emplace(ToLower(entry), entry).second)  // the first one listed wins
+            listing.others.emplace(entry);
+    }
     return true;
 }
 
@@ -92,6 +98,24 @@ bool FindNameNoCase(const std::string& dirArg, std::string_view name, std::strin
         return false;
     found = hit->second;
     return true;
+}
+
+KnownName FindKnownName(const std::string& dirArg, std::string_view name, std::string& found) {
+    const std::string dir = dirArg.empty() ? std::string(".") : dirArg;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0)
+        return KnownName::Unknown;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = g_listings.find(dir);
+    if (it == g_listings.end() || !it->second.trusted || !(it->second.stamp == Stamp::Of(st)))
+        return KnownName::Unknown;
+    const Listing& listing = it->second;
+    const auto hit = listing.names.find(ToLower(name));
+    if (hit == listing.names.end())
+        return KnownName::Missing;
+    const bool exact = hit->second == name || listing.others.count(std::string(name)) != 0;
+    found = exact ? std::string(name) : hit->second;
+    return KnownName::Found;
 }
 
 long DirectoryNameReads() {

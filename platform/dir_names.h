@@ -28,6 +28,14 @@ namespace korvina::platform {
 // directory.
 bool FindNameNoCase(const std::string& dir, std::string_view name, std::string& found);
 
+// Answers from a remembered listing that is still current: Found with the
+// entry spelt exactly as `name` when there is one, else the first equal to
+// it without regard to case; Missing when none is; Unknown when no such
+// listing is at hand (the caller then asks the file system). Costs one stat,
+// and never reads a directory.
+enum class KnownName { Found, Missing, Unknown };
+KnownName FindKnownName(const std::string& dir, std::string_view name, std::string& found);
+
 // How many times a directory's names have been read for FindNameNoCase since
 // the process started, for tests and benchmarks of the cache.
 long DirectoryNameReads();

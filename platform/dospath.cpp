@@ -68,6 +68,7 @@ std::string HostPath(std::string_view path) {
     }
 
     bool matching = true;  // once a component is missing, nothing below it exists
+    bool folded = false;   // a component matched only without regard to case
     std::string result = base;
     while (!rest.empty()) {
         const size_t slash = rest.find('/');
@@ -80,10 +81,25 @@ std::string HostPath(std::string_view path) {
             continue;
         }
         std::string candidate = Join(result, comp);
+        // Once one component was spelt in another case, the rest likely are
+        // too: a remembered listing answers without a failed look-up first.
+        if (matching && folded) {
+            std::string found;
+            const KnownName known = FindKnownName(result, comp, found);
+            if (known != KnownName::Unknown) {
+                if (known == KnownName::Found)
+                    candidate = Join(result, found);
+                else
+                    matching = false;
+                result = std::move(candidate);
+                continue;
+            }
+        }
         if (matching && !Exists(candidate)) {
             std::string found;
             if (FindNameNoCase(result, comp, found)) {
                 candidate = Join(result, found);
+                folded = true;
             } else {
                 matching = false;
             }

@@ -133,9 +133,11 @@ void ReadHeadersAndIndexes(const std::vector<Base>& bases) {
     }
 }
 
-void ReadHeaderFiles(const std::vector<Base>& bases) {
+uint64_t ReadHeaderFiles(const std::vector<Base>& bases) {
+    uint64_t bytes = 0;
     for (const Base& b : bases)
-        ReadThrough(b.path + ".jhr");
+        bytes += ReadThrough(b.path + ".jhr");
+    return bytes;
 }
 
 // --- the real program ------------------------------------------------------
@@ -292,6 +294,23 @@ void Ratio(const char* what, double value, const char* aim) {
     std::printf("  %-58s %9.2f    (aim: %s)\n", what, value, aim);
 }
 
+// Runs a program with these arguments and waits for it; true when it
+// exited with 0.
+bool RunToEnd(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 // The files a toss changes, kept to be put back afterwards.
 struct Saved {
     std::string path;
@@ -337,12 +356,18 @@ int main(int argc, char** argv) {
     g_cache = g_root + "/bench/cache";
 
     if (!korvina::bigtree::IsWritten(g_root, sizes)) {
+        // In a process of its own: the reader's runs are forked from this
+        // one, and a peak memory taken before their exec would count the
+        // generator's.
+        std::vector<std::string> args = {BIGTREE_EXE, g_root};
+        for (int i = 1; i < argc; ++i)
+            if (std::strchr(argv[i], '=') != nullptr)
+                args.push_back(argv[i]);
         std::printf("making the tree below %s ...\n", g_root.c_str());
         std::fflush(stdout);
         const auto start = Clock::now();
-        std::string error;
-        if (!korvina::bigtree::Write(g_root, sizes, error, stderr)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+        if (!RunToEnd(args) || !korvina::bigtree::IsWritten(g_root, sizes)) {
+            std::fprintf(stderr, "%s could not make the tree\n", BIGTREE_EXE);
             return 1;
         }
         std::printf("made in %.1f s\n", Since(start));
@@ -363,7 +388,11 @@ int main(int argc, char** argv) {
     std::printf("  %d runs each; on a shared machine the figures are noisy\n\n", runs);
 
     // The reads a start-up is measured against.
-    ReadHeaderFiles(bases);  // warm the page cache
+    // Warms the page cache, and checks that the reads below read it all.
+    if (ReadHeaderFiles(bases) != jhrBytes) {
+        std::fprintf(stderr, "the .jhr files could not be read whole\n");
+        return 1;
+    }
     const double headersWarm = Best(runs, [&] { ReadHeadersAndIndexes(bases); });
     const double jhrWarm = Best(runs, [&] { ReadHeaderFiles(bases); });
     DropFromPageCache(tree);
@@ -470,9 +499,11 @@ int main(int argc, char** argv) {
         };
         const double exactPathsTime = Best(runs, [&] { resolveAll(exactPaths); });
         korvina::platform::ForgetDirectoryNames();
+        const long readsBefore = korvina::platform::DirectoryNameReads();
         const auto start = Clock::now();
         resolveAll(upperPaths);
         const double upperFirst = Since(start);
+        const long reads = korvina::platform::DirectoryNameReads() - readsBefore;
         const double upperPathsTime = Best(runs, [&] { resolveAll(upperPaths); });
 
         std::printf("%d areas listed with upper-case paths over lower-case files\n",
@@ -484,6 +515,7 @@ int main(int argc, char** argv) {
               (upperRun.seconds - q) / (exactRun.seconds - q), "<= 1.2");
         Line("resolving their files' paths, exact case", exactPathsTime);
         Line("  upper case, the directory not yet read", upperFirst);
+        std::printf("  %-58s %9ld\n", "    directories read for it", reads);
         Line("  upper case, the directory known", upperPathsTime);
         std::printf("\n");
     }

@@ -56,6 +56,18 @@ TEST_F(DirNames, AStillDirectoryIsReadOnceForEveryLookUp) {
     EXPECT_EQ(DirectoryNameReads(), reads);
 }
 
+TEST_F(DirNames, AnExactSpellingWinsOverTheRememberedOne) {
+    dir_.Write("fido/echo/Ru.Fido.jhr", "c");
+    MakeStill(Echo(""));
+    // Whichever of the two the directory lists first, an upper-case spelling
+    // finds one of them, and each exact spelling its own file, also once the
+    // directory's names are remembered.
+    const std::string any = HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR");
+    EXPECT_TRUE(any == Echo("ru.fido.jhr") || any == Echo("Ru.Fido.jhr")) << any;
+    for (const char* name : {"ru.fido.jhr", "Ru.Fido.jhr"})
+        EXPECT_EQ(HostPath(std::string("D:\\FIDO\\ECHO\\") + name), Echo(name));
+}
+
 TEST_F(DirNames, ChangesAfterALookUpAreSeenAtTheNext) {
     ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("ru.fido.jhr"));
     ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\NEW.JHR"), Echo("NEW.JHR"));
