@@ -85,6 +85,8 @@ ListPanel::ListPanel(const HostServices& services, QWidget* parent)
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         colours.setColor(group, QPalette::Base, platform::FromColorRef(kNavy));
         colours.setColor(group, QPalette::Text, platform::FromColorRef(kCyan));
+        // The thread's open and close marks are drawn in this.
+        colours.setColor(group, QPalette::WindowText, platform::FromColorRef(kCyan));
     }
     view_->setPalette(colours);
     QHeaderView* head = view_->header();
