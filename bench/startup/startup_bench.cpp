@@ -3,7 +3,8 @@
 //
 // On the tree of korvina-bigtree (made below --tree DIR when it is not there
 // yet, with the sizes given as NAME=N, see korvina-bigtree --help) it runs
-// the real program, offscreen, closing as soon as its window is up, and
+// the real program, offscreen, closing as soon as its window is up and the
+// echo list shows every count (KORVINA_QUIT_WHEN_COUNTED), and
 // prints in one run:
 //  - start-up over the big system: the first start (no count cache), later
 //    starts, a start with the tree's files dropped from the page cache, and a
@@ -162,7 +163,7 @@ Run StartOnce(const Setup& setup) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("KORVINA_QUIT_AFTER_MS", "0", 1);
+        ::setenv("KORVINA_QUIT_WHEN_COUNTED", "1", 1);
         ::setenv("KORVINA_DRIVE_D", setup.driveD.c_str(), 1);
         ::setenv("KORVINA_DRIVE_E", (g_root + "/" + korvina::bigtree::kMany).c_str(), 1);
         ::setenv("XDG_CACHE_HOME", g_cache.c_str(), 1);

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,10 @@ void CAreaListCtrl::CountSome(int atLeast) {
     }
     if (unreadFirst_)
         PutUnreadFirst();
+    // The start-up benchmark's end: the window closes once every count of
+    // the list is shown, when the window's loop runs next.
+    if (std::getenv("KORVINA_QUIT_WHEN_COUNTED") != nullptr)
+        QTimer::singleShot(0, this, [this] { window()->close(); });
 }
 
 void CAreaListCtrl::PutUnreadFirst() {
