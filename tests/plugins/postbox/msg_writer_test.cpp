@@ -124,7 +124,7 @@ TEST(MsgWriter, TheHeaderAndTheAddressKludges) {
               0x0200 | 0x0080 | 0x0010 | 0x0100);
 }
 
-TEST(MsgWriter, AFailedWriteLeavesTheDirectoryAsItWas) {
+TEST(MsgWriter, AFullDiskOrAReadOnlyDirectoryLeavesTheDirectoryAsItWas) {
     korvina::fixtures::ScratchDir dir;
     EXPECT_FALSE(SaveStoredMessage((fs::path(dir.path()) / "missing").string(), Record(), 0, 0)
                      .error.empty());
@@ -144,6 +144,12 @@ TEST(MsgWriter, AFailedWriteLeavesTheDirectoryAsItWas) {
     // Room again: the same message goes in.
     r = Record();
     EXPECT_EQ(SaveStoredMessage(small.string(), r, 0, 0).number, 2);
+    // A read-only directory (remounted so, which holds for root too).
+    ASSERT_EQ(::mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const SaveResult readOnly = SaveStoredMessage(small.string(), r, 0, 0);
+    EXPECT_EQ(readOnly.number, 0);
+    EXPECT_NE(readOnly.error.find("cannot be written"), std::string::npos) << readOnly.error;
+    EXPECT_EQ(Names(small), (std::set<std::string>{"1.msg", "2.msg"}));
     ::umount(small.c_str());
 }
 
