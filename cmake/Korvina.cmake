@@ -134,18 +134,19 @@ function(korvina_add_test name)
     endif()
 endfunction()
 
-# korvina_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir])
+# korvina_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir] [DICT file])
 # A libFuzzer target (KORVINA_FUZZ builds, clang only). The seed corpus
-# directory is recorded so that .ci/run finds it.
+# directory and the dictionary are recorded in fuzz-targets.txt, so that
+# .ci/run and fuzz/run-all.sh find them.
 function(korvina_add_fuzzer name)
-    cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(F "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${F_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     if(F_CORPUS)
-        file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${name} ${F_CORPUS}\n")
+        file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${name} ${F_CORPUS} ${F_DICT}\n")
     endif()
 endfunction()
 

@@ -18,9 +18,8 @@ struct Line {
     std::string end;
 };
 
-std::vector<Line> SplitLines(const std::vector<uint8_t>& data) {
+std::vector<Line> SplitLines(std::string_view rest) {
     std::vector<Line> lines;
-    std::string_view rest(reinterpret_cast<const char*>(data.data()), data.size());
     TextLine line;
     while (TakeLine(rest, line))
         lines.push_back(Line{std::string(line.text), std::string(line.end)});
@@ -68,13 +67,11 @@ bool EndsLine(const std::string& end) {
 
 }  // namespace
 
-std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
-                              std::string_view fallback) {
-    const auto data = ReadWholeFile(file);
-    if (!data)
-        return std::string(fallback);
+std::string ProfileValue(std::string_view content, std::string_view section, std::string_view key,
+                         std::string_view fallback) {
     bool inSection = false;
-    for (const Line& line : SplitLines(*data)) {
+    TextLine line;
+    while (TakeLine(content, line)) {
         std::string_view name, k, v;
         if (SectionName(line.text, name)) {
             inSection = EqualsNoCase(name, section);
@@ -85,6 +82,15 @@ std::string ReadProfileString(std::string_view file, std::string_view section, s
         }
     }
     return std::string(fallback);
+}
+
+std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
+                              std::string_view fallback) {
+    const auto data = ReadWholeFile(file);
+    if (!data)
+        return std::string(fallback);
+    return ProfileValue(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
+                        section, key, fallback);
 }
 
 namespace {
@@ -142,18 +148,9 @@ void SetInLines(std::vector<Line>& lines, std::string_view section, std::string_
 
 }  // namespace
 
-bool WriteProfileStrings(std::string_view file, std::string_view section,
-                         const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::vector<Line> lines;
-    if (const auto data = ReadWholeFile(file)) {
-        lines = SplitLines(*data);
-    } else if (const int why = errno; PathExists(file)) {
-        // A file that is there but cannot be read is never replaced: a new
-        // one would hold only these keys, and everything else would be lost.
-        errno = why != 0 ? why : EIO;
-        return false;
-    }
-
+std::string WithProfileStrings(std::string_view content, std::string_view section,
+                               const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<Line> lines = SplitLines(content);
     std::string eol = "\n";
     for (const Line& line : lines) {
         if (EndsLine(line.end)) {
@@ -169,7 +166,21 @@ bool WriteProfileStrings(std::string_view file, std::string_view section,
         out += line.text;
         out += line.end;
     }
-    return ReplaceFileAtomically(file, out);
+    return out;
+}
+
+bool WriteProfileStrings(std::string_view file, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string content;
+    if (const auto data = ReadWholeFile(file)) {
+        content.assign(data->begin(), data->end());
+    } else if (const int why = errno; PathExists(file)) {
+        // A file that is there but cannot be read is never replaced: a new
+        // one would hold only these keys, and everything else would be lost.
+        errno = why != 0 ? why : EIO;
+        return false;
+    }
+    return ReplaceFileAtomically(file, WithProfileStrings(content, section, entries));
 }
 
 bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,

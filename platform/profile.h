@@ -32,4 +32,11 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
 bool WriteProfileStrings(std::string_view file, std::string_view section,
                          const std::vector<std::pair<std::string, std::string>>& entries);
 
+// The same on a file's content in memory: the value, and the content with
+// the keys set, exactly as the file functions read and write them.
+std::string ProfileValue(std::string_view content, std::string_view section, std::string_view key,
+                         std::string_view fallback);
+std::string WithProfileStrings(std::string_view content, std::string_view section,
+                               const std::vector<std::pair<std::string, std::string>>& entries);
+
 }  // namespace korvina::platform

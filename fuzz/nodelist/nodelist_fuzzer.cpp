@@ -4,24 +4,19 @@
 //  - every entry the compiler keeps has the kind, number and texts that
 //    SplitNodelistLine gives for its line;
 //  - the listing has one line per entry.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/nodelist/nodelist_compiler.h"
-#include "platform/files.h"
 #include "platform/line_reader.h"
 #include "platform/messagebox.h"
-#include "tests/support/scratch_dir.h"
 
 namespace {
 
-std::string g_input;
 std::string g_listing;
 
 void Check(bool ok) {
@@ -57,9 +52,8 @@ void CheckSplit(std::string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string& dir = korvina::fixtures::ProcessScratchDirectory("nodelist-fuzz-");
-    g_input = dir + "/input.lst";
-    g_listing = dir + "/nodelist.ndl";
+    // Nothing is written: the listing's path is never opened.
+    g_listing = "nodelist.ndl";
     korvina::platform::SetMessageBoxHandler(
         [](void*, const std::string&, const std::string&, unsigned) -> int { std::abort(); });
     return 0;
@@ -83,24 +77,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             expected.push_back(std::move(e));
     }
 
-    {
-        auto file = korvina::platform::File::Open(g_input, korvina::platform::File::Mode::Create);
-        Check(file && file->Write(data.data(), data.size()));
-    }
-    korvina::NodelistCompiler compiler(g_listing);
+    // From memory: the file path of the compiler and the listing's writer
+    // are the tests' to drive, and syncing a listing for every input would
+    // cost more than the rest of the run.
+    // One compiler for every input, as the Compile button uses one for
+    // every run.
+    static korvina::NodelistCompiler compiler(g_listing);
     compiler.BeginCompile();
-    Check(compiler.CompileFile(g_input) == 1);
+    Check(compiler.CompileBytes(data) == 1);
     Check(compiler.EntryCount() == expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         korvina::NodelistEntry got = compiler.EntryAt(i);
         got.address = expected[i].address;  // the address needs the lines before
         Check(got == expected[i]);
     }
-    Check(compiler.WriteListing() == static_cast<int>(expected.size()));
+    const std::string text = compiler.ListingBytes();
     compiler.EndCompile();
-
-    const auto listing = korvina::platform::ReadWholeFile(g_listing);
-    Check(listing.has_value());
+    const std::vector<uint8_t> bytesOut(text.begin(), text.end());
+    const auto listing = std::optional<std::vector<uint8_t>>(bytesOut);
     size_t lineEnds = 0;
     for (size_t i = 0; i + 1 < listing->size(); ++i) {
         if ((*listing)[i] == '\r' && (*listing)[i + 1] == '\n')

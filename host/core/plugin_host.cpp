@@ -85,14 +85,20 @@ void PluginHost::ReadPluginList() {
     const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(listFile);
     if (!bytes)
         return;
-    std::string_view rest(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    listNames_ = ParsePluginList(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+std::vector<std::string> PluginHost::ParsePluginList(std::string_view content) {
+    std::vector<std::string> names;
     platform::TextLine line;
-    while (platform::TakeLine(rest, line)) {
+    while (platform::TakeLine(content, line)) {
         // Only empty lines and comments are skipped; blanks are part of a name.
         if (line.text.empty() || line.text.front() == ';')
             continue;
-        listNames_.push_back(platform::ToLower(line.text));
+        names.push_back(platform::ToLower(line.text));
     }
+    return names;
 }
 
 void PluginHost::LoadPlugin(const char* fileName) {

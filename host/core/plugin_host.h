@@ -34,6 +34,8 @@ class PluginHost {
     void Unload();
     // (Re)reads the list names from PluginListSource().
     void ReadPluginList();
+    // The names a plug-in list file of that content lists, in its order.
+    static std::vector<std::string> ParsePluginList(std::string_view content);
     // Loads one library from the plug-in directory and appends its record
     // (also when loading fails). The name is stored lowercased.
     void LoadPlugin(const char* fileName);

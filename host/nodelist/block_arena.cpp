@@ -36,9 +36,23 @@ void* BlockArena::Allocate(size_t size, size_t align) {
 }
 
 void BlockArena::Clear() {
+    // The first block of standard size stays for the next run: a compiler
+    // that runs again (Compile pressed twice, or a fuzz target's next input)
+    // does not pay for a new 2 MiB block each time.
+    const bool keep = !blocks_.empty() && blocks_.front().size == kBlockSize;
+    for (size_t i = keep ? 1 : 0; i < blocks_.size(); ++i)
+        std::free(blocks_[i].memory);
+    if (keep) {
+        blocks_.resize(1);
+        blocks_.front().used = 0;
+    } else {
+        std::vector<Block>().swap(blocks_);
+    }
+}
+
+BlockArena::~BlockArena() {
     for (const Block& b : blocks_)
         std::free(b.memory);
-    std::vector<Block>().swap(blocks_);
 }
 
 }  // namespace korvina::nodelist

@@ -1,5 +1,5 @@
 // Memory for a compile run: large blocks, handed out front to back and
-// freed all at once.
+// given back all at once (the first block is kept for the next run).
 //
 // A run holds every entry of every file until the listing is written, tens
 // of megabytes for a weekly nodelist. Taking that in 2 MiB blocks that the
@@ -19,7 +19,7 @@ class BlockArena {
     BlockArena() = default;
     BlockArena(const BlockArena&) = delete;
     BlockArena& operator=(const BlockArena&) = delete;
-    ~BlockArena() { Clear(); }
+    ~BlockArena();
 
     // `size` contiguous bytes aligned to `align` (a power of two up to
     // alignof(max_align_t)). A request larger than what is left of the
@@ -28,6 +28,7 @@ class BlockArena {
     void* Allocate(size_t size, size_t align);
     // Gives the last `unused` bytes of the latest allocation back.
     void Trim(size_t unused) { blocks_.back().used -= unused; }
+    // Forgets every allocation; keeps the first block, emptied, for reuse.
     void Clear();
 
     // Calls f(data, size) for the used part of every block, in order: with

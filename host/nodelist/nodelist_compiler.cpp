@@ -104,7 +104,11 @@ class NodelistCompiler::Store {
     }
 
     void WriteTo(nodelist::ListingFile& file) const {
-        lines_.ForEachBlock([&file](const char* data, size_t size) { file.Write(data, size); });
+        ForEachBlock([&file](const char* data, size_t size) { file.Write(data, size); });
+    }
+    template <typename F>
+    void ForEachBlock(F&& f) const {
+        lines_.ForEachBlock(f);
     }
 
   private:
@@ -239,6 +243,23 @@ int NodelistCompiler::CompileFile(std::string_view path) {
         return 0;
     }
     return 1;
+}
+
+int NodelistCompiler::CompileBytes(std::string_view data) {
+    if (open_ == 0)
+        return -1;
+    counters_ = NodelistCounters{};
+    platform::LineReader reader([this](std::string_view line) { AddLine(line); },
+                                platform::LineReader::CtrlZ::EndsInput);
+    reader.Feed(data);  // false at a Ctrl-Z: the rest is not read, as from a file
+    reader.Finish();
+    return 1;
+}
+
+std::string NodelistCompiler::ListingBytes() const {
+    std::string out;
+    store_->ForEachBlock([&out](const char* data, size_t size) { out.append(data, size); });
+    return out;
 }
 
 int NodelistCompiler::WriteListing() {

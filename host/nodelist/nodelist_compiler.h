@@ -92,10 +92,15 @@ class NodelistCompiler {
     // it did not fit in memory (after a message box; the entries of the lines
     // before stay); -1 when no run is open.
     int CompileFile(std::string_view path);
+    // The same for a file's content already in memory: 1, or -1 when no run
+    // is open.
+    int CompileBytes(std::string_view data);
     // Writes every entry to the listing file, replacing it. The number of
     // entries written; 0 when the listing cannot be created or written
     // (after a message box); -1 when no run is open.
     int WriteListing();
+    // The bytes WriteListing would write.
+    std::string ListingBytes() const;
     // Empties the entries and closes the run.
     void EndCompile();
 

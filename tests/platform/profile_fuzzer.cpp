@@ -1,30 +1,22 @@
-// Settings files of any content: reading never fails, and a value written
-// is the value read back, with every other line kept.
-#include <unistd.h>
-
+// Settings files of any content, from memory: reading never fails, and a
+// value written is the value read back, with every other key kept.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <string_view>
 
-#include "platform/files.h"
 #include "platform/profile.h"
-#include "tests/support/scratch_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string& dir =
-        korvina::fixtures::ProcessScratchDirectory("korvina-profile-fuzz-");
-    const std::string file = dir + "/k.cfg";
-    const std::string content(reinterpret_cast<const char*>(data), size);
-    if (!korvina::platform::ReplaceFileAtomically(file, content))
-        return 0;
-
-    korvina::platform::ReadProfileString(file, "korvina", "name", "Fred Sample");
-    korvina::platform::ReadProfileString(file, "korvina", "", "x");
-    if (!korvina::platform::WriteProfileString(file, "korvina", "name", "written value"))
+    using korvina::platform::ProfileValue;
+    const std::string_view content(reinterpret_cast<const char*>(data), size);
+    const std::string other = ProfileValue(content, "other", "key", "(none)");
+    ProfileValue(content, "korvina", "", "x");
+    const std::string written =
+        korvina::platform::WithProfileStrings(content, "korvina", {{"name", "written value"}});
+    if (ProfileValue(written, "korvina", "name", "") != "written value")
         std::abort();
-    if (korvina::platform::ReadProfileString(file, "korvina", "name", "") != "written value")
+    if (ProfileValue(written, "other", "key", "(none)") != other)
         std::abort();
     return 0;
 }
