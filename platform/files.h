@@ -122,10 +122,10 @@ void SetReplacementStepHookForTesting(ReplacementStepHook hook);
 // Whether anything is at `path` (a link is followed).
 bool PathExists(std::string_view path);
 
-// Whether `path` names a regular file (a link to one included).
 // Removes a file; on failure `error`, when given, receives the errno value.
 bool RemoveFile(std::string_view path, int* error = nullptr);
 
+// Whether `path` names a regular file (a link to one included).
 bool IsRegularFile(std::string_view path);
 
 }  // namespace korvina::platform

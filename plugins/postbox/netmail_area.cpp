@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "platform/bytes.h"
+#include "platform/directory.h"
 #include "platform/dirsearch.h"
+#include "platform/dospath.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 #include "plugins/ftninfo/ftn_address.h"
@@ -130,9 +132,12 @@ bool NetmailArea::Select(const EchoInfo& echo) {
     std::string base(path);
     while (base.size() > 1 && (base.back() == '\\' || base.back() == '/'))
         base.pop_back();
-    base += '\\';
-    if (platform::FindFiles(base + "*.msg").empty())
+    // A directory without messages is still a netmail area: a new system's
+    // netmail directory is empty until the first message is written or
+    // tossed, and writing that first message needs the area open.
+    if (!platform::DirectoryEntries(platform::HostPath(base)).IsOpen())
         return false;
+    base += '\\';
 
     const bool sameArea = !base_.empty() && platform::EqualsNoCase(base, base_);
     const long shown = sameArea ? NumberAt(position_) : 0;

@@ -14,6 +14,7 @@
 #include "host/core/settings.h"
 #include "platform/dospath.h"
 #include "platform/files.h"
+#include "platform/library.h"
 #include "tests/support/msg_writer.h"
 #include "tests/support/scoped.h"
 
@@ -121,15 +122,45 @@ TEST_F(PostboxHostTest, ReadsTheNetmailAreaThroughLoaderAndDispatch) {
     EXPECT_TRUE(after == before);
 }
 
-TEST_F(PostboxHostTest, AnEmptyOrMissingDirectoryIsListedButNotServed) {
-    fs::create_directories(mail_);
-    ASSERT_TRUE(fx::WriteBytes(mail_ + "/notes.txt", Text("not a message")));
+// A new system's netmail directory is empty until its first message: the
+// area is served with no messages, and the first netmail can be written
+// into it. A directory that is not there is listed but not served.
+TEST_F(PostboxHostTest, AnEmptyDirectoryTakesTheFirstNetmailAndAMissingOneIsNotServed) {
     host_.Load("plugins");
     ASSERT_EQ(host_.EchoCount(), 1);
     EXPECT_EQ(host_.SelectEcho("NetMail"), 0);
     EXPECT_EQ(host_.TotalMessages("NetMail"), -1);
     EXPECT_EQ(host_.UnreadMessages("NetMail"), -1);
     EXPECT_EQ(host_.Move(1, 0), KORVINA_MOVE_NO_BASE);
+    host_.Unload();
+
+    fs::create_directories(mail_);
+    ASSERT_TRUE(fx::WriteBytes(mail_ + "/notes.txt", Text("not a message")));
+    host_.Load("plugins");
+    ASSERT_EQ(host_.SelectEcho("NetMail"), 1);
+    EXPECT_EQ(host_.TotalMessages("NetMail"), 0);
+    EXPECT_EQ(host_.UnreadMessages("NetMail"), 0);
+    EXPECT_EQ(host_.GetMessage(0, 1)->fromName[0], '\0');
+
+    MessageRecord record{};
+    std::strcpy(record.fromName, "Point 5");
+    std::strcpy(record.toName, "Boss");
+    std::strcpy(record.subject, "First netmail");
+    record.from = {2, 5020, 1, 5};
+    record.to = {2, 5020, 1, 0};
+    char text[] = "Hello, boss.\r";
+    record.text = text;
+    using SaveProc = int(KORVINA_CALL*)(const MessageRecord*, int);
+    // The plug-in the host loaded: the same library, so the same open area.
+    const auto postbox = korvina::platform::SharedLibrary::Load(POSTBOX_DLL);
+    auto save = reinterpret_cast<SaveProc>(postbox.Symbol("MsgBaseSaveMessage"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_EQ(save(&record, 0), 1);
+    EXPECT_TRUE(fs::exists(mail_ + "/2.msg")) << "1.msg is left to the tosser";
+    EXPECT_EQ(host_.TotalMessages("NetMail"), 1);
+    ASSERT_EQ(host_.SelectEcho("NetMail"), 1);
+    ASSERT_EQ(host_.Move(1, 0), 1);
+    EXPECT_STREQ(host_.GetMessage(0, 1)->subject, "First netmail");
 }
 
 }  // namespace

@@ -431,7 +431,7 @@ TEST_F(PostboxTest, NumbersAboveWhatLastreadHoldsAreReadButNotRemembered) {
     EXPECT_EQ(Plugin().MsgBaseMove(0, 2), 1);
 }
 
-TEST_F(PostboxTest, AcceptsOnlyDirectoriesHoldingMessages) {
+TEST_F(PostboxTest, AcceptsDirectoriesWithOrWithoutMessagesAndNothingElse) {
     ASSERT_TRUE(fx::WriteStoredMessage(dir_, 1, Numbered(1)));
     ASSERT_TRUE(fx::WriteLastRead(dir_, 1));
     fs::create_directories(root_ + "/empty");
@@ -442,15 +442,28 @@ TEST_F(PostboxTest, AcceptsOnlyDirectoriesHoldingMessages) {
     EXPECT_EQ(Select(dir_), 1);
     EXPECT_EQ(Select(dir_ + "/"), 1);
     EXPECT_EQ(Select(dir_ + "\\"), 1);
-    for (const std::string& path :
-         {root_ + "/empty", root_ + "/dirsonly", root_ + "/other", root_ + "/echo",
-          root_ + "/echo.jhr", root_ + "/missing", dir_ + "/1.msg", std::string()}) {
+    // Not a directory: a JAM base's name, a file, nothing at all.
+    for (const std::string& path : {root_ + "/echo", root_ + "/echo.jhr", root_ + "/missing",
+                                    dir_ + "/1.msg", std::string()}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Select(path), 0);
         // A refusal keeps the area that was current.
         EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 1);
         EXPECT_EQ(CurrentFrom(), "Sender 1");
     }
+    // A directory without messages (a new system's netmail directory before
+    // its first message) is an empty area, and no message of the area
+    // before it shows up there.
+    for (const std::string& path : {root_ + "/empty", root_ + "/dirsonly", root_ + "/other"}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(Select(dir_), 1);
+        EXPECT_EQ(Select(path), 1);
+        EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 0);
+        EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);
+        EXPECT_EQ(Plugin().MsgBaseMove(1, 0), -1);
+        EXPECT_EQ(CurrentFrom(), "");
+    }
+    ASSERT_EQ(Select(dir_), 1);
     EXPECT_EQ(Plugin().MsgBaseSetCurrentEcho(nullptr), 1);
     EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 1);
     EXPECT_EQ(CurrentFrom(), "Sender 1");
