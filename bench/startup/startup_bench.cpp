@@ -39,7 +39,7 @@
 #include "korvina/plugin.h"
 #include "platform/dir_names.h"
 #include "platform/dospath.h"
-#include "platform/library.h"
+#include "tests/support/plugin_exports.h"
 #include "tools/bigtree/big_tree.h"
 
 namespace fs = std::filesystem;
@@ -226,27 +226,16 @@ Setup MakeSetup(const std::string& name, const std::string& driveD) {
 // --- the message base plug-in alone -------------------------------------------
 
 struct BasePlugin {
-    korvina::platform::SharedLibrary library;
-    InitProc init = nullptr;
-    DoneProc done = nullptr;
-    MsgBaseSetCurrentEchoProc select = nullptr;
-    MsgBaseGetMessageProc get = nullptr;
-    MsgBaseMoveProc move = nullptr;
-    MsgBaseGetTotalMessageNumberProc total = nullptr;
+    const korvina::fixtures::PluginExports& exports =
+        korvina::fixtures::PluginExports::Of(std::string(PLUGIN_DIR) + "/areabase.dll");
     HostServices services{};
 
-    bool Load() {
-        library = korvina::platform::SharedLibrary::Load(std::string(PLUGIN_DIR) + "/areabase.dll");
-        init = reinterpret_cast<InitProc>(library.Symbol("Init"));
-        done = reinterpret_cast<DoneProc>(library.Symbol("Done"));
-        select =
-            reinterpret_cast<MsgBaseSetCurrentEchoProc>(library.Symbol("MsgBaseSetCurrentEcho"));
-        get = reinterpret_cast<MsgBaseGetMessageProc>(library.Symbol("MsgBaseGetMessage"));
-        move = reinterpret_cast<MsgBaseMoveProc>(library.Symbol("MsgBaseMove"));
-        total = reinterpret_cast<MsgBaseGetTotalMessageNumberProc>(
-            library.Symbol("MsgBaseGetTotalMessageNumber"));
-        return init && done && select && get && move && total;
+    bool Loaded() const {
+        return exports.Init && exports.Done && exports.MsgBaseSetCurrentEcho &&
+               exports.MsgBaseGetMessage && exports.MsgBaseMove &&
+               exports.MsgBaseGetTotalMessageNumber;
     }
+    void Init() { exports.Init(&services); }
 };
 
 EchoInfo EchoOf(const Base& base) {
@@ -260,28 +249,29 @@ EchoInfo EchoOf(const Base& base) {
 // message fetched with its text.
 bool Enter(BasePlugin& plugin, const Base& base) {
     const EchoInfo echo = EchoOf(base);
-    return plugin.select(&echo) != 0 && plugin.get(0, 1) != nullptr;
+    return plugin.exports.MsgBaseSetCurrentEcho(&echo) != 0 &&
+           plugin.exports.MsgBaseGetMessage(0, 1) != nullptr;
 }
 
 // Seconds per step to the next message, fetched with its text, over `steps`
 // steps from the first message.
 double StepSeconds(BasePlugin& plugin, const Base& base, int steps) {
-    plugin.init(&plugin.services);
+    plugin.Init();
     double best = 1e30;
     if (Enter(plugin, base)) {
-        const int total = plugin.total();
+        const int total = plugin.exports.MsgBaseGetTotalMessageNumber();
         steps = std::min(steps, total - 1);
         for (int round = 0; round < 3 && steps > 0; ++round) {
-            plugin.move(1, KORVINA_MOVE_TO);
+            plugin.exports.MsgBaseMove(1, KORVINA_MOVE_TO);
             const auto start = Clock::now();
             for (int i = 0; i < steps; ++i) {
-                plugin.move(0, KORVINA_MOVE_NEXT);
-                plugin.get(0, 1);
+                plugin.exports.MsgBaseMove(0, KORVINA_MOVE_NEXT);
+                plugin.exports.MsgBaseGetMessage(0, 1);
             }
             best = std::min(best, Since(start) / steps);
         }
     }
-    plugin.done();
+    plugin.exports.Done();
     return best;
 }
 
@@ -522,16 +512,16 @@ int main(int argc, char** argv) {
     }
 
     BasePlugin plugin;
-    if (!plugin.Load()) {
+    if (!plugin.Loaded()) {
         std::fprintf(stderr, "cannot load areabase.dll from %s\n", PLUGIN_DIR);
         return 1;
     }
     const double readBiggest = Best(runs, [&] { ReadThrough(biggest.path + ".jhr"); });
     bool entered = true;
     const double enter = Best(runs, [&] {
-        plugin.init(&plugin.services);
+        plugin.Init();
         entered = Enter(plugin, biggest) && entered;
-        plugin.done();
+        plugin.exports.Done();
     });
     const Base& small =
         *std::min_element(bases.begin(), bases.end(),

@@ -9,33 +9,31 @@
 #include <string>
 
 #include "korvina/plugin.h"
-#include "platform/library.h"
 #include "platform/strings.h"
+#include "tests/support/plugin_exports.h"
 #include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/bigtree/big_tree.h"
 
 namespace {
 
-using korvina::platform::SharedLibrary;
 namespace bigtree = korvina::bigtree;
 
-struct Plugin {
-    explicit Plugin(const char* name) {
-        library = SharedLibrary::Load(std::string(PLUGIN_DIR) + "/" + name + ".dll");
-        if (auto init = Proc<InitProc>("Init"))
-            initialised = init(&services) != 0;
+// A plug-in of the build, started with an empty services table for the
+// test's scope.
+struct Started {
+    explicit Started(const char* name)
+        : exports(
+              korvina::fixtures::PluginExports::Of(std::string(PLUGIN_DIR) + "/" + name + ".dll")) {
+        if (exports.Init)
+            initialised = exports.Init(&services) != 0;
     }
-    ~Plugin() {
-        if (auto done = Proc<DoneProc>("Done"); done && initialised)
-            done();
+    ~Started() {
+        if (initialised && exports.Done)
+            exports.Done();
     }
-    template <typename P>
-    P Proc(const char* name) const {
-        return library.IsLoaded() ? reinterpret_cast<P>(library.Symbol(name)) : nullptr;
-    }
+    const korvina::fixtures::PluginExports& exports;
     HostServices services{};
-    SharedLibrary library;
     bool initialised = false;
 };
 
@@ -43,12 +41,12 @@ struct Plugin {
 // lists, as the JAM plug-in counts them; -1 for an area it cannot open.
 std::map<std::string, int> Totals(const std::string& driveD) {
     korvina::fixtures::ScopedEnv d("KORVINA_DRIVE_D", driveD.c_str());
-    Plugin source("tossersetup");
-    Plugin jam("areabase");
-    const auto count = source.Proc<CfgGetEchoesNumberProc>("CfgGetEchoesNumber");
-    const auto info = source.Proc<CfgGetEchoInfoProc>("CfgGetEchoInfo");
-    const auto select = jam.Proc<MsgBaseSetCurrentEchoProc>("MsgBaseSetCurrentEcho");
-    const auto total = jam.Proc<MsgBaseGetTotalMessageNumberProc>("MsgBaseGetTotalMessageNumber");
+    Started source("tossersetup");
+    Started jam("areabase");
+    const auto count = source.exports.CfgGetEchoesNumber;
+    const auto info = source.exports.CfgGetEchoInfo;
+    const auto select = jam.exports.MsgBaseSetCurrentEcho;
+    const auto total = jam.exports.MsgBaseGetTotalMessageNumber;
     std::map<std::string, int> totals;
     if (!count || !info || !select || !total)
         return totals;
@@ -105,9 +103,9 @@ TEST(BigTree, WhatItWritesIsWhatTheReaderReads) {
     ASSERT_TRUE(bigtree::AppendMessages(echo + "/big1", 100, 3));
     expected["RU.BIG.1"] += 99;  // 388 is deleted
     EXPECT_EQ(Totals(dir / bigtree::kTree), expected);
-    Plugin jam("areabase");
-    const auto select = jam.Proc<MsgBaseSetCurrentEchoProc>("MsgBaseSetCurrentEcho");
-    const auto get = jam.Proc<MsgBaseGetMessageProc>("MsgBaseGetMessage");
+    Started jam("areabase");
+    const auto select = jam.exports.MsgBaseSetCurrentEcho;
+    const auto get = jam.exports.MsgBaseGetMessage;
     ASSERT_TRUE(select && get);
     EchoInfo big{};
     std::strcpy(big.name, "RU.BIG.1");
