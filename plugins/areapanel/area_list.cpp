@@ -29,6 +29,10 @@ constexpr int kPassthroughRole = Qt::UserRole + 1;
 // about this many milliseconds between the window's events.
 constexpr int kRowsCountedAtOnce = 64;
 constexpr qint64 kCountSliceMs = 30;
+// How often the counts of a list in sight are asked again: every so many
+// milliseconds, and never more than one part of the time in this many.
+constexpr int kRecountMs = 15000;
+constexpr qint64 kRecountIdleFactor = 20;
 
 // The two count columns keep a fixed 200 pixels; the name takes the rest.
 constexpr int kCountColumnsWidth = 200;
@@ -95,6 +99,13 @@ CAreaListCtrl::CAreaListCtrl(const HostServices& services, QWidget* parent)
 
     countTimer_.setSingleShot(true);
     connect(&countTimer_, &QTimer::timeout, this, [this] { CountSome(1); });
+    // A tosser run from cron adds mail while the reader stays open: while
+    // the list is in sight, its counts are asked again now and then, each
+    // row where it stands.
+    recountTimer_.setParent(this);
+    recountTimer_.setObjectName(QStringLiteral("recountTimer"));
+    connect(&recountTimer_, &QTimer::timeout, this, [this] { Recount(); });
+    recountTimer_.start(kRecountMs);
     Fill();
 }
 
@@ -140,8 +151,20 @@ void CAreaListCtrl::Fill() {
     SelectChosen();
     nextCount_ = 0;
     filling_ = true;
+    countingFill_ = true;
+    countClock_.start();
     CountSome(kRowsCountedAtOnce);
     filling_ = false;
+}
+
+void CAreaListCtrl::Recount() {
+    // Not while an echo is read (the list is hidden then), and not while a
+    // count of the rows is still on its way.
+    if (!isVisible() || nextCount_ < topLevelItemCount())
+        return;
+    nextCount_ = 0;
+    countClock_.start();
+    CountSome(1);
 }
 
 void CAreaListCtrl::SelectChosen() {
@@ -171,6 +194,16 @@ void CAreaListCtrl::CountSome(int atLeast) {
             break;
         SetCounts(*item);
     }
+    // A list that takes long to count is not counted again at once: the
+    // reader stays idle between counts most of the time.
+    const qint64 took = countClock_.isValid() ? countClock_.elapsed() : 0;
+    recountTimer_.start(static_cast<int>(
+        std::min<qint64>(std::max<qint64>(kRecountMs, took * kRecountIdleFactor), 3600 * 1000)));
+    // What follows is the filling's end; a count asked again later leaves
+    // every row where the user saw it.
+    if (!countingFill_)
+        return;
+    countingFill_ = false;
     if (unreadFirst_)
         PutUnreadFirst();
     // The start-up benchmark's end: the window closes once every count of

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -45,6 +46,8 @@ class CAreaListCtrl : public QTreeWidget {
     // the last row counted, puts the rows with unread mail first if asked.
     void CountSome(int atLeast);
     void PutUnreadFirst();
+    // Asks every row's counts again, in slices, while the list is in sight.
+    void Recount();
     void SelectChosen();
     // Whether the configuration says area `index` keeps no messages.
     bool IsPassthrough(int index) const;
@@ -56,6 +59,9 @@ class CAreaListCtrl : public QTreeWidget {
     int nextCount_ = 0;  // the first row whose counts were not asked yet
     QByteArray chosen_;  // the row to keep chosen when the rows are put in order
     bool filling_ = false;
+    bool countingFill_ = false;  // the rows counted are the filling's
+    QTimer recountTimer_;
+    QElapsedTimer countClock_;  // since the counting of the rows began
 };
 
 }  // namespace korvina::areapanel

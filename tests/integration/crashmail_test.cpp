@@ -994,6 +994,45 @@ namespace {
 // Korvina's reply in a JAM area between the tosser's messages: the base
 // stays sound, the tosser's next messages follow the reply, and the reader
 // reads all of them.
+// The reader stays open while crashmail tosses: the counts the echo list
+// asks again (in the window, now and then while it is in sight) see every
+// message tossed since, in the echo area and the netmail, through the real
+// plug-ins that stayed loaded. Disabled until the message bases notice that
+// their files changed: today both keep what they read when first opened.
+TEST_F(CrashmailTest, DISABLED_CountsAskedAgainSeeWhatTheTosserAddedWhileTheReaderWasOpen) {
+    const Posting echo = {
+        "RU.TEST", "Ivan", "2:5020/2", "All", "2:5020/1", "Before", "Before the reader opened.\n",
+        true,      "Early"};
+    const Posting net = {"",           "Olga", "2:5020/2", "Test Sysop", "2:5020/1", "Netmail",
+                         "For you.\n", true,   ""};
+    ASSERT_NO_FATAL_FAILURE(Post(echo));
+    ASSERT_NO_FATAL_FAILURE(Post(net));
+    fx::FastEchoLayout cfg;
+    cfg.areas = {{"RU.TEST", "d:\\fido\\jam\\rutest", "Testing"}};
+    ASSERT_TRUE(fx::WriteFastEchoConfig(d_ + "/fido/fe/fastecho.cfg", cfg));
+    LoadHost();
+    // At the echo list: no echo is current.
+    const int echoBefore = host_->TotalMessages("RU.TEST");
+    const int netBefore = host_->TotalMessages("NetMail");
+    ASSERT_EQ(echoBefore, 1);
+    ASSERT_GE(netBefore, 1);
+
+    for (int i = 0; i < 5; ++i) {
+        Posting more = echo;
+        more.subject = "While open " + std::to_string(i);
+        ASSERT_NO_FATAL_FAILURE(Post(more));
+    }
+    ASSERT_NO_FATAL_FAILURE(Post(net));
+    EXPECT_EQ(host_->TotalMessages("RU.TEST"), echoBefore + 5);
+    EXPECT_EQ(host_->UnreadMessages("RU.TEST"), echoBefore + 5);
+    EXPECT_EQ(host_->TotalMessages("NetMail"), netBefore + 1);
+    // Entering the area reaches the new messages.
+    ASSERT_EQ(host_->SelectEcho("RU.TEST"), 1);
+    EXPECT_EQ(Subjects(),
+              (std::vector<std::string>{"Before", "While open 0", "While open 1", "While open 2",
+                                        "While open 3", "While open 4"}));
+}
+
 TEST_F(CrashmailTest, TheTosserGoesOnWritingIntoABaseAfterAReply) {
     for (const char* subject : {"Tea", "Coffee"}) {
         ASSERT_NO_FATAL_FAILURE(Post({"RU.TEST", "Ivan Petrov", "2:5020/2", "All", "2:5020/1",

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstring>
 #include <memory>
@@ -431,6 +432,39 @@ TEST_F(AreaPanelTest, LeavingAnEchoRefreshesOnlyItsRowAndRefreshRefillsAll) {
     HostSetCurrentEcho(nullptr);
     EXPECT_EQ(Rows(),
               (Rows_{{"RU.FIDO", "12", "5"}, {"SU.GENERAL", "260", "5"}, {"NET.5020", "4", "0"}}));
+}
+
+// Mail a tosser brings while the list is in sight shows when the counts are
+// asked again, every row where it was; not while an echo is read.
+TEST_F(AreaPanelTest, TheCountsOfTheListInSightAreAskedAgain) {
+    Load();
+    QTreeWidget* list = List();
+    auto* recount = list->findChild<QTimer*>(QStringLiteral("recountTimer"));
+    ASSERT_NE(recount, nullptr);
+    EXPECT_TRUE(recount->isActive());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCentre(1));
+    const Rows_ before = Rows();
+
+    state_.areas[0].total += 5;
+    state_.areas[2].total += 1;
+    Rows_ after = before;
+    after[0][1] = QString::number(state_.areas[0].total);
+    const auto unread = [](const Area& a) { return a.unread.value_or(a.total - a.current); };
+    after[0][2] = QString::number(unread(state_.areas[0]));
+    after[2][1] = QString::number(state_.areas[2].total);
+    after[2][2] = QString::number(unread(state_.areas[2]));
+    recount->start(1);
+    QTest::qWaitFor([&] { return Rows() == after; }, 5000);
+    EXPECT_EQ(Rows(), after);
+    EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+
+    // Inside an echo the list is hidden and asks nothing.
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_FALSE(list->isVisible());
+    state_.areas[0].total += 1;
+    recount->start(1);
+    QTest::qWait(20);
+    EXPECT_EQ(Rows(), after);
 }
 
 TEST_F(AreaPanelTest, TheVisibleListTakesTheKeyboardWhenTheClientGetsIt) {
