@@ -2,9 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/codepage.h"
-#include "platform/strings.h"
-
 namespace korvina::letterpad {
 
 std::string FormatAddress(const FtnAddress& address) {
@@ -19,16 +16,6 @@ void TurnLoneCarriageReturnsIntoLineFeeds(std::string& text) {
         if (b + 1 < text.size() && text[b + 1] != '\n')
             text[b] = '\n';
     }
-}
-
-std::string FieldForDisplay(const char* field, size_t capacity) {
-    return platform::AnsiToUtf8(platform::OemToAnsi(platform::FieldText(field, capacity)));
-}
-
-std::string TextForDisplay(const char* text) {
-    std::string ansi = platform::OemToAnsi(text ? std::string_view(text) : std::string_view());
-    TurnLoneCarriageReturnsIntoLineFeeds(ansi);
-    return platform::AnsiToUtf8(ansi);
 }
 
 }  // namespace korvina::letterpad

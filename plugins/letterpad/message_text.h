@@ -1,4 +1,4 @@
-// How the panel turns a message record's 8-bit fields into display texts.
+// How the panel writes an address and settles the line ends of a decoded text.
 #pragma once
 
 #include <string>
@@ -15,13 +15,5 @@ std::string FormatAddress(const FtnAddress& address);
 // that CR, CR LF and LF line ends all reach the view as LF. A CR at the very
 // end stays (the view drops it).
 void TurnLoneCarriageReturnsIntoLineFeeds(std::string& text);
-
-// A name or subject field of the record, converted from the OEM code page,
-// as UTF-8. Reads no further than the field's own bytes.
-std::string FieldForDisplay(const char* field, size_t capacity);
-
-// The message body (null counts as empty) converted from the OEM code page
-// with its line ends settled, as UTF-8.
-std::string TextForDisplay(const char* text);
 
 }  // namespace korvina::letterpad
