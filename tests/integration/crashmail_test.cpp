@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "tests/support/jam_check.h"
 #include "tests/support/jam_writer.h"
 #include "tests/support/msg_writer.h"
+#include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -260,7 +262,9 @@ class CrashmailTest : public ::testing::Test {
                                                {"areabase.dll", AREABASE_DLL},
                                                {"postbox.dll", POSTBOX_DLL}},
                   const std::string& settings = "") {
-        ::setenv("KORVINA_DRIVE_D", d_.c_str(), 1);
+        // emplace puts back the previous drive and directory before it sets
+        // its own, so a second load still restores the first state.
+        drive_.emplace("KORVINA_DRIVE_D", d_.c_str());
         const std::string& run = run_;
         std::ofstream(run + "/korvina.cfg") << settings;
         std::string list;
@@ -273,8 +277,7 @@ class CrashmailTest : public ::testing::Test {
         }
         std::ofstream(run + "/plugins.cfg") << list;
         korvina::SetSettingsPathForTesting(run + "/korvina.cfg");
-        oldCwd_ = korvina::platform::CurrentDirectory();
-        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(run));
+        cwd_.emplace(run);
         host_ = std::make_unique<korvina::PluginHost>();
         // The plug-ins ask the host for the user's name ("Fred Sample").
         korvina::SetCurrentHost(host_.get());
@@ -286,9 +289,7 @@ class CrashmailTest : public ::testing::Test {
             host_->Unload();
         korvina::SetCurrentHost(nullptr);
         host_.reset();
-        if (!oldCwd_.empty())
-            korvina::platform::SetCurrentDirectory(oldCwd_);
-        oldCwd_.clear();
+        cwd_.reset();
     }
 
     // Every file of the tree once the reader is gone, but the reader's own.
@@ -302,10 +303,7 @@ class CrashmailTest : public ::testing::Test {
         return after;
     }
 
-    void TearDown() override {
-        UnloadHost();
-        ::unsetenv("KORVINA_DRIVE_D");
-    }
+    void TearDown() override { UnloadHost(); }
 
     // Reads the area through the host from the first message to the last
     // and back, checking each message against what was posted.
@@ -354,9 +352,11 @@ class CrashmailTest : public ::testing::Test {
     }
 
     korvina::fixtures::ScratchDir dir_;
-    std::string d_, run_, crashmail_, crashwrite_, oldCwd_;
+    std::string d_, run_, crashmail_, crashwrite_;
     std::string prefs_, tossDirectory_;
     std::string extraPrefs_;
+    std::optional<korvina::fixtures::ScopedEnv> drive_;
+    std::optional<korvina::fixtures::ScopedCurrentDirectory> cwd_;
     std::unique_ptr<korvina::PluginHost> host_;
 };
 
@@ -1100,7 +1100,7 @@ TEST_F(CrashmailTest, TheTosserGoesOnWritingIntoABaseAfterAReply) {
 
     for (const auto& entry : fs::directory_iterator(d_ + "/fido/run/plugins"))
         fs::remove(entry.path());
-    ASSERT_TRUE(korvina::platform::SetCurrentDirectory(oldCwd_));
+    cwd_.reset();
     ASSERT_NO_FATAL_FAILURE(LoadHost(plugins, settings));
     ASSERT_EQ(host_->SelectEcho("RU.TEST"), 1);
     ASSERT_EQ(host_->TotalMessages(nullptr), 5);
@@ -1154,13 +1154,8 @@ class TwoSystemsTest : public ::testing::Test {
         crashmail_ = FindProgram("crashmail");
         if (crashmail_.empty())
             GTEST_SKIP() << "crashmail is not installed (Debian package crashmail)";
-        oldCwd_ = korvina::platform::CurrentDirectory();
     }
-    void TearDown() override {
-        Unload();
-        if (!oldCwd_.empty())
-            korvina::platform::SetCurrentDirectory(oldCwd_);
-    }
+    void TearDown() override { Unload(); }
 
     // The reader on one system: its areas from that system's crashmail.prefs.
     void Load(const System& s, const std::string& user, const std::string& aka) {
@@ -1180,7 +1175,7 @@ class TwoSystemsTest : public ::testing::Test {
         std::ofstream(run + "/korvina.cfg") << "[korvina]\nname=" << user << "\naka1=" << aka
                                             << "\n[crashmailcfg]\nfile=" << s.prefs << "\n";
         korvina::SetSettingsPathForTesting(run + "/korvina.cfg");
-        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(run));
+        cwd_.emplace(run);
         host_ = std::make_unique<korvina::PluginHost>();
         host_->Load("plugins");
     }
@@ -1191,7 +1186,8 @@ class TwoSystemsTest : public ::testing::Test {
     }
 
     korvina::fixtures::ScratchDir dir_;
-    std::string crashmail_, oldCwd_;
+    std::string crashmail_;
+    std::optional<korvina::fixtures::ScopedCurrentDirectory> cwd_;
     std::unique_ptr<korvina::PluginHost> host_;
 };
 

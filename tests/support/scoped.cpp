@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <filesystem>
 
 namespace korvina::fixtures {
@@ -20,6 +22,16 @@ ScopedEnv::~ScopedEnv() {
         ::setenv(name_.c_str(), old_->c_str(), 1);
     else
         ::unsetenv(name_.c_str());
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone) {
+    tz_.emplace("TZ", zone);
+    ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    tz_.reset();
+    ::tzset();
 }
 
 ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path)

@@ -22,6 +22,19 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
+// Sets the time zone (TZ) and has the C library read it again, also when it
+// puts the previous zone back.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+  private:
+    std::optional<ScopedEnv> tz_;
+};
+
 // Changes the process's current directory (a host path).
 class ScopedCurrentDirectory {
   public:

@@ -212,20 +212,25 @@ class AboutTest : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        previousBox_ = platform::SetMessageBoxHandler(
+        // A test installs its own modal handler; the fixture's end puts
+        // back the one from before.
+        modal_.emplace(platform::SetModalHandler, nullptr);
+        box_.emplace(
+            platform::SetMessageBoxHandler,
             [this](void*, const std::string& text, const std::string& caption, unsigned type) {
                 boxes_.push_back(caption + "|" + text + "|" + std::to_string(type));
                 return int(platform::IDOK);
             });
     }
     void TearDown() override {
-        platform::SetModalHandler({});
-        platform::SetMessageBoxHandler(previousBox_);
         WindowTest::TearDown();
+        box_.reset();
+        modal_.reset();
     }
 
     std::vector<std::string> boxes_;
-    platform::MessageBoxHandler previousBox_;
+    std::optional<fixtures::ScopedHandler<platform::ModalHandler>> modal_;
+    std::optional<fixtures::ScopedHandler<platform::MessageBoxHandler>> box_;
 };
 
 TEST_F(AboutTest, ShowsItsTextsInDialogUnitLayout) {

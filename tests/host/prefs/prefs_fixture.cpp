@@ -26,24 +26,26 @@ constexpr char kLogName[] = "calls.log";
 void ScratchTree::SetUp() {
     root_ = korvina::fixtures::MakeScratchDirectory("korvina-prefs-");
     ASSERT_FALSE(root_.empty());
-    oldCwd_ = fs::current_path().string();
-    fs::current_path(root_);
+    modal_.emplace(platform::SetModalHandler, nullptr);
+    openFile_.emplace(platform::SetOpenFileHandler, nullptr);
+    messageBox_.emplace(platform::SetMessageBoxHandler, nullptr);
+    cwd_.emplace(root_);
     fs::create_directories(Path("plugins"));
-    ::setenv("KORVINA_PREFS_TEST_LOG", Path(kLogName).c_str(), 1);
+    env_.emplace_back("KORVINA_PREFS_TEST_LOG", Path(kLogName).c_str());
     for (const char* drive : {"C", "D", "F"}) {
         const std::string dir = Path(std::string("drive-") + drive);
         fs::create_directories(dir);
-        ::setenv((std::string("KORVINA_DRIVE_") + drive).c_str(), dir.c_str(), 1);
+        env_.emplace_back((std::string("KORVINA_DRIVE_") + drive).c_str(), dir.c_str());
     }
     SetSettingsPathForTesting(Path("korvina.cfg"));
 }
 
 void ScratchTree::TearDown() {
-    platform::SetModalHandler({});
-    platform::SetOpenFileHandler({});
-    platform::SetMessageBoxHandler({});
-    fs::current_path(oldCwd_);
-    ::unsetenv("KORVINA_PREFS_TEST_LOG");
+    messageBox_.reset();
+    openFile_.reset();
+    modal_.reset();
+    env_.clear();
+    cwd_.reset();
     std::error_code ignored;
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
@@ -111,29 +113,19 @@ std::map<std::string, std::string> ScratchTree::Snapshot() const {
     return files;
 }
 
-ModalScript::ModalScript(std::function<void(QDialog&)> body) : body_(std::move(body)) {
-    platform::SetModalHandler([this](QDialog& dialog) {
-        ++runs_;
-        body_(dialog);
-        return dialog.result();
-    });
-}
+ModalScript::ModalScript(std::function<void(QDialog&)> body)
+    : body_(std::move(body)), handler_(platform::SetModalHandler, [this](QDialog& dialog) {
+          ++runs_;
+          body_(dialog);
+          return dialog.result();
+      }) {}
 
-ModalScript::~ModalScript() {
-    platform::SetModalHandler({});
-}
-
-MessageBoxLog::MessageBoxLog() {
-    platform::SetMessageBoxHandler(
-        [this](void*, const std::string& text, const std::string& caption, unsigned type) {
-            boxes_.push_back({text, caption, type});
-            return int(platform::IDOK);
-        });
-}
-
-MessageBoxLog::~MessageBoxLog() {
-    platform::SetMessageBoxHandler({});
-}
+MessageBoxLog::MessageBoxLog()
+    : handler_(platform::SetMessageBoxHandler,
+               [this](void*, const std::string& text, const std::string& caption, unsigned type) {
+                   boxes_.push_back({text, caption, type});
+                   return int(platform::IDOK);
+               }) {}
 
 void Click(QWidget& parent, const char* id) {
     if (auto* button = Control<QAbstractButton>(parent, id))

@@ -8,9 +8,15 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/messagebox.h"
+#include "platform/qt/dialogs.h"
+#include "tests/support/scoped.h"
 
 class QListWidget;
 class QWidget;
@@ -42,7 +48,13 @@ class ScratchTree : public ::testing::Test {
     std::string root_;
 
   private:
-    std::string oldCwd_;
+    // Put back when the tree goes, before it is removed; a handler that a
+    // test installs at one of the seams goes with them.
+    std::optional<fixtures::ScopedCurrentDirectory> cwd_;
+    std::list<fixtures::ScopedEnv> env_;
+    std::optional<fixtures::ScopedHandler<platform::ModalHandler>> modal_;
+    std::optional<fixtures::ScopedHandler<platform::OpenFileHandler>> openFile_;
+    std::optional<fixtures::ScopedHandler<platform::MessageBoxHandler>> messageBox_;
 };
 
 // Runs `body` on each modal dialog instead of its event loop; the answer is
@@ -50,12 +62,12 @@ class ScratchTree : public ::testing::Test {
 class ModalScript {
   public:
     explicit ModalScript(std::function<void(QDialog&)> body);
-    ~ModalScript();
     int Runs() const { return runs_; }
 
   private:
     std::function<void(QDialog&)> body_;
     int runs_ = 0;
+    fixtures::ScopedHandler<platform::ModalHandler> handler_;
 };
 
 // Records every message box and answers it with OK.
@@ -67,11 +79,11 @@ class MessageBoxLog {
         unsigned type;
     };
     MessageBoxLog();
-    ~MessageBoxLog();
     const std::vector<Box>& Boxes() const { return boxes_; }
 
   private:
     std::vector<Box> boxes_;
+    fixtures::ScopedHandler<platform::MessageBoxHandler> handler_;
 };
 
 template <typename T>

@@ -14,6 +14,7 @@
 #include "platform/strings.h"
 #include "tests/plugins/areabase/foreign_lock.h"
 #include "tests/support/jam_writer.h"
+#include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -276,7 +277,8 @@ TEST_F(AreabasePlugin, ReadingWritesOnlyTheUsersRecord) {
 // base cannot do it the user is told why, and nothing changes.
 TEST_F(AreabasePlugin, DeleteDeletesOrSaysWhyNot) {
     std::vector<std::string> boxes;
-    auto previous = platform::SetMessageBoxHandler(
+    const korvina::fixtures::ScopedHandler answer(
+        platform::SetMessageBoxHandler,
         [&](void*, const std::string& text, const std::string& caption, unsigned) {
             boxes.push_back(caption + ": " + text);
             return platform::IDOK;
@@ -309,7 +311,6 @@ TEST_F(AreabasePlugin, DeleteDeletesOrSaysWhyNot) {
     EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 0);
     EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 0);
     EXPECT_EQ(MsgBaseGetMessage(0, 1), nullptr);
-    platform::SetMessageBoxHandler(std::move(previous));
 }
 
 }  // namespace

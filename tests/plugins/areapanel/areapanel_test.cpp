@@ -22,6 +22,7 @@
 #include "platform/qt/dialogs.h"
 #include "platform/qt/ui.h"
 #include "platform/strings.h"
+#include "tests/support/scoped.h"
 
 namespace {
 
@@ -122,32 +123,31 @@ Proc Export(const char* name) {
 // Answers every modal dialog by recording it and pressing the button named.
 class DialogAnswer {
   public:
-    explicit DialogAnswer(QString button) : button_(std::move(button)) {
-        previous_ = korvina::platform::SetModalHandler([this](QDialog& dialog) {
-            titles.push_back(dialog.windowTitle());
-            std::vector<QString> texts;
-            for (const QLabel* label : dialog.findChildren<QLabel*>())
-                texts.push_back(label->text());
-            labels.push_back(texts);
-            std::vector<QString> names;
-            for (const QPushButton* b : dialog.findChildren<QPushButton*>())
-                names.push_back(b->text());
-            buttons.push_back(names);
-            for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
-                if (b->text() == button_)
-                    QTest::mouseClick(b, Qt::LeftButton);
-            }
-            return dialog.result();
-        });
-    }
-    ~DialogAnswer() { korvina::platform::SetModalHandler(previous_); }
+    explicit DialogAnswer(QString button)
+        : button_(std::move(button)),
+          handler_(korvina::platform::SetModalHandler, [this](QDialog& dialog) {
+              titles.push_back(dialog.windowTitle());
+              std::vector<QString> texts;
+              for (const QLabel* label : dialog.findChildren<QLabel*>())
+                  texts.push_back(label->text());
+              labels.push_back(texts);
+              std::vector<QString> names;
+              for (const QPushButton* b : dialog.findChildren<QPushButton*>())
+                  names.push_back(b->text());
+              buttons.push_back(names);
+              for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+                  if (b->text() == button_)
+                      QTest::mouseClick(b, Qt::LeftButton);
+              }
+              return dialog.result();
+          }) {}
     std::vector<QString> titles;
     std::vector<std::vector<QString>> labels;
     std::vector<std::vector<QString>> buttons;
 
   private:
     QString button_;
-    korvina::platform::ModalHandler previous_;
+    korvina::fixtures::ScopedHandler<korvina::platform::ModalHandler> handler_;
 };
 
 class AreaPanelTest : public ::testing::Test {

@@ -17,7 +17,9 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "host/gui/main_frame.h"
 #include "platform/dospath.h"
 #include "reader_plugins.h"
+#include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/sampletree/sample_tree.h"
 
@@ -46,13 +49,11 @@ std::vector<std::string> WithDll(const char* const (&names)[N]) {
 class PanelsInReaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = korvina::fixtures::MakeScratchDirectory("korvina-reader-");
-        ASSERT_FALSE(dir_.empty());
         std::string error;
         ASSERT_TRUE(korvina::sampletree::WriteSampleTree(dir_ + "/tree", error)) << error;
         PrepareTree();
-        setenv("KORVINA_DRIVE_D", (dir_ + "/tree/d").c_str(), 1);
-        setenv("KORVINA_DRIVE_F", (dir_ + "/tree/f").c_str(), 1);
+        env_.emplace_back("KORVINA_DRIVE_D", (dir_ + "/tree/d").c_str());
+        env_.emplace_back("KORVINA_DRIVE_F", (dir_ + "/tree/f").c_str());
 
         // The reader's own directory: the plug-ins, their list and the settings.
         fs::create_directory_symlink(PLUGIN_DIR, dir_ + "/plugins");
@@ -61,8 +62,7 @@ class PanelsInReaderTest : public ::testing::Test {
             list << name << "\n";
         list.close();
         std::ofstream(dir_ + "/korvina.cfg") << "[korvina]\nname=Pavel Kelmo\n" << Settings();
-        savedDirectory_ = korvina::platform::CurrentDirectory();
-        ASSERT_TRUE(korvina::platform::SetCurrentDirectory(dir_));
+        cwd_.emplace(dir_);
         const std::string cfg = "/cfg:" + dir_ + "/korvina.cfg";
         const char* argv[] = {"korvina", cfg.c_str()};
         korvina::InitSettingsPath(2, argv);
@@ -88,13 +88,10 @@ class PanelsInReaderTest : public ::testing::Test {
     virtual void PrepareTree() {}
 
     void TearDown() override {
+        // The reader goes before what it runs on is put back.
         frame_.reset();
-        if (!savedDirectory_.empty())
-            korvina::platform::SetCurrentDirectory(savedDirectory_);
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(dir_, ignored);
-        }
+        cwd_.reset();
+        env_.clear();
     }
 
     korvina::PluginHost& Host() const { return *korvina::gui::Globals().host; }
@@ -130,7 +127,11 @@ class PanelsInReaderTest : public ::testing::Test {
         QTest::keyClick(target ? target : frame_.get(), key);
     }
 
-    std::string dir_, savedDirectory_;
+    const korvina::fixtures::ScratchDir scratch_{"korvina-reader-"};
+    const std::string dir_ = scratch_.path();
+    // The drives and HOME this test set.
+    std::list<korvina::fixtures::ScopedEnv> env_;
+    std::optional<korvina::fixtures::ScopedCurrentDirectory> cwd_;
     std::unique_ptr<korvina::gui::CMainFrame> frame_;
     QTreeWidget* list_ = nullptr;
     QDockWidget* bar_ = nullptr;
@@ -207,25 +208,16 @@ class FirstStartTest : public PanelsInReaderTest {
         return "[fidoconfig]\nfile=" + home_ + "/fido/config\n";
     }
     void SetUp() override {
-        home_ =
-            (fs::temp_directory_path() / ("korvina-home-" + std::to_string(::getpid()))).string();
-        fs::create_directories(home_);
-        savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
-        ::setenv("HOME", home_.c_str(), 1);
-        ::unsetenv("CMCONFIGFILE");
+        env_.emplace_back("HOME", home_.c_str());
+        env_.emplace_back("CMCONFIGFILE", nullptr);
         PanelsInReaderTest::SetUp();
     }
     // The tree has its FastEcho file; a first start has none.
     void PrepareTree() override {
         fs::remove(dir_ + "/tree/d/" + korvina::sampletree::kFastEchoConfig);
     }
-    void TearDown() override {
-        PanelsInReaderTest::TearDown();
-        ::setenv("HOME", savedHome_.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(home_, ignored);
-    }
-    std::string home_, savedHome_;
+    const korvina::fixtures::ScratchDir homeDir_{"korvina-home-"};
+    const std::string home_ = homeDir_.path();
 };
 
 TEST_F(FirstStartTest, SaysWhatWasLookedForUntilAConfigurationAppears) {

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/messagebox.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/plugin_exports.h"
+#include "tests/support/scoped.h"
 
 namespace {
 
@@ -194,18 +196,18 @@ class ComposerTest : public ::testing::Test {
             "\x01MSGID: 2:5020/99 0badf00d\rIs tea good?\r--- X\r * Origin: y "
             "(2:5020/99)\r";
         host_.msgid = "2:5020/99 0badf00d";
-        platform::SetMessageBoxHandler(
-            [this](void*, const std::string& text, const std::string&, unsigned) {
-                boxes_.push_back(text);
-                return answer_;
-            });
+        box_.emplace(platform::SetMessageBoxHandler,
+                     [this](void*, const std::string& text, const std::string&, unsigned) {
+                         boxes_.push_back(text);
+                         return answer_;
+                     });
         ASSERT_EQ(c_.Init(&services_), 1);
         c_.OnSize(800, 600);
     }
 
     void TearDown() override {
         c_.Done();
-        platform::SetMessageBoxHandler({});
+        box_.reset();
         TestHost::Current() = nullptr;
     }
 
@@ -236,6 +238,7 @@ class ComposerTest : public ::testing::Test {
     HostServices services_{};
     std::vector<std::string> boxes_;
     int answer_ = platform::IDNO;
+    std::optional<korvina::fixtures::ScopedHandler<platform::MessageBoxHandler>> box_;
 };
 
 TEST_F(ComposerTest, TakesPartInCreationAndOffersItsMenu) {

@@ -11,17 +11,18 @@
 
 #include "platform/qt/dialogs.h"
 #include "plugins/letterpad/view_lines.h"
+#include "tests/support/scoped.h"
 
 namespace korvina::letterpad {
 namespace {
 
 class ConfigDialogTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        platform::SetModalHandler({});
-        platform::SetFontHandler({});
-        platform::SetColourHandler({});
-    }
+    // A test answers the choosers for its whole run; the fixture's end puts
+    // back the handlers from before.
+    fixtures::ScopedHandler<platform::ModalHandler> modal_{platform::SetModalHandler, nullptr};
+    fixtures::ScopedHandler<platform::FontHandler> font_{platform::SetFontHandler, nullptr};
+    fixtures::ScopedHandler<platform::ColourHandler> colour_{platform::SetColourHandler, nullptr};
 
     // Runs the dialog, clicking the buttons named in turn and then OK or
     // Cancel; `seen` gets each sample's text as the dialog closes.

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "plugins/letterpad/message_header.h"
+#include "tests/support/scoped.h"
 
 namespace {
 
@@ -46,23 +47,10 @@ TEST(Header, AttributesInTheShortForms) {
 class ZoneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* tz = getenv("TZ");
-        savedTz_ = tz ? tz : "";
-        hadTz_ = tz != nullptr;
-        setenv("TZ", "Europe/Berlin", 1);  // +0100 in winter
-        tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     }
-    void TearDown() override {
-        if (hadTz_)
-            setenv("TZ", savedTz_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        QLocale::setDefault(QLocale::system());
-    }
-    std::string savedTz_;
-    bool hadTz_ = false;
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+    korvina::fixtures::ScopedTimeZone zone_{"Europe/Berlin"};  // +0100 in winter
 };
 
 TEST_F(ZoneTest, DatesInTheUsersZoneWhenTheWriterSaidItsOwn) {
@@ -78,8 +66,7 @@ TEST_F(ZoneTest, DatesInTheUsersZoneWhenTheWriterSaidItsOwn) {
     EXPECT_EQ(FormatMessageDate(clock, 180), shown(11, 45) + " (your time)");
     EXPECT_EQ(FormatMessageDate(clock, -300), shown(19, 45) + " (your time)");
     // No zone: the writer's clock as it stands, and the header says so.
-    EXPECT_EQ(FormatMessageDate(clock, std::nullopt),
-              shown(13, 45) + " (as written)");
+    EXPECT_EQ(FormatMessageDate(clock, std::nullopt), shown(13, 45) + " (as written)");
     EXPECT_EQ(FormatMessageDate(0, 180), "");
 }
 

@@ -127,9 +127,6 @@ class PanelTest : public ::testing::Test {
 
     void TearDown() override {
         lp_.Done();
-        platform::SetMessageBoxHandler({});
-        platform::SetModalHandler({});
-        platform::SetFontHandler({});
         TestHost::Current() = nullptr;
     }
 
@@ -164,6 +161,16 @@ class PanelTest : public ::testing::Test {
     }
     QStringList ViewLines() const { return View()->property("lineTexts").toStringList(); }
 
+    // A test answers the dialogs at the seams for its whole run; the
+    // fixture's end puts back the handlers from before.
+    korvina::fixtures::ScopedHandler<platform::MessageBoxHandler> box_{
+        platform::SetMessageBoxHandler, nullptr};
+    korvina::fixtures::ScopedHandler<platform::ModalHandler> modal_{platform::SetModalHandler,
+                                                                    nullptr};
+    korvina::fixtures::ScopedHandler<platform::FontHandler> font_{platform::SetFontHandler,
+                                                                  nullptr};
+    korvina::fixtures::ScopedHandler<platform::ColourHandler> colour_{platform::SetColourHandler,
+                                                                      nullptr};
     korvina::fixtures::PluginExports& lp_ = Letterpad::Get();
     TestHost host_;
     QWidget client_;
@@ -453,7 +460,7 @@ TEST_F(PanelTest, DeleteAsksAndOnlyYesAllowsIt) {
 TEST_F(PanelTest, DeleteBoxDefaultsToNoAndKeepsItsCaptionWhole) {
     platform::InstallQtMessageBoxes();
     int seen = 0;
-    const platform::ModalHandler previous = platform::SetModalHandler([&](QDialog& dialog) {
+    const korvina::fixtures::ScopedHandler modal(platform::SetModalHandler, [&](QDialog& dialog) {
         ++seen;
         auto* box = qobject_cast<QMessageBox*>(&dialog);
         EXPECT_NE(box, nullptr);
@@ -471,8 +478,6 @@ TEST_F(PanelTest, DeleteBoxDefaultsToNoAndKeepsItsCaptionWhole) {
     });
     EXPECT_EQ(lp_.OnDeleteMessage(5), 0);
     EXPECT_EQ(seen, 1);
-    platform::SetModalHandler(previous);
-    platform::SetMessageBoxHandler({});
 }
 
 TEST_F(PanelTest, OnSizeMovesOnlyTheView) {
@@ -525,9 +530,6 @@ TEST_F(PanelTest, FontsAndColoursChosenInConfigTakeEffectAtOnce) {
     // Rows are as high as the tallest font now.
     EXPECT_EQ(View()->property("lineHeight").toInt(),
               QFontMetrics(fonts[1].value<QFont>()).height());
-    platform::SetFontHandler({});
-    platform::SetColourHandler({});
-    platform::SetModalHandler({});
 }
 
 TEST_F(PanelTest, DoneDestroysEveryWindow) {
@@ -631,17 +633,17 @@ class SettingsPanelTest : public PanelTest {
     }
     // Answers the charset dialog with the entry of that text.
     void ChooseWithKey(const char* entry) {
-        platform::SetModalHandler([entry](QDialog& dialog) {
-            EXPECT_EQ(dialog.objectName(), "charsetDialog");
-            auto* list = dialog.findChild<QListWidget*>("charsetList");
-            const auto found = list->findItems(QString::fromLatin1(entry), Qt::MatchExactly);
-            EXPECT_EQ(found.size(), 1) << entry;
-            if (!found.isEmpty())
-                list->setCurrentItem(found[0]);
-            return int(QDialog::Accepted);
-        });
+        const korvina::fixtures::ScopedHandler modal(
+            platform::SetModalHandler, [entry](QDialog& dialog) {
+                EXPECT_EQ(dialog.objectName(), "charsetDialog");
+                auto* list = dialog.findChild<QListWidget*>("charsetList");
+                const auto found = list->findItems(QString::fromLatin1(entry), Qt::MatchExactly);
+                EXPECT_EQ(found.size(), 1) << entry;
+                if (!found.isEmpty())
+                    list->setCurrentItem(found[0]);
+                return int(QDialog::Accepted);
+            });
         Key('C');
-        platform::SetModalHandler({});
     }
 };
 

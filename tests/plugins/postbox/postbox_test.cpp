@@ -528,7 +528,8 @@ TEST_F(PostboxTest, GetMessageOfAnotherPositionReadsItWithoutMoving) {
 // when it cannot, the user is told, and nothing changes.
 TEST_F(PostboxTest, DeleteRemovesTheFileOrSaysWhyNot) {
     std::vector<std::string> boxes;
-    auto previous = korvina::platform::SetMessageBoxHandler(
+    const korvina::fixtures::ScopedHandler answer(
+        korvina::platform::SetMessageBoxHandler,
         [&](void*, const std::string& text, const std::string& caption, unsigned) {
             boxes.push_back(caption + ": " + text);
             return korvina::platform::IDOK;
@@ -560,7 +561,6 @@ TEST_F(PostboxTest, DeleteRemovesTheFileOrSaysWhyNot) {
     EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 0);
     EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 0);
     EXPECT_STREQ(Current()->fromName, "");
-    korvina::platform::SetMessageBoxHandler(std::move(previous));
 }
 
 // A whole reading session changes no byte of the directory except the first

@@ -54,7 +54,6 @@ class PostsetupTest : public ::testing::Test {
         ASSERT_EQ(plugin_.Init(&services), 1);
     }
     void TearDown() override {
-        korvina::platform::SetModalHandler(nullptr);
         if (plugin_.Done)
             plugin_.Done();
     }
@@ -69,13 +68,15 @@ class PostsetupTest : public ::testing::Test {
     // Runs Config with a handler that sees the dialog shown and answers it.
     void Configure(std::function<int(QDialog&)> answer) {
         int calls = 0;
-        korvina::platform::SetModalHandler([&](QDialog& dialog) {
-            ++calls;
-            dialog.show();
-            return answer(dialog);
-        });
-        plugin_.Config();
-        korvina::platform::SetModalHandler(nullptr);
+        {
+            const korvina::fixtures::ScopedHandler modal(korvina::platform::SetModalHandler,
+                                                         [&](QDialog& dialog) {
+                                                             ++calls;
+                                                             dialog.show();
+                                                             return answer(dialog);
+                                                         });
+            plugin_.Config();
+        }
         EXPECT_EQ(calls, 1);
     }
 
@@ -288,15 +289,17 @@ TEST(PostsetupWithoutInit, ConfigShowsTheDefaults) {
     plugin.Load();
     ASSERT_TRUE(plugin.library.IsLoaded());
     QString shown;
-    korvina::platform::SetModalHandler([&](QDialog& d) {
-        auto* path = d.findChild<QLineEdit*>("path");
-        if (path)
-            shown = path->text();
-        d.reject();
-        return d.result();
-    });
-    plugin.Config();
-    korvina::platform::SetModalHandler(nullptr);
+    {
+        const korvina::fixtures::ScopedHandler modal(
+            korvina::platform::SetModalHandler, [&](QDialog& d) {
+                auto* path = d.findChild<QLineEdit*>("path");
+                if (path)
+                    shown = path->text();
+                d.reject();
+                return d.result();
+            });
+        plugin.Config();
+    }
     EXPECT_EQ(shown, "d:\\fido\\mail\\kelmo");
     plugin.Done();
 }

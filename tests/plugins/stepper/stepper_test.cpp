@@ -25,6 +25,7 @@
 #include "platform/messagebox.h"
 #include "platform/qt/dialogs.h"
 #include "tests/support/fake_settings.h"
+#include "tests/support/scoped.h"
 
 namespace {
 
@@ -84,36 +85,35 @@ Proc Export(const char* name) {
 // the button named, and remembers what the dialog showed when it opened.
 struct ConfigAnswer {
     ConfigAnswer(std::vector<QString> radios, QString button)
-        : radios(std::move(radios)), button(std::move(button)) {
-        previous = korvina::platform::SetModalHandler([this](QDialog& dialog) {
-            titles.push_back(dialog.windowTitle());
-            for (QRadioButton* radio : dialog.findChildren<QRadioButton*>()) {
-                shown.push_back(radio->text());
-                if (radio->isChecked())
-                    checkedAtOpen.push_back(radio->text());
-            }
-            for (const QString& text : this->radios) {
-                for (QRadioButton* radio : dialog.findChildren<QRadioButton*>()) {
-                    // On the indicator: a short label ends before the button's middle.
-                    if (radio->text() == text) {
-                        QTest::mouseClick(radio, Qt::LeftButton, {},
-                                          QPoint(4, radio->height() / 2));
-                    }
-                }
-            }
-            for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
-                if (b->text() == this->button)
-                    QTest::mouseClick(b, Qt::LeftButton);
-            }
-            return dialog.result();
-        });
-    }
-    ~ConfigAnswer() { korvina::platform::SetModalHandler(previous); }
+        : radios(std::move(radios)),
+          button(std::move(button)),
+          handler(korvina::platform::SetModalHandler, [this](QDialog& dialog) {
+              titles.push_back(dialog.windowTitle());
+              for (QRadioButton* radio : dialog.findChildren<QRadioButton*>()) {
+                  shown.push_back(radio->text());
+                  if (radio->isChecked())
+                      checkedAtOpen.push_back(radio->text());
+              }
+              for (const QString& text : this->radios) {
+                  for (QRadioButton* radio : dialog.findChildren<QRadioButton*>()) {
+                      // On the indicator: a short label ends before the button's middle.
+                      if (radio->text() == text) {
+                          QTest::mouseClick(radio, Qt::LeftButton, {},
+                                            QPoint(4, radio->height() / 2));
+                      }
+                  }
+              }
+              for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+                  if (b->text() == this->button)
+                      QTest::mouseClick(b, Qt::LeftButton);
+              }
+              return dialog.result();
+          }) {}
 
     std::vector<QString> radios;
     QString button;
     std::vector<QString> titles, shown, checkedAtOpen;
-    korvina::platform::ModalHandler previous;
+    korvina::fixtures::ScopedHandler<korvina::platform::ModalHandler> handler;
 };
 
 class StepperTest : public ::testing::Test {
@@ -133,17 +133,17 @@ class StepperTest : public ::testing::Test {
         services_.HostGetTotalMessageNumber = HostGetTotalMessageNumber;
         services_.HostGetCurrentEcho = HostGetCurrentEcho;
         services_.HostAddMenuItem = HostAddMenuItem;
-        previousBox_ = korvina::platform::SetMessageBoxHandler(
-            [this](void*, const std::string& text, const std::string&, unsigned type) {
-                boxes_.push_back({text, type});
-                return int(korvina::platform::IDOK);
-            });
+        box_.emplace(korvina::platform::SetMessageBoxHandler,
+                     [this](void*, const std::string& text, const std::string&, unsigned type) {
+                         boxes_.push_back({text, type});
+                         return int(korvina::platform::IDOK);
+                     });
     }
 
     void TearDown() override {
         if (initialised_)
             Export<DoneProc>("Done")();
-        korvina::platform::SetMessageBoxHandler(previousBox_);
+        box_.reset();
         main_.reset();
         host = nullptr;
     }
@@ -175,7 +175,7 @@ class StepperTest : public ::testing::Test {
     std::unique_ptr<QWidget> main_;
     bool initialised_ = false;
     std::vector<std::pair<std::string, unsigned>> boxes_;
-    korvina::platform::MessageBoxHandler previousBox_;
+    std::optional<korvina::fixtures::ScopedHandler<korvina::platform::MessageBoxHandler>> box_;
 };
 
 TEST_F(StepperTest, DescribesItselfAsPanelWithoutInit) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,16 +160,22 @@ class TosserPlugins : public ::testing::TestWithParam<Format> {
         plugin_ = std::make_unique<Plugin>(GetParam().dll);
         ASSERT_TRUE(plugin_->library.IsLoaded());
         file_ = GetParam().write(dir_.path(), "");
-        ::setenv(GetParam().variable, file_.c_str(), 1);
+        fileVariable_.emplace(GetParam().variable, file_.c_str());
     }
     void TearDown() override {
-        korvina::platform::SetModalHandler(nullptr);
-        korvina::platform::SetOpenFileHandler(nullptr);
         if (plugin_ && plugin_->Done)
             plugin_->Done();
-        ::unsetenv(GetParam().variable);
+        fileVariable_.reset();
         g_host = nullptr;
     }
+
+    // A test may answer the file dialog for the whole test; the fixture's
+    // end puts back the handlers from before.
+    korvina::fixtures::ScopedHandler<korvina::platform::ModalHandler> modal_{
+        korvina::platform::SetModalHandler, nullptr};
+    korvina::fixtures::ScopedHandler<korvina::platform::OpenFileHandler> openFile_{
+        korvina::platform::SetOpenFileHandler, nullptr};
+    std::optional<korvina::fixtures::ScopedEnv> fileVariable_;
 
     std::vector<std::string> Expected(const std::string& extra = "") const {
         const std::string& d = dir_.path();
