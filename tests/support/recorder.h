@@ -3,8 +3,8 @@
 // in a shared library of its own, so every plug-in and the test see the same
 // instance whichever of them loaded it first. With RECORDER_LOG_FILE set,
 // every line also goes to that file (for plug-ins running inside another
-// process). The host core's plug-ins (tests/host/core) act on a Behaviour;
-// the window's (tests/host/gui) have widget roles of their own and only log.
+// process). The recording plug-in (tests/support/recording_plugin.cpp)
+// logs into it and acts on a Behaviour.
 #pragma once
 
 #include "korvina/plugin.h"
@@ -47,6 +47,9 @@ struct Behaviour {
     int baseSaveAnswer = 1;  // MsgBaseSaveMessage / MsgBaseDeleteMessage
     int baseDeleteAnswer = 1;
     int attrAnswer = 0;
+    // A base that opens each echo at its first message; until one is open,
+    // total and current answer -1 (the window tests' base).
+    bool opensAtFirst = false;
     // Contract 1.2: how many bytes of MessageInfo/AreaInfo this plug-in knows
     // (a smaller number plays an older plug-in).
     uint32_t infoSize = sizeof(MessageInfo);

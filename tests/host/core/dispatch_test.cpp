@@ -173,7 +173,7 @@ TEST_F(DispatchTest, APanelMayCallBackFromInsideAnEvent) {
         recorder::Log(),
         ElementsAre("base1.MsgBaseSetCurrentEcho(ECHO.A|pa)", "panel1.OnSetCurrentEcho(ECHO.A)",
                     "base1.MsgBaseGetCurrentMessageNumber()",
-                    "base1.MsgBaseGetTotalMessageNumber()", "base1.MsgBaseMove(2,0)",
+                    "base1.MsgBaseGetTotalMessageNumber()", "base1.MsgBaseMove(2,0)=2",
                     "panel1.OnMove(2)", "base1.MsgBaseGetMessage(0,1)",
                     "panel1.OnGetMessage(message 2)", "panel2.OnGetMessage(message 2)",
                     "panel2.OnMove(2)", "panel2.OnSetCurrentEcho(ECHO.A)"));

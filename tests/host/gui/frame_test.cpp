@@ -73,12 +73,12 @@ TEST_F(FrameTest, PanelsHearTheClientSizeAfterEveryResize) {
         "OnSize(" + std::to_string(client.width()) + "," + std::to_string(client.height()) + ")";
     std::vector<std::string> last;
     for (const std::string& event : Events()) {
-        if (event.find(":OnSize(") != std::string::npos)
+        if (event.find(".OnSize(") != std::string::npos)
             last.push_back(event);
     }
     ASSERT_GE(last.size(), 2u);
     last.erase(last.begin(), last.end() - 2);
-    EXPECT_THAT(last, ElementsAre("guitest_panel_a:" + size, "guitest_panel_b:" + size));
+    EXPECT_THAT(last, ElementsAre("guitest_panel_a." + size, "guitest_panel_b." + size));
 }
 
 TEST_F(FrameTest, TheFrameDoesNotShrinkBelowItsMinimum) {
@@ -112,9 +112,9 @@ TEST_F(FrameTest, IdleTicksReachEveryGroupInOrder) {
     recorder::Take();
     frame.Client()->OnTimer();
     EXPECT_THAT(recorder::Take(),
-                ElementsAre("guitest_areas:OnIdle(1234567890)", "guitest_base:OnIdle(1234567890)",
-                            "guitest_hook:OnIdle(1234567890)", "guitest_panel_a:OnIdle(1234567890)",
-                            "guitest_panel_b:OnIdle(1234567890)"));
+                ElementsAre("guitest_areas.OnIdle(1234567890)", "guitest_base.OnIdle(1234567890)",
+                            "guitest_hook.OnIdle(1234567890)", "guitest_panel_a.OnIdle(1234567890)",
+                            "guitest_panel_b.OnIdle(1234567890)"));
 
     // No tick reaches a plug-in that waits inside a modal dialog.
     {
@@ -132,7 +132,7 @@ TEST_F(FrameTest, IdleTicksReachEveryGroupInOrder) {
     for (int i = 0; i < 40 && !ticked; ++i) {
         QTest::qWait(100);
         for (const std::string& event : recorder::Take()) {
-            ticked = ticked || event == "guitest_areas:OnIdle(1234567890)";
+            ticked = ticked || event == "guitest_areas.OnIdle(1234567890)";
         }
     }
     EXPECT_TRUE(ticked);
@@ -153,8 +153,8 @@ TEST_F(FrameTest, ClosingUnloadsEveryPluginOnceAndLetsGoOfTheHost) {
     QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
 
     EXPECT_THAT(Events(),
-                ElementsAre("guitest_areas:Done", "guitest_base:Done", "guitest_panel_a:Done",
-                            "guitest_panel_b:Done", "guitest_hook:Done"));
+                ElementsAre("guitest_areas.Done()", "guitest_base.Done()", "guitest_panel_a.Done()",
+                            "guitest_panel_b.Done()", "guitest_hook.Done()"));
     EXPECT_TRUE(panel.isNull());  // Done destroyed it while the client still stood
     EXPECT_EQ(gui::Globals().host, nullptr);
     EXPECT_EQ(gui::Globals().nodelist, nullptr);
@@ -194,7 +194,7 @@ TEST_F(FrameTest, LoadFailuresAreReportedInOneMessageBox) {
 TEST_F(FrameTest, DestroyingTheFrameWithoutClosingUnloadsToo) {
     Start({"guitest_hook", "guitest_panel_b"});
     frame_.reset();
-    EXPECT_THAT(Events(), ElementsAre("guitest_hook:Done", "guitest_panel_b:Done"));
+    EXPECT_THAT(Events(), ElementsAre("guitest_hook.Done()", "guitest_panel_b.Done()"));
     EXPECT_EQ(gui::Globals().host, nullptr);
 }
 

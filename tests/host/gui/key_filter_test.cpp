@@ -34,18 +34,18 @@ struct KeyCase {
 };
 
 std::vector<std::string> Keys(int vk) {
-    return {"guitest_panel_a:OnKeyPressed(" + std::to_string(vk) + ")",
-            "guitest_panel_b:OnKeyPressed(" + std::to_string(vk) + ")"};
+    return {"guitest_panel_a.OnKeyPressed(" + std::to_string(vk) + ")",
+            "guitest_panel_b.OnKeyPressed(" + std::to_string(vk) + ")"};
 }
 
-const std::vector<std::string> kLeaveEcho = {"guitest_hook:OnSetCurrentEcho(null)",
-                                             "guitest_panel_a:OnSetCurrentEcho(null)",
-                                             "guitest_panel_b:OnSetCurrentEcho(null)"};
+const std::vector<std::string> kLeaveEcho = {"guitest_hook.OnSetCurrentEcho(null)",
+                                             "guitest_panel_a.OnSetCurrentEcho(null)",
+                                             "guitest_panel_b.OnSetCurrentEcho(null)"};
 
 std::vector<std::string> Moved(const std::string& call, int result) {
     const std::string move = "OnMove(" + std::to_string(result) + ")";
-    return {"guitest_base:" + call, "guitest_hook:" + move, "guitest_panel_a:" + move,
-            "guitest_panel_b:" + move};
+    return {"guitest_base." + call, "guitest_hook." + move, "guitest_panel_a." + move,
+            "guitest_panel_b." + move};
 }
 
 // In an echo the base stands at message 3 of 5.
@@ -62,16 +62,16 @@ const std::vector<KeyCase> kCases = {
     {"InsertStartsAMessage",
      Qt::Key_Insert,
      State::InEcho,
-     {"guitest_panel_a:OnBeginCreateMessage"},
+     {"guitest_panel_a.OnBeginCreateMessage()"},
      0x2D},
     {"InsertWithoutEcho", Qt::Key_Insert, State::NoEcho, {}, 0x2D},
     {"InsertWhileCreating", Qt::Key_Insert, State::Creating, {}, 0x2D},
     {"DeleteDeletesTheCurrentMessage",
      Qt::Key_Delete,
      State::InEcho,
-     {"guitest_hook:OnDeleteMessage(3)", "guitest_panel_a:OnDeleteMessage(3)",
-      "guitest_panel_b:OnDeleteMessage(3)", "guitest_base:MsgBaseDeleteMessage(3)",
-      "guitest_hook:OnRefresh", "guitest_panel_a:OnRefresh", "guitest_panel_b:OnRefresh"},
+     {"guitest_hook.OnDeleteMessage(3)", "guitest_panel_a.OnDeleteMessage(3)",
+      "guitest_panel_b.OnDeleteMessage(3)", "guitest_base.MsgBaseDeleteMessage(3)",
+      "guitest_hook.OnRefresh()", "guitest_panel_a.OnRefresh()", "guitest_panel_b.OnRefresh()"},
      0x2E},
     {"DeleteWhileCreatingDeletesNothing", Qt::Key_Delete, State::Creating, {}, 0x2E},
     {"LettersWhileCreatingAreTheEditors", Qt::Key_V, State::Creating, {}, 0x56},
@@ -182,11 +182,11 @@ TEST_F(KeyFilterScopeTest, KeysWithAltBelongToTheSystem) {
     QTest::keyClick(frame.Client(), Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_THAT(
         Events(),
-        ElementsAre("guitest_panel_a:OnKeyPressed(17)", "guitest_panel_b:OnKeyPressed(17)",
-                    "guitest_panel_a:OnKeyPressed(18)", "guitest_panel_b:OnKeyPressed(18)",
-                    "guitest_base:MsgBaseMove(0,1)=2", "guitest_hook:OnMove(2)",
-                    "guitest_panel_a:OnMove(2)", "guitest_panel_b:OnMove(2)",
-                    "guitest_panel_a:OnKeyPressed(39)", "guitest_panel_b:OnKeyPressed(39)"));
+        ElementsAre("guitest_panel_a.OnKeyPressed(17)", "guitest_panel_b.OnKeyPressed(17)",
+                    "guitest_panel_a.OnKeyPressed(18)", "guitest_panel_b.OnKeyPressed(18)",
+                    "guitest_base.MsgBaseMove(0,1)=2", "guitest_hook.OnMove(2)",
+                    "guitest_panel_a.OnMove(2)", "guitest_panel_b.OnMove(2)",
+                    "guitest_panel_a.OnKeyPressed(39)", "guitest_panel_b.OnKeyPressed(39)"));
 }
 
 TEST_F(KeyFilterScopeTest, ModifierKeysAndRepeatsArePassedAsTheyCome) {
@@ -197,8 +197,8 @@ TEST_F(KeyFilterScopeTest, ModifierKeysAndRepeatsArePassedAsTheyCome) {
     QTest::keyPress(frame.Client(), Qt::Key_Down);
     EXPECT_THAT(
         Events(),
-        ElementsAre("guitest_panel_b:OnKeyPressed(16)", "guitest_panel_b:OnKeyPressed(40)",
-                    "guitest_panel_b:OnKeyPressed(40)", "guitest_panel_b:OnKeyPressed(40)"));
+        ElementsAre("guitest_panel_b.OnKeyPressed(16)", "guitest_panel_b.OnKeyPressed(40)",
+                    "guitest_panel_b.OnKeyPressed(40)", "guitest_panel_b.OnKeyPressed(40)"));
 }
 
 TEST_F(KeyFilterScopeTest, TheFilterNeverSwallowsAKey) {
@@ -222,11 +222,11 @@ TEST_F(KeyFilterScopeTest, APanelMayDestroyTheWidgetThatHasTheKey) {
     doomed->setFocus();
     QTest::keyClick(frame.windowHandle(), Qt::Key_K);
     EXPECT_TRUE(doomed.isNull());
-    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b:OnKeyPressed(75)"));
+    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b.OnKeyPressed(75)"));
     // Keys go on to whatever has the focus now.
     frame.Client()->setFocus();
     QTest::keyClick(frame.windowHandle(), Qt::Key_A);
-    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b:OnKeyPressed(65)"));
+    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b.OnKeyPressed(65)"));
 }
 
 TEST_F(KeyFilterScopeTest, NothingIsSeenAfterTheWindowClosed) {

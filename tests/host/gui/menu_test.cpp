@@ -116,11 +116,11 @@ TEST_F(MenuTest, PluginCommandsReachTheirHandlersAndNothingElse) {
 
     // Through the menu item itself, as a click would.
     tools->actions()[1]->trigger();
-    EXPECT_THAT(Events(), ElementsAre("guitest_panel_a:Menu(First)"));
+    EXPECT_THAT(Events(), ElementsAre("guitest_panel_a.Menu(First)"));
     EXPECT_TRUE(frame.OnCommand(50001));
-    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b:Menu(Second)"));
+    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b.Menu(Second)"));
     EXPECT_TRUE(frame.OnCommand(50002));
-    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b:Menu(Only)"));
+    EXPECT_THAT(Events(), ElementsAre("guitest_panel_b.Menu(Only)"));
 
     // One past the handler list and the rest of the range: handled, no call.
     EXPECT_TRUE(frame.OnCommand(50003));
@@ -184,7 +184,7 @@ TEST_F(MenuTest, ReloadAsThePluginManagerDoesItRebuildsTheMenu) {
     EXPECT_TRUE(frame.OnCommand(50000));
     const std::vector<std::string> events = Events();
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back(), "guitest_panel_a:Menu(First)");
+    EXPECT_EQ(events.back(), "guitest_panel_a.Menu(First)");
 }
 
 TEST_F(MenuTest, SystemCommandsGoToTheirHooksAndExitCloses) {
@@ -213,7 +213,7 @@ TEST_F(MenuTest, SystemCommandsGoToTheirHooksAndExitCloses) {
     frame.CommandAction(gui::ID_APP_EXIT)->trigger();
     EXPECT_FALSE(frame.isVisible());
     QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
-    EXPECT_THAT(Events(), ElementsAre("guitest_hook:Done"));
+    EXPECT_THAT(Events(), ElementsAre("guitest_hook.Done()"));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ std::string Contents(const std::string& path) {
 std::vector<std::string> Inits(const std::vector<std::string>& events) {
     std::vector<std::string> inits;
     for (const std::string& e : events)
-        if (e.size() > 5 && e.compare(e.size() - 5, 5, ":Init") == 0)
+        if (e.size() > 7 && e.compare(e.size() - 7, 7, ".Init()") == 0)
             inits.push_back(e);
     return inits;
 }
@@ -119,16 +119,16 @@ TEST_F(ProgramTest, StartsLoadsThePluginListAndClosesCleanly) {
     std::vector<std::string> events = ReadLines(log_);
     events.erase(std::remove_if(events.begin(), events.end(),
                                 [](const std::string& e) {
-                                    return e.find(":OnIdle(") != std::string::npos ||
-                                           e.find(":OnSize(") != std::string::npos;
+                                    return IsQuietCall(e) ||
+                                           e.find(".OnSize(") != std::string::npos;
                                 }),
                  events.end());
-    EXPECT_THAT(events, ElementsAre("guitest_panel_b:Init", "guitest_hook:Init",
-                                    "guitest_hook:OnSetCurrentEcho(null)",
-                                    "guitest_panel_b:OnSetCurrentEcho(null)", "guitest_hook:Done",
-                                    "guitest_panel_b:Done"));
+    EXPECT_THAT(events, ElementsAre("guitest_panel_b.Init()", "guitest_hook.Init()",
+                                    "guitest_hook.OnSetCurrentEcho(null)",
+                                    "guitest_panel_b.OnSetCurrentEcho(null)", "guitest_hook.Done()",
+                                    "guitest_panel_b.Done()"));
     // The panel was told the size of the client window once it was shown.
-    EXPECT_THAT(ReadLines(log_), Contains(::testing::StartsWith("guitest_panel_b:OnSize(")));
+    EXPECT_THAT(ReadLines(log_), Contains(::testing::StartsWith("guitest_panel_b.OnSize(")));
     // Nothing but the window's size and place is written to the settings
     // file, and that to the file /cfg: named.
     std::ifstream cfg(dir_ + "/elsewhere.cfg");
@@ -151,7 +151,7 @@ TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWhateverAPluginLeftOpen) {
     ASSERT_EQ(
         Run({QString::fromStdString("/cfg:" + dir_ + "/korvina.cfg")}, {"GUITEST_STRAY_WINDOW"}),
         0);
-    EXPECT_THAT(ReadLines(log_), Contains("guitest_panel_b:Done"));
+    EXPECT_THAT(ReadLines(log_), Contains("guitest_panel_b.Done()"));
 }
 
 TEST_F(ProgramTest, AListedPluginThatCannotBeLoadedIsNamedWithTheLoadersReason) {
@@ -163,7 +163,7 @@ TEST_F(ProgramTest, AListedPluginThatCannotBeLoadedIsNamedWithTheLoadersReason) 
     EXPECT_THAT(errors_, ::testing::HasSubstr("nothere.dll could not be loaded: "));
     EXPECT_THAT(errors_, ::testing::HasSubstr("nothere.dll: cannot open shared object file"));
     EXPECT_THAT(errors_, Not(::testing::HasSubstr("guitest_hook")));
-    EXPECT_THAT(ReadLines(log_), Contains("guitest_hook:Init"));
+    EXPECT_THAT(ReadLines(log_), Contains("guitest_hook.Init()"));
 }
 
 TEST_F(ProgramTest, APluginThatClosesTheMainWindowFromItsOwnCodeEndsTheProgramCleanly) {
@@ -175,8 +175,8 @@ TEST_F(ProgramTest, APluginThatClosesTheMainWindowFromItsOwnCodeEndsTheProgramCl
               0);
     const std::vector<std::string> events = ReadLines(log_);
     const auto closed =
-        std::find(events.begin(), events.end(), "guitest_panel_b:closed the main window");
-    const auto done = std::find(events.begin(), events.end(), "guitest_panel_b:Done");
+        std::find(events.begin(), events.end(), "guitest_panel_b.ClosedTheMainWindow()");
+    const auto done = std::find(events.begin(), events.end(), "guitest_panel_b.Done()");
     ASSERT_NE(closed, events.end());
     ASSERT_NE(done, events.end());
     // Unloading waited until the plug-in's call had returned.
@@ -195,7 +195,7 @@ TEST_F(ProgramTest, RelativePluginPathsAreTakenFromTheSettingsFilesDirectory) {
     std::ofstream(dir_ + "/conf/korvina.cfg") << "[korvina]\nplugins=lists\\mine.cfg\n"
                                                  "pluginspath=mods\\\n";
     ASSERT_EQ(Run({QString::fromStdString("/cfg:" + dir_ + "/conf/korvina.cfg")}), 0);
-    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_hook:Init"));
+    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_hook.Init()"));
 }
 
 // A copy of the program inside a prefix, as the install rules lay it out:
@@ -223,19 +223,19 @@ TEST_F(ProgramTest, AnInstalledProgramKeepsItsSettingsInTheUsersConfigurationDir
     ASSERT_EQ(Run({}), 0);
     EXPECT_EQ(WithoutWindowState(Contents(config + "/korvina.cfg")), defaults);
     EXPECT_EQ(Contents(config + "/plugins.cfg"), "guitest_panel_b.dll\n");
-    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_panel_b:Init"));
+    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_panel_b.Init()"));
 
     std::ofstream(config + "/plugins.cfg") << "guitest_hook.dll\n";
     fs::remove(log_);
     ASSERT_EQ(Run({}), 0);
     EXPECT_EQ(Contents(config + "/plugins.cfg"), "guitest_hook.dll\n");
-    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_hook:Init"));
+    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_hook.Init()"));
 
     // "/cfg:" still wins; a settings file that names no list, with none
     // beside it, gets the installed one, and nothing is made there.
     fs::remove(log_);
     ASSERT_EQ(Run({QString::fromStdString("/cfg:" + dir_ + "/other/korvina.cfg")}), 0);
-    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_panel_b:Init"));
+    EXPECT_THAT(Inits(ReadLines(log_)), ElementsAre("guitest_panel_b.Init()"));
     EXPECT_FALSE(fs::exists(dir_ + "/other"));
 }
 

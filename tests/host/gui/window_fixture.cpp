@@ -39,6 +39,22 @@ void WindowTest::TearDown() {
     std::filesystem::remove_all(dir_, ignored);
 }
 
+bool IsQuietCall(const std::string& event) {
+    static const char* const quiet[] = {
+        ".OnIdle(",
+        ".GetDescription(",
+        ".CfgGetEchoesNumber(",
+        ".CfgGetEchoInfo(",
+        ".MsgBaseSetCurrentEcho(",
+        ".MsgBaseGetTotalMessageNumber(",
+        ".MsgBaseGetCurrentMessageNumber(",
+    };
+    for (const char* call : quiet)
+        if (event.find(call) != std::string::npos)
+            return true;
+    return false;
+}
+
 gui::CMainFrame& WindowTest::Start(const std::vector<std::string>& plugins) {
     {
         std::ofstream list(dir_ + "/plugins.cfg");
@@ -65,10 +81,7 @@ void WindowTest::CloseAndSettle() {
 
 std::vector<std::string> WindowTest::Events() {
     std::vector<std::string> events = recorder::Take();
-    events.erase(std::remove_if(
-                     events.begin(), events.end(),
-                     [](const std::string& e) { return e.find(":OnIdle(") != std::string::npos; }),
-                 events.end());
+    events.erase(std::remove_if(events.begin(), events.end(), IsQuietCall), events.end());
     return events;
 }
 

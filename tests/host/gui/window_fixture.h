@@ -18,6 +18,11 @@ namespace korvina::guitest {
 // A, panel B, hook.
 const std::vector<std::string>& AllPlugins();
 
+// An idle tick, or a question the host asks a plug-in (its description, its
+// areas, where the base stands): calls the window tests leave out of the
+// log, which follows what the host does.
+bool IsQuietCall(const std::string& event);
+
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -31,7 +36,7 @@ class WindowTest : public ::testing::Test {
     // Closes the frame as the user would and lets the event loop take it
     // down, as it does once the close has returned.
     void CloseAndSettle();
-    // Everything recorded since the last call, idle ticks left out.
+    // Everything recorded since the last call but the quiet calls.
     std::vector<std::string> Events();
 
     std::string dir_;
