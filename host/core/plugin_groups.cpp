@@ -295,6 +295,52 @@ int MessageBaseGroup::Unread(const char* name, const std::string& currentEcho,
     });
 }
 
+int MessageBaseGroup::ReadNamed(const char* name, int number, MessageRecord* record,
+                                MessageInfo* info, char* text, int textSize,
+                                const std::string& currentEcho, const AreaConfigGroup& list) {
+    if (name == nullptr || record == nullptr)
+        return -1;
+    return AskNamed(name, currentEcho, list, [&](PluginRecord& base, int) {
+        if (base.MsgBaseGetMessage == nullptr)
+            return -1;
+        bool withText = text != nullptr && textSize > 0;
+        const int current =
+            base.MsgBaseGetCurrentMessageNumber ? base.MsgBaseGetCurrentMessageNumber() : 0;
+        int movedFrom = 0;
+        if (withText && current > 0 && (number <= 0 || number == current)) {
+            const int total =
+                base.MsgBaseGetTotalMessageNumber ? base.MsgBaseGetTotalMessageNumber() : 0;
+            const int other = current > 1 ? current - 1 : (current < total ? current + 1 : 0);
+            if (other > 0 && base.MsgBaseMove && base.MsgBaseMove(other, KORVINA_MOVE_TO) == other)
+                movedFrom = current;
+            else
+                withText = false;  // a base of one message: the names and subject only
+        }
+        const int wanted = number <= 0 ? current : number;
+        int result = -1;
+        if (const MessageRecord* p = base.MsgBaseGetMessage(wanted, withText ? 1 : 0)) {
+            // The base's record lives until the next call into it: copied now.
+            std::memcpy(record, p, sizeof *record);
+            record->text = nullptr;
+            result = 0;
+            if (withText && p->text != nullptr) {
+                const size_t length = std::strlen(p->text);
+                const size_t kept = std::min(length, static_cast<size_t>(textSize - 1));
+                std::memcpy(text, p->text, kept);
+                text[kept] = '\0';
+                record->text = text;
+                result = static_cast<int>(std::min<size_t>(length, INT32_MAX));
+            }
+            if (info != nullptr && (base.MsgBaseGetMessageInfo == nullptr ||
+                                    base.MsgBaseGetMessageInfo(wanted, info) == 0))
+                info->size = 0;
+        }
+        if (movedFrom > 0)
+            base.MsgBaseMove(movedFrom, KORVINA_MOVE_TO);
+        return result;
+    });
+}
+
 int MessageBaseGroup::Delete(int number) {
     PluginRecord* base = CurrentRecord();
     if (base == nullptr)

@@ -117,6 +117,13 @@ class MessageBaseGroup : public PluginGroup {
     // The messages after the highest one read, asked the same way. A base
     // without MsgBaseGetUnreadMessageNumber has read up to its current one.
     int Unread(const char* name, const std::string& currentEcho, const AreaConfigGroup& list);
+    // HostReadEchoMessage: a message of the named area, read without making
+    // it current. The message where that area's reading stands is read with
+    // the base moved off it for the moment, since a base counts the current
+    // message read with its text as shown.
+    int ReadNamed(const char* name, int number, MessageRecord* record, MessageInfo* info,
+                  char* text, int textSize, const std::string& currentEcho,
+                  const AreaConfigGroup& list);
     int Delete(int number);
     int Save(const MessageRecord* record, int mode);
     int GetAttr(int a);

@@ -308,6 +308,14 @@ int PluginHost::GetMessageInfo(int n, MessageInfo* out) {
     return Sized(out) ? messageBases_->GetMessageInfo(n, out) : 0;
 }
 
+int PluginHost::ReadEchoMessage(const char* name, int number, MessageRecord* record,
+                                MessageInfo* info, char* text, int textSize) {
+    if (info != nullptr && !Sized(info))
+        info = nullptr;
+    return messageBases_->ReadNamed(name, number, record, info, text, textSize, currentEcho_,
+                                    *areaConfigs_);
+}
+
 int PluginHost::GetAreaInfo(int index, AreaInfo* out) {
     return Sized(out) ? areaConfigs_->GetAreaInfo(index, out) : 0;
 }

@@ -81,6 +81,8 @@ class PluginHost {
     int TotalMessages(const char* name);
     int CurrentMessageNumber(const char* name);
     int UnreadMessages(const char* name);
+    int ReadEchoMessage(const char* name, int number, MessageRecord* record, MessageInfo* info,
+                        char* text, int textSize);
     int GetAttr(int a);
     int SetAttr(int a, int b);
     // Contract 1.2: forwarded to the current base and to the area's supplier.

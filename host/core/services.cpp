@@ -135,6 +135,12 @@ int KORVINA_CALL HostGetUnreadMessageNumber(const char* name) {
     return g_host != nullptr ? g_host->UnreadMessages(name) : -1;
 }
 
+int KORVINA_CALL HostReadEchoMessage(const char* name, int number, MessageRecord* record,
+                                     MessageInfo* info, char* text, int textSize) {
+    return g_host != nullptr ? g_host->ReadEchoMessage(name, number, record, info, text, textSize)
+                             : -1;
+}
+
 int KORVINA_CALL HostWriteSetting(const char* section, const char* key, const char* value) {
     return WritePluginSetting(section, key, value) ? 1 : 0;
 }
@@ -172,6 +178,7 @@ void FillServices() {
     s.HostGetAreaInfo = HostGetAreaInfo;
     s.HostGetSetting = HostGetSetting;
     s.HostGetUnreadMessageNumber = HostGetUnreadMessageNumber;
+    s.HostReadEchoMessage = HostReadEchoMessage;
     s.HostWriteSetting = HostWriteSetting;
 }
 

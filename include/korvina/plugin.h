@@ -266,6 +266,9 @@ typedef const char*(KORVINA_CALL* HostGetSettingProc)(const char* section, const
 typedef int(KORVINA_CALL* HostWriteSettingProc)(const char* section, const char* key,
                                                 const char* value);
 typedef int(KORVINA_CALL* HostGetUnreadMessageNumberProc)(const char* name);
+typedef int(KORVINA_CALL* HostReadEchoMessageProc)(const char* name, int number,
+                                                   MessageRecord* record, MessageInfo* info,
+                                                   char* text, int textSize);
 
 /* Flags of HostRefresh: what to rebuild or refresh. */
 #define KORVINA_REFRESH_AREAS 1  /* the area list */
@@ -325,7 +328,17 @@ typedef int(KORVINA_CALL* HostGetUnreadMessageNumberProc)(const char* name);
  *    one), as HostGetTotalMessageNumber asks it, the messages after the
  *    highest one the user has read, through MsgBaseGetUnreadMessageNumber;
  *    a base without that entry point is taken to have read up to its current
- *    message. -1 when no base serves the echo. */
+ *    message. -1 when no base serves the echo.
+ *  - HostReadEchoMessage(name, number, record, info, text, textSize): message
+ *    `number` (as HostGetMessage takes it) of the named echo, read the way
+ *    HostGetTotalMessageNumber(name) asks, so that no hook or panel is told
+ *    and the current echo stays. It copies the record into `record` (its
+ *    text pointer set to `text`, or null), MessageInfo into `info` when not
+ *    null (its `size` set by the caller), and the text, cut to textSize - 1
+ *    bytes and zero-ended, into `text` when not null. Reading for a search
+ *    is not showing: the base is not left to count the message as read.
+ *    Returns the text's whole length (0 without text), -1 when there is no
+ *    such message or no base serves the echo. */
 typedef struct HostServices {
     void* hwndMain;
     void* hwndClient;
@@ -356,6 +369,7 @@ typedef struct HostServices {
     HostGetSettingProc HostGetSetting;
     HostWriteSettingProc HostWriteSetting;
     HostGetUnreadMessageNumberProc HostGetUnreadMessageNumber;
+    HostReadEchoMessageProc HostReadEchoMessage;
 } HostServices;
 
 /* For plug-ins: copies the host's table into the plug-in's own. A 1.1 host's
@@ -550,7 +564,9 @@ KORVINA_STATIC_ASSERT(offsetof(HostServices, HostWriteSetting) == KORVINA_SLOT(2
                       "HostWriteSetting");
 KORVINA_STATIC_ASSERT(offsetof(HostServices, HostGetUnreadMessageNumber) == KORVINA_SLOT(27),
                       "HostGetUnreadMessageNumber");
-KORVINA_STATIC_ASSERT(sizeof(HostServices) == KORVINA_SLOT(28), "HostServices size");
+KORVINA_STATIC_ASSERT(offsetof(HostServices, HostReadEchoMessage) == KORVINA_SLOT(28),
+                      "HostReadEchoMessage");
+KORVINA_STATIC_ASSERT(sizeof(HostServices) == KORVINA_SLOT(29), "HostServices size");
 
 /* 1.2 records: the same on every build. */
 KORVINA_STATIC_ASSERT(offsetof(MessageInfo, size) == 0, "MessageInfo.size");

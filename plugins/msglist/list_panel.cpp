@@ -302,7 +302,10 @@ void ListPanel::SearchSlice() {
                 return;
             }
             const std::string& name = job.areas[job.next++];
-            if (job.query.everyArea) {
+            // Other areas are read without entering them, so that no message
+            // is shown there and nothing counts as read; a host without the
+            // service makes each area current in turn.
+            if (job.query.everyArea && !s_.HostReadEchoMessage) {
                 SelectEcho(name.c_str());
                 switched = true;
                 const char* now = s_.HostGetCurrentEcho ? s_.HostGetCurrentEcho() : nullptr;
@@ -311,7 +314,7 @@ void ListPanel::SearchSlice() {
                     continue;
                 }
             }
-            job.reader = std::make_unique<AreaReader>(s_);
+            job.reader = std::make_unique<AreaReader>(s_, name.c_str());
             job.position = 1;
             continue;
         }

@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/qt/ui.h"
@@ -16,19 +17,27 @@
 
 namespace korvina::msglist {
 
-AreaReader::AreaReader(const HostServices& s) : s_(s) {
+AreaReader::AreaReader(const HostServices& s, const char* area) : s_(s) {
     const char* echo = s.HostGetCurrentEcho ? s.HostGetCurrentEcho() : nullptr;
-    area_ = echo ? echo : "";
-    count_ = s.HostGetTotalMessageNumber ? s.HostGetTotalMessageNumber(nullptr) : 0;
+    // Another area than the current one is read without entering it.
+    const char* name = nullptr;
+    if (area && (!echo || !platform::EqualsNoCase(area, echo))) {
+        area_ = area;
+        named_ = true;
+        name = area_.c_str();
+    } else {
+        area_ = echo ? echo : "";
+    }
+    count_ = s.HostGetTotalMessageNumber ? s.HostGetTotalMessageNumber(name) : 0;
     if (count_ < 0)
         count_ = 0;
     // Unread is what lies after the highest message read, wherever the
     // reader stands now.
-    const int unread = s.HostGetUnreadMessageNumber ? s.HostGetUnreadMessageNumber(nullptr) : -1;
+    const int unread = s.HostGetUnreadMessageNumber ? s.HostGetUnreadMessageNumber(name) : -1;
     if (unread >= 0)
         lastRead_ = std::max(0, count_ - unread);
     else
-        lastRead_ = s.HostGetCurrentMessageNumber ? s.HostGetCurrentMessageNumber(nullptr) : 0;
+        lastRead_ = s.HostGetCurrentMessageNumber ? s.HostGetCurrentMessageNumber(name) : 0;
     if (const char* user = s.HostGetUserName ? s.HostGetUserName() : nullptr)
         userName_ = user;
     for (int i = 0; s.HostGetAka && i < 64; ++i) {
@@ -47,27 +56,53 @@ QString AreaReader::Decode(const std::string& bytes, const std::string& iconvNam
     return QString::fromStdString(letterpad::DecodeToUtf8(bytes, iconvName));
 }
 
-std::optional<FullMessage> AreaReader::ReadRecord(int position, bool withText, bool decode) const {
+bool AreaReader::Fetch(int position, bool withText, MessageRecord& record, std::string& text,
+                       MessageInfo& info, bool& haveInfo) const {
+    info = MessageInfo{};
+    info.size = sizeof info;
+    if (named_) {
+        if (!s_.HostReadEchoMessage)
+            return false;
+        std::vector<char> buffer(withText ? 64 * 1024 : 0);
+        for (;;) {
+            const int length =
+                s_.HostReadEchoMessage(area_.c_str(), position, &record, &info, buffer.data(),
+                                       static_cast<int>(buffer.size()));
+            if (length < 0)
+                return false;
+            if (!withText || static_cast<size_t>(length) < buffer.size()) {
+                if (withText)
+                    text.assign(buffer.data(), static_cast<size_t>(length));
+                break;
+            }
+            buffer.resize(static_cast<size_t>(length) + 1);  // a longer text: once more
+        }
+        record.text = nullptr;
+        haveInfo = info.size >= offsetof(MessageInfo, msgid);
+        return true;
+    }
     if (!s_.HostGetMessage)
-        return std::nullopt;
+        return false;
     const MessageRecord* p = s_.HostGetMessage(position, withText ? 1 : 0);
     if (!p)
-        return std::nullopt;
+        return false;
     // The record belongs to the base until the next call into it.
-    MessageRecord record;
     std::memcpy(&record, p, sizeof record);
-    FullMessage m;
     if (withText && p->text)
-        m.text = p->text;
+        text = p->text;
     record.text = nullptr;
+    haveInfo = s_.HostGetMessageInfo && s_.HostGetMessageInfo(position, &info) != 0 &&
+               info.size >= offsetof(MessageInfo, msgid);
+    return true;
+}
 
+std::optional<FullMessage> AreaReader::ReadRecord(int position, bool withText, bool decode) const {
+    MessageRecord record{};
     MessageInfo info{};
     bool haveInfo = false;
-    if (s_.HostGetMessageInfo) {
-        info.size = sizeof info;
-        haveInfo = s_.HostGetMessageInfo(position, &info) != 0 &&
-                   info.size >= offsetof(MessageInfo, msgid);
-    }
+    FullMessage m;
+    if (!Fetch(position, withText, record, m.text, info, haveInfo))
+        return std::nullopt;
     const bool infoTexts = haveInfo && info.size >= sizeof info;
 
     m.row.position = position;

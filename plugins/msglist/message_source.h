@@ -33,11 +33,12 @@ struct FullMessage {
     std::string iconvName;
 };
 
-// Bound to the area that is current when it is made; it must be used only
-// while that area is still current.
+// Bound to the area that is current when it is made, and used only while it
+// is still current; or, given another area's name, to that area, read
+// without entering it (HostReadEchoMessage).
 class AreaReader {
   public:
-    explicit AreaReader(const HostServices& services);
+    explicit AreaReader(const HostServices& services, const char* area = nullptr);
 
     const std::string& Area() const { return area_; }
     int Count() const { return count_; }
@@ -54,9 +55,12 @@ class AreaReader {
 
   private:
     std::optional<FullMessage> ReadRecord(int position, bool withText, bool decode) const;
+    bool Fetch(int position, bool withText, MessageRecord& record, std::string& text,
+               MessageInfo& info, bool& haveInfo) const;
 
     const HostServices& s_;
     std::string area_;
+    bool named_ = false;
     int count_ = 0;
     int lastRead_ = 0;
     std::string userName_;

@@ -18,6 +18,8 @@
 #include <QTreeView>
 #include <fstream>
 
+#include "host/core/plugin_host.h"
+#include "host/gui/host_globals.h"
 #include "host/gui/plugin_view.h"
 #include "tests/e2e/reader_fixture.h"
 
@@ -175,6 +177,7 @@ TEST_F(FindingTest, ASearchOfEveryAreaIgnoresCaseInTheMessagesCharsetAndEnterRea
         dialog.accept();
         return int(QDialog::Accepted);
     };
+    const auto before = TreeFiles();
     // The menu entry here; Ctrl+F below.
     QAction* search = nullptr;
     for (QAction* popup : frame_->Client()->PluginsMenu()->actions())
@@ -191,8 +194,12 @@ TEST_F(FindingTest, ASearchOfEveryAreaIgnoresCaseInTheMessagesCharsetAndEnterRea
     EXPECT_EQ(Cells(*ListView(), 0, 4),
               (QStringList{"RU.KORVINA|2|Сергей Иванов|Ivan Petrov|Re: Welcome to the echo",
                            "RU.KORVINA|3|Anna Smirnova|Сергей Иванов|Kludges and quotes"}));
-    // The search went through the areas, and came back to the echo list.
+    // The search read the areas without entering them: the echo list stays,
+    // and nothing counts as read (no last-read record or file changed).
     EXPECT_EQ(CurrentEcho(), "");
+    EXPECT_EQ(TreeFiles(), before);
+    EXPECT_EQ(gui::Globals().host->UnreadMessages(kEcho), 2);
+    EXPECT_EQ(gui::Globals().host->UnreadMessages("NetMail"), 2);
     Shoot(*frame_, "window-search.png");
 
     Press(Qt::Key_Down);

@@ -56,7 +56,7 @@ TEST(Contract, CAndCppSeeTheSameLayout) {
     EXPECT_EQ(cpp[0], 3112u);
     EXPECT_EQ(cpp[5], ptr == 4 ? 480u : 488u);
     EXPECT_EQ(cpp[10], ptr == 4 ? 476u : 480u);
-    EXPECT_EQ(cpp[11], 28 * ptr);  // 23 slots of 1.1 and five of 1.2
+    EXPECT_EQ(cpp[11], 29 * ptr);  // 23 slots of 1.1 and six of 1.2
     EXPECT_EQ(cpp[15], 22 * ptr);
     EXPECT_EQ(cpp[17], 368u);      // MessageInfo: the same on every build
     EXPECT_EQ(cpp[21], 96u);       // AreaInfo
