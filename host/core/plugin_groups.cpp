@@ -303,22 +303,14 @@ int MessageBaseGroup::ReadNamed(const char* name, int number, MessageRecord* rec
     return AskNamed(name, currentEcho, list, [&](PluginRecord& base, int) {
         if (base.MsgBaseGetMessage == nullptr)
             return -1;
-        bool withText = text != nullptr && textSize > 0;
+        const bool withText = text != nullptr && textSize > 0;
         const int current =
             base.MsgBaseGetCurrentMessageNumber ? base.MsgBaseGetCurrentMessageNumber() : 0;
-        int movedFrom = 0;
-        if (withText && current > 0 && (number <= 0 || number == current)) {
-            const int total =
-                base.MsgBaseGetTotalMessageNumber ? base.MsgBaseGetTotalMessageNumber() : 0;
-            const int other = current > 1 ? current - 1 : (current < total ? current + 1 : 0);
-            if (other > 0 && base.MsgBaseMove && base.MsgBaseMove(other, KORVINA_MOVE_TO) == other)
-                movedFrom = current;
-            else
-                withText = false;  // a base of one message: the names and subject only
-        }
         const int wanted = number <= 0 ? current : number;
         int result = -1;
-        if (const MessageRecord* p = base.MsgBaseGetMessage(wanted, withText ? 1 : 0)) {
+        // Read, not shown: the base counts nothing read.
+        const int how = withText ? KORVINA_TEXT_UNSHOWN : KORVINA_TEXT_NONE;
+        if (const MessageRecord* p = base.MsgBaseGetMessage(wanted, how)) {
             // The base's record lives until the next call into it: copied now.
             std::memcpy(record, p, sizeof *record);
             record->text = nullptr;
@@ -335,8 +327,6 @@ int MessageBaseGroup::ReadNamed(const char* name, int number, MessageRecord* rec
                                     base.MsgBaseGetMessageInfo(wanted, info) == 0))
                 info->size = 0;
         }
-        if (movedFrom > 0)
-            base.MsgBaseMove(movedFrom, KORVINA_MOVE_TO);
         return result;
     });
 }

@@ -282,6 +282,16 @@ typedef int(KORVINA_CALL* HostReadEchoMessageProc)(const char* name, int number,
 #define KORVINA_MOVE_NEXT 1 /* to the next message; `number` is not used */
 #define KORVINA_MOVE_PREV 2 /* to the previous message; `number` is not used */
 
+/* The `withText` of HostGetMessage and MsgBaseGetMessage. A base that keeps
+ * where the user stopped counts the current message read when it is asked
+ * for with KORVINA_TEXT_SHOWN (or any other value but the two below);
+ * KORVINA_TEXT_UNSHOWN gives the text to a reader that does not show it (a
+ * search), and the base counts nothing read. (1.2; a 1.1 base takes every
+ * value but 0 as "with text".) */
+#define KORVINA_TEXT_NONE 0
+#define KORVINA_TEXT_SHOWN 1
+#define KORVINA_TEXT_UNSHOWN 2
+
 /* What HostMove returns besides the new current message number. Of these,
  * MsgBaseMove returns only KORVINA_MOVE_REFUSED; OnMove may be told
  * KORVINA_MOVE_NO_BASE but never KORVINA_MOVE_REFUSED. */
@@ -336,7 +346,8 @@ typedef int(KORVINA_CALL* HostReadEchoMessageProc)(const char* name, int number,
  *    text pointer set to `text`, or null), MessageInfo into `info` when not
  *    null (its `size` set by the caller), and the text, cut to textSize - 1
  *    bytes and zero-ended, into `text` when not null. Reading for a search
- *    is not showing: the base is not left to count the message as read.
+ *    is not showing: the base is asked with KORVINA_TEXT_UNSHOWN, so it
+ *    counts nothing read.
  *    Returns the text's whole length (0 without text), -1 when there is no
  *    such message or no base serves the echo. */
 typedef struct HostServices {

@@ -97,9 +97,11 @@ KORVINA_EXPORT MessageRecord* KORVINA_CALL MsgBaseGetMessage(int number, int wit
     auto message = base->ReadMessage(number, withText != 0);
     if (!message)
         return nullptr;
-    // The current message asked for with its text is the one being shown.
+    // The current message asked for with its text is the one being shown,
+    // unless the caller says it only reads it (a search).
     const auto position = base->CurrentPosition();
-    if (withText != 0 && (number <= 0 || static_cast<uint32_t>(number) == position))
+    if (withText != KORVINA_TEXT_NONE && withText != KORVINA_TEXT_UNSHOWN &&
+        (number <= 0 || static_cast<uint32_t>(number) == position))
         base->MarkRead(position);
     while (g_handedOut.size() >= 2)
         g_handedOut.pop_front();

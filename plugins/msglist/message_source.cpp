@@ -83,7 +83,9 @@ bool AreaReader::Fetch(int position, bool withText, MessageRecord& record, std::
     }
     if (!s_.HostGetMessage)
         return false;
-    const MessageRecord* p = s_.HostGetMessage(position, withText ? 1 : 0);
+    // Read for the list or a search, not shown: nothing counts as read.
+    const MessageRecord* p =
+        s_.HostGetMessage(position, withText ? KORVINA_TEXT_UNSHOWN : KORVINA_TEXT_NONE);
     if (!p)
         return false;
     // The record belongs to the base until the next call into it.

@@ -79,9 +79,11 @@ KORVINA_EXPORT MessageRecord* KORVINA_CALL MsgBaseGetMessage(int number, int wit
     if (!g_area)
         return nullptr;
     MessageRecord* record = g_area->Get(number);
-    // The current message asked for with its text is the one being shown.
+    // The current message asked for with its text is the one being shown,
+    // unless the caller says it only reads it (a search).
     const int position = g_area->CurrentPosition();
-    if (record && withText != 0 && (number <= 0 || number == position))
+    if (record && withText != KORVINA_TEXT_NONE && withText != KORVINA_TEXT_UNSHOWN &&
+        (number <= 0 || number == position))
         g_area->MarkRead(position);
     return record;
 }

@@ -241,8 +241,9 @@ TEST_F(AreabasePlugin, SameSecondTiesEvictTheFirstSlot) {
 }
 
 // Showing a message (asking for the current one with its text) writes the
-// user's last-read record; nothing else of any base is ever written by
-// reading, and a record without a text is not saved.
+// user's last-read record; reading it without showing it (a search) does
+// not; nothing else of any base is ever written by reading, and a record
+// without a text is not saved.
 TEST_F(AreabasePlugin, ReadingWritesOnlyTheUsersRecord) {
     for (const char* tag : {"A", "B", "C", "D", "E", "F"})
         Write(tag, 3, 2);
@@ -251,6 +252,10 @@ TEST_F(AreabasePlugin, ReadingWritesOnlyTheUsersRecord) {
         ASSERT_EQ(Select(tag), 1);
         ASSERT_NE(MsgBaseGetMessage(1, 1), nullptr) << "not the current one";
         ASSERT_NE(MsgBaseGetMessage(0, 0), nullptr) << "no text: not shown";
+        // The current message's text read for a search is not shown either.
+        const MessageRecord* read = MsgBaseGetMessage(0, KORVINA_TEXT_UNSHOWN);
+        ASSERT_NE(read, nullptr);
+        EXPECT_NE(read->text, nullptr);
         MessageRecord record{};
         EXPECT_EQ(MsgBaseSaveMessage(&record, 0), 0);
     }

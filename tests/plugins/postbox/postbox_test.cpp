@@ -283,6 +283,11 @@ TEST_F(PostboxTest, LastreadKeepsTheHighestMessageShown) {
     EXPECT_FALSE(fs::exists(dir_ + "/lastread")) << "selecting shows nothing";
     ASSERT_NE(Plugin().MsgBaseGetMessage(0, 0), nullptr);
     EXPECT_FALSE(fs::exists(dir_ + "/lastread")) << "without its text it is not shown";
+    const MessageRecord* read = Plugin().MsgBaseGetMessage(0, KORVINA_TEXT_UNSHOWN);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->text, nullptr);
+    EXPECT_NE(std::strstr(read->text, "Body of message 1\r"), nullptr) << read->text;
+    EXPECT_FALSE(fs::exists(dir_ + "/lastread")) << "read for a search, not shown";
 
     ASSERT_EQ(Plugin().MsgBaseMove(3, 0), 3);
     ASSERT_NE(Current(), nullptr);
