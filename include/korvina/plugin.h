@@ -169,9 +169,11 @@ typedef struct MessageRecord {
 
 /* What a message base knows about one message beyond MessageRecord.
  *
- * `number` and the reply links are in the numbering the base's entry points
- * take (a JAM base: the 1-based place; a *.msg directory: the file number,
- * "12.msg" is 12); `position` and `count` are for showing "N of M".
+ * `number` is the base's own number for the message, the one users see
+ * (the JAM message number; a *.msg directory's file number, "12.msg" is 12).
+ * `position` and the reply links are in the numbering the base's entry
+ * points and HostMove take: the 1-based place among the area's messages,
+ * deleted ones left out, so `position` of `count` is "N of M".
  *
  * Dates are seconds since 1970 of the clock reading the writer saw, taken
  * as if it were UTC: the calendar fields as written, with no time zone
@@ -180,17 +182,17 @@ typedef struct MessageRecord {
  * 0 is "unknown" (no date, or a date field that does not parse). */
 typedef struct MessageInfo {
     uint32_t size;
-    int32_t number;      /* the number MsgBaseGetMessage and HostMove take for it */
-    int32_t position;    /* its 1-based place among the area's messages ("N of count") */
+    int32_t number;      /* the base's own number for it (JAM number, *.msg file number) */
+    int32_t position;    /* what MsgBaseGetMessage and HostMove take: its 1-based place */
     int32_t count;       /* the area's messages, as MsgBaseGetTotalMessageNumber counts */
     uint32_t attributes; /* KORVINA_MSG_* */
     uint32_t flags;      /* KORVINA_INFO_* */
     uint32_t written;    /* when the writer wrote it */
     uint32_t arrived;    /* when it reached this system's base; 0 when the base keeps none */
     int32_t tzutc;       /* minutes east of UTC, valid with KORVINA_INFO_TZUTC */
-    int32_t replyTo;     /* number of the message this one answers; 0 none */
-    int32_t reply1st;    /* number of the first answer; 0 none */
-    int32_t replyNext;   /* number of the next answer to the same message; 0 none */
+    int32_t replyTo;     /* position of the message this one answers; 0 none */
+    int32_t reply1st;    /* position of the first answer; 0 none */
+    int32_t replyNext;   /* position of the next answer to the same message; 0 none */
     char msgid[KORVINA_INFO_TEXT];      /* MSGID text without the kludge name */
     char reply[KORVINA_INFO_TEXT];      /* REPLY text without the kludge name */
     char charset[KORVINA_INFO_CHARSET]; /* CHRS (CHARSET, CODEPAGE) value as written, "" none */
