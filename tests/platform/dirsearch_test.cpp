@@ -78,7 +78,10 @@ TEST(CaseFold, IsAsciiOnlyEverywhereUnderAnEightBitLocale) {
         ~ScopedLocale() { std::setlocale(LC_CTYPE, before.c_str()); }
     } restore;
     ASSERT_NE(std::setlocale(LC_CTYPE, "ru_RU.CP1251"), nullptr) << "locale not built";
-    ASSERT_EQ(std::tolower(0xC0), 0xE0) << "the locale does not fold 8-bit letters";
+    // Through a volatile, so an optimiser that folds tolower of a constant as
+    // the C locale would cannot answer for the locale just set.
+    volatile int upper = 0xC0;
+    ASSERT_EQ(std::tolower(upper), 0xE0) << "the locale does not fold 8-bit letters";
 
     fixtures::ScratchDir dir;
     dir.Write("\xC0.msg", "x");
