@@ -43,6 +43,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "fuzzing every target for $what; logs, corpora and findings in $out"
 targets=()
 pids=()
+# Stopped itself, the script stops its targets too.
+trap 'kill "${pids[@]}" 2>/dev/null; exit 130' INT TERM
 while read -r target corpus dict; do
     [ -n "$target" ] || continue
     mkdir -p "$out/$target/corpus" "$out/$target/findings"
