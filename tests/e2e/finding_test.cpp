@@ -189,7 +189,7 @@ TEST_F(FindingTest, ASearchOfEveryAreaIgnoresCaseInTheMessagesCharsetAndEnterRea
     search->trigger();
     ASSERT_EQ(dialogs_, QStringList{"Search messages"});
     ASSERT_TRUE(ListShowing());
-    QTRY_VERIFY_WITH_TIMEOUT(Title().startsWith("2 found"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Title().startsWith("2 found"); }, 10000));
     EXPECT_EQ(Title(), "2 found for “новости” in 7 messages");
     EXPECT_EQ(Cells(*ListView(), 0, 4),
               (QStringList{"RU.KORVINA|2|Сергей Иванов|Ivan Petrov|Re: Welcome to the echo",
@@ -222,7 +222,7 @@ TEST_F(FindingTest, ASearchOfEveryAreaIgnoresCaseInTheMessagesCharsetAndEnterRea
         return int(QDialog::Accepted);
     };
     Press(Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(Title().contains("found for"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Title().contains("found for"); }, 10000));
     EXPECT_EQ(Title(), "2 found for “WELCOME” in 4 messages");
     EXPECT_EQ(Cells(*ListView(), 1, 1), (QStringList{"1", "2"}));
     EXPECT_EQ(CurrentEcho(), kEcho);

@@ -132,13 +132,14 @@ TEST_F(ListPanelTest, ASearchRunsInSlicesAndCancelStopsIt) {
     ASSERT_TRUE(panel_->Searching());
     // The first slice has not run yet: the window answers at once.
     EXPECT_EQ(panel_->Model()->ResultCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel_->Searching(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel_->Searching(); }, 60000));
     ASSERT_EQ(panel_->Model()->ResultCount(), 70);
     EXPECT_EQ(panel_->Model()->index(0, kNumberColumn).data().toInt(), 7);
     EXPECT_EQ(panel_->Model()->index(69, kNumberColumn).data().toInt(), 69007);
 
     panel_->StartSearch(query);
-    QTRY_VERIFY_WITH_TIMEOUT(area_.asked.size() > 80000, 60000);  // some way into the second run
+    // Some way into the second run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area_.asked.size() > 80000; }, 60000));
     panel_->CancelSearch();
     EXPECT_FALSE(panel_->Searching());
     const int found = panel_->Model()->ResultCount();
