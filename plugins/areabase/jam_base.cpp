@@ -59,7 +59,10 @@ bool CJamBase::Open(const EchoInfo* echo, std::string_view userName) {
     if (basePath_.empty())
         return false;
 
-    auto image = platform::ReadWholeFile(basePath_ + kHeaderExtension);
+    auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
+    if (!jhr)
+        return false;
+    auto image = ReadHeaderImage(*jhr);
     if (!image)
         return false;
     image_ = std::move(*image);
@@ -88,6 +91,10 @@ void CJamBase::Walk(Visit&& visit) const {
         return;
     while (reader.CanRead(kMessageHeaderSize)) {
         const size_t header = reader.position();
+        // Without the signature this is no header, and what follows cannot
+        // be trusted to be one either.
+        if (std::memcmp(&image_[header], "JAM\0", 4) != 0)
+            break;
         uint32_t subfieldLength = 0;
         reader.Skip(kSubfieldLengthOffset);
         reader.ReadU32(subfieldLength);
@@ -357,7 +364,7 @@ DeleteResult CJamBase::Delete(uint32_t position) {
     }
     // The file as it is now: a tosser may have added messages, linked
     // replies or packed the base since it was read.
-    auto image = lock->ReadHeaderFile();
+    auto image = ReadHeaderImage(lock->HeaderFile());
     if (!image)
         return DeleteResult::WriteFailed;
     std::vector<uint8_t>& now = *image;

@@ -1,10 +1,10 @@
 // One open JAM message base.
 //
-// Opening reads the whole header file into one image and indexes the
-// headers of the messages that are not deleted; subfields are read from
-// that image when a message is asked for, and texts from the text file,
-// which stays open for the life of the base. Messages a tosser adds after
-// opening stay invisible until the base is opened again (or changed here).
+// Opening reads the header file, up to the first message header without the
+// signature, into one image and indexes the headers of the messages that are
+// not deleted; subfields are read from that image when a message is asked for, and texts from the
+// text file, which stays open for the life of the base. Messages a tosser adds after opening stay
+// invisible until the base is opened again (or changed here).
 //
 // Messages are addressed by position: 1 to MessageCount(), in file order,
 // deleted messages left out. The base writes only the user's own last-read

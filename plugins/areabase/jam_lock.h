@@ -16,6 +16,14 @@
 
 namespace korvina::jam {
 
+// The part of a header file that holds messages: the 1 KB base header and
+// every message header up to the first one without the signature, read in
+// bounded pieces. A file whose apparent size is far beyond what was written
+// (sparse, or zero-filled) costs no more memory than its real headers; what
+// follows a header without the signature is damage, as a torn tail is.
+// Nothing when the file cannot be read.
+std::optional<std::vector<uint8_t>> ReadHeaderImage(const platform::File& jhr);
+
 class JamBaseLock {
   public:
     enum class Status {

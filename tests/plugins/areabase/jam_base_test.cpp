@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -667,6 +670,56 @@ TEST_F(JamBaseTest, HeaderFileCutAtEveryLength) {
             EXPECT_NE(m->record.text, nullptr);
         }
     }
+}
+
+long PeakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Headers followed by zero bytes, written or sparse: the first header
+// without the signature ends the list, whatever lies behind it, and a file
+// far bigger than what was written costs no memory for its apparent size.
+TEST_F(JamBaseTest, AHeaderWithoutTheSignatureEndsTheList) {
+    JamBaseLayout layout;
+    layout.messages.push_back(JamEchoMessage("Sender One", "All", "First", "one\r"));
+    layout.messages.push_back(JamEchoMessage("Sender Two", "All", "Second", "two\r"));
+    layout.messages.push_back(JamEchoMessage("Sender Three", "All", "Third", "three\r"));
+    const JamFiles whole = fixtures::BuildJamBase(layout);
+
+    // Zero bytes between the second header and the third: the third is
+    // behind the damage and is not listed.
+    {
+        JamFiles files = whole;
+        const size_t third = whole.headerOffsets[2];
+        std::vector<uint8_t> zeros(4096, 0);
+        files.jhr.insert(files.jhr.begin() + static_cast<std::ptrdiff_t>(third), zeros.begin(),
+                         zeros.end());
+        ASSERT_TRUE(OpenFiles(files));
+        EXPECT_EQ(base_.MessageCount(), 2u);
+        auto second = base_.ReadMessage(2, true);
+        ASSERT_TRUE(second);
+        EXPECT_STREQ(second->record.fromName, "Sender Two");
+    }
+
+    // Extended to 2 GB without writing: three messages, and the memory used
+    // does not grow with the file's size.
+    ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "sparse", whole));
+    const std::string jhr = dir_ / "sparse.jhr";
+    ASSERT_EQ(truncate(jhr.c_str(), off_t{2} << 30), 0);
+    const long before = PeakResidentKilobytes();
+    CJamBase base;
+    const EchoInfo e = Echo("SPARSE", dir_ / "sparse");
+    ASSERT_TRUE(base.Open(&e));
+    EXPECT_EQ(base.MessageCount(), 3u);
+    auto third = base.ReadMessage(3, true);
+    ASSERT_TRUE(third);
+    EXPECT_STREQ(third->record.fromName, "Sender Three");
+    EXPECT_EQ(TextOf(*third).rfind("three\r", 0), 0u);
+    EXPECT_EQ(base.Delete(1), DeleteResult::Deleted);
+    EXPECT_EQ(base.MessageCount(), 2u);
+    EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024);
 }
 
 struct DamageCase {
