@@ -88,14 +88,14 @@ JamMessageLayout Message(int number, int headerBytes, std::mt19937& random) {
 
 bool WriteBase(const std::string& basePath, int messages, int headerBytes, std::mt19937& random,
                std::string& error) {
-    fixtures::JamBaseLayout spec;
-    spec.messages.reserve(static_cast<size_t>(messages));
+    fixtures::JamBaseLayout layout;
+    layout.messages.reserve(static_cast<size_t>(messages));
     for (int i = 0; i < messages; ++i)
-        spec.messages.push_back(Message(i + 1, headerBytes, random));
+        layout.messages.push_back(Message(i + 1, headerBytes, random));
     // Half of the areas have been read up to somewhere, by the user "Sysop".
     if (random() % 2 == 0 && messages > 0)
-        spec.lastRead = 1 + static_cast<uint32_t>(random() % static_cast<unsigned>(messages));
-    fixtures::JamFiles files = fixtures::BuildJamBase(spec);
+        layout.lastRead = 1 + static_cast<uint32_t>(random() % static_cast<unsigned>(messages));
+    fixtures::JamFiles files = fixtures::BuildJamBase(layout);
     platform::StoreU32(&files.jhr[kActiveOffset],
                        static_cast<uint32_t>(messages - DeletedAmong(messages)));
     if (!fixtures::WriteJamFiles(basePath, files)) {
@@ -111,12 +111,12 @@ bool WriteConfig(const std::string& driveD, const std::vector<fixtures::FastEcho
         error = "a FastEcho configuration lists at most 65,535 areas";
         return false;
     }
-    fixtures::FastEchoLayout spec;
-    spec.areas = areas;
+    fixtures::FastEchoLayout layout;
+    layout.areas = areas;
     const std::string path = driveD + "/" + kFastEchoConfig;
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    if (!fixtures::WriteFastEchoConfig(path, spec)) {
+    if (!fixtures::WriteFastEchoConfig(path, layout)) {
         error = "cannot write " + path;
         return false;
     }
@@ -298,11 +298,12 @@ bool AppendMessages(const std::string& basePath, int count, uint32_t seed) {
     const uint32_t existing = static_cast<uint32_t>(jdx->size() / 8);
 
     std::mt19937 random(seed);
-    fixtures::JamBaseLayout spec;
-    spec.baseMessageNumber = baseNumber + existing;
+    fixtures::JamBaseLayout layout;
+    layout.baseMessageNumber = baseNumber + existing;
     for (int i = 0; i < count; ++i)
-        spec.messages.push_back(Message(static_cast<int>(spec.baseMessageNumber) + i, 480, random));
-    fixtures::JamFiles added = fixtures::BuildJamBase(spec);
+        layout.messages.push_back(
+            Message(static_cast<int>(layout.baseMessageNumber) + i, 480, random));
+    fixtures::JamFiles added = fixtures::BuildJamBase(layout);
 
     // The new headers point into the text and header files as they will be
     // once the new parts stand behind the old ones.
@@ -330,7 +331,7 @@ bool AppendMessages(const std::string& basePath, int count, uint32_t seed) {
     // The fixed header last, as a tosser updates it when it is done.
     uint32_t deleted = 0;
     for (int i = 0; i < count; ++i)
-        deleted += IsDeleted(static_cast<int>(spec.baseMessageNumber) + i) ? 1 : 0;
+        deleted += IsDeleted(static_cast<int>(layout.baseMessageNumber) + i) ? 1 : 0;
     uint8_t fixed[8];
     platform::StoreU32(fixed, platform::LoadU32(jhr->data() + kModCounterOffset) + 1);
     platform::StoreU32(fixed + 4, active + static_cast<uint32_t>(count) - deleted);
