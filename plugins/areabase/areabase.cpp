@@ -76,6 +76,13 @@ KORVINA_EXPORT void KORVINA_CALL Done() {
     g_cache.reset();
 }
 
+// The open area follows a tosser running beside the reader: once a second
+// its base is looked at, and read again when it changed.
+KORVINA_EXPORT void KORVINA_CALL OnIdle(int /*time*/) {
+    if (auto* base = Current())
+        base->Refresh();
+}
+
 KORVINA_EXPORT int KORVINA_CALL MsgBaseSetCurrentEcho(const EchoInfo* echo) {
     return g_cache && g_cache->SetCurrentEcho(echo) ? 1 : 0;
 }
@@ -173,6 +180,7 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseGetMessageInfo(int number, MessageInfo* o
 KORVINA_CHECK_TYPE(GetDescription)
 KORVINA_CHECK_TYPE(Init)
 KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(OnIdle)
 KORVINA_CHECK_TYPE(MsgBaseSetCurrentEcho)
 KORVINA_CHECK_TYPE(MsgBaseGetTotalMessageNumber)
 KORVINA_CHECK_TYPE(MsgBaseGetCurrentMessageNumber)

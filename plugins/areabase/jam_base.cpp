@@ -59,25 +59,72 @@ bool CJamBase::Open(const EchoInfo* echo, std::string_view userName) {
     if (basePath_.empty())
         return false;
 
-    auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
-    if (!jhr)
+    if (!Load())
         return false;
-    auto image = ReadHeaderImage(*jhr);
-    if (!image)
-        return false;
-    image_ = std::move(*image);
-    // Without an index no message can be told deleted by it; the attribute
-    // still tells.
-    Parse(platform::ReadWholeFile(basePath_ + kIndexExtension).value_or(std::vector<uint8_t>{}));
-
-    text_ = platform::File::Open(basePath_ + kTextExtension, platform::File::Mode::Read);
-    textSize_ = text_ ? std::max<int64_t>(text_->Size(), 0) : 0;
 
     const uint32_t crc = JamCrc(userName);
     lastRead_ = ReadLastRead(basePath_, crc).value_or(LastReadRecord{crc, crc, 0, 0});
     lastReadPending_ = false;
     lastReadWritable_ = true;
     position_ = FirstUnreadPosition();
+    return true;
+}
+
+bool CJamBase::Load() {
+    auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
+    if (!jhr)
+        return false;
+    // The size before the read: a tosser appending meanwhile leaves the file
+    // bigger than this, and the next Refresh reads it again.
+    const int64_t size = jhr->Size();
+    auto image = ReadHeaderImage(*jhr);
+    if (!image)
+        return false;
+    image_ = std::move(*image);
+    headerFileSize_ = size;
+    // Without an index no message can be told deleted by it; the attribute
+    // still tells.
+    Parse(platform::ReadWholeFile(basePath_ + kIndexExtension).value_or(std::vector<uint8_t>{}));
+
+    // Opened again each time: a tosser packing the base puts new files in
+    // place of the old ones.
+    text_ = platform::File::Open(basePath_ + kTextExtension, platform::File::Mode::Read);
+    textSize_ = text_ ? std::max<int64_t>(text_->Size(), 0) : 0;
+    return true;
+}
+
+bool CJamBase::Refresh() {
+    if (basePath_.empty())
+        return false;
+    {
+        auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
+        // A base whose header file went away keeps what it read: there is
+        // nothing better to show.
+        if (!jhr)
+            return false;
+        uint8_t head[kFixedHeaderSize];
+        const size_t held = std::min(image_.size(), kFixedHeaderSize);
+        const int64_t got = jhr->ReadAt(0, head, sizeof head);
+        if (got >= 0 && jhr->Size() == headerFileSize_ && static_cast<size_t>(got) == held &&
+            std::memcmp(head, image_.data(), held) == 0)
+            return false;
+    }
+    const uint32_t shown = MessageNumber(position_);
+    if (!Load())
+        return false;
+    if (shown == 0) {
+        position_ = FirstUnreadPosition();
+        return true;
+    }
+    // The same message, or the first one after it; the last one when none
+    // follows.
+    position_ = static_cast<uint32_t>(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].number >= shown) {
+            position_ = static_cast<uint32_t>(i + 1);
+            break;
+        }
+    }
     return true;
 }
 
@@ -412,6 +459,7 @@ DeleteResult CJamBase::Delete(uint32_t position) {
             std::memcpy(&now[kModCounterOffset], counters, 8);
     }
 
+    headerFileSize_ = lock->HeaderFile().Size();
     image_ = std::move(now);
     Parse(platform::ReadWholeFile(basePath_ + kIndexExtension).value_or(std::vector<uint8_t>{}));
     if (text_)

@@ -50,6 +50,13 @@ class CJamBase {
     // header file cannot be read; the base is then of no use.
     bool Open(const EchoInfo* echo, std::string_view userName = {});
 
+    // Reads the base again when another program changed it since it was
+    // read: the header file's first 1 KB or its size differ. One open and a
+    // 1 KB read when nothing changed. The current message stays the same
+    // message (the one after it, when it has gone). True when it was read
+    // again.
+    bool Refresh();
+
     // The messages that are not deleted.
     uint32_t MessageCount();
     // 1-based; 0 only for an empty base. After opening, the first message
@@ -109,12 +116,16 @@ class CJamBase {
     template <typename Visit>
     void Walk(Visit&& visit) const;
     void Parse(const std::vector<uint8_t>& index);
+    // Reads the header image, the index and the text file's size; false when
+    // the header file cannot be read.
+    bool Load();
     uint32_t FirstUnreadPosition() const;
     void StoreLastRead();
 
     EchoInfo echo_{};
     std::string basePath_;
-    std::vector<uint8_t> image_;  // the whole header file
+    std::vector<uint8_t> image_;  // the header file up to its last message header
+    int64_t headerFileSize_ = 0;  // its size when it was read
     uint32_t baseMessageNumber_ = 0;
     std::vector<Entry> entries_;
     std::optional<platform::File> text_;

@@ -18,14 +18,19 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
     if (!echo)
         return false;
     const std::string_view name = NameOf(*echo);
-    // The current area is not re-read, even when its files changed.
-    if (platform::EqualsNoCase(name, NameOf(currentEcho_)))
+    // A base held is read again only when a tosser changed it: the counts
+    // asked for an area then see what was tossed.
+    if (platform::EqualsNoCase(name, NameOf(currentEcho_))) {
+        if (current_)
+            current_->Refresh();
         return true;
+    }
 
     for (auto& slot : slots_) {
         if (slot && platform::EqualsNoCase(slot->Name(), name)) {
             std::memcpy(&currentEcho_, echo, sizeof currentEcho_);
             current_ = slot.get();
+            current_->Refresh();
             return true;
         }
     }

@@ -1,6 +1,6 @@
 // The areabase plug-in's open bases: up to five, the least recently used
-// one making room for a sixth. Switching among the bases held costs no file
-// access; a base evicted and selected again is read afresh.
+// one making room for a sixth. Switching among the bases held costs a look at
+// each one's 1 KB header; a base evicted and selected again is read afresh.
 #pragma once
 
 #include <array>
@@ -24,8 +24,9 @@ class CJamBaseCache {
         : userName_(std::move(userName)) {}
 
     // Makes the area current, opening its base unless it is current already
-    // or held in a slot. False (and nothing changes) when echo is null or its
-    // base cannot be opened.
+    // or held in a slot; a base held is read again when a tosser changed it
+    // (CJamBase::Refresh). False (and nothing changes) when echo is null or
+    // its base cannot be opened.
     bool SetCurrentEcho(const EchoInfo* echo);
 
     // The base of the current area, or null.

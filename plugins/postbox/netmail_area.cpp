@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "platform/bytes.h"
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/dirsearch.h"
 #include "platform/dospath.h"
@@ -96,7 +99,23 @@ bool NetmailArea::IsHighWaterMark(long number) const {
            platform::EqualsNoCase(DecodeHeader(header).subject, kHighWaterSubject);
 }
 
+int64_t NetmailArea::DirectoryStamp() const {
+    struct stat st {};
+    if (base_.empty() || ::stat(platform::HostPath(base_).c_str(), &st) != 0)
+        return -1;
+    return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 void NetmailArea::Scan() {
+    // Taken before the listing: a message written during it changes the
+    // stamp again, and the next look lists it.
+    const int64_t stamp = DirectoryStamp();
+    // File systems stamp with a coarse clock: a message added within the
+    // same tick as the last change would leave the stamp as it is. A stamp
+    // that recent is therefore not trusted, and the next look lists again.
+    constexpr int64_t kTick = 2'000'000'000;
+    const int64_t now = platform::SecondsSince1970() * 1'000'000'000;
+    scannedStamp_ = stamp >= 0 && now - stamp > kTick ? stamp : -1;
     numbers_.clear();
     for (const std::string& name : platform::FindFiles(base_ + "*.msg")) {
         if (const long n = NumberOfName(name); n > 0 && !IsHighWaterMark(n))
@@ -122,6 +141,17 @@ void NetmailArea::Rescan() {
         position_ = PositionOf(shown);
 }
 
+bool NetmailArea::Refresh() {
+    if (base_.empty())
+        return false;
+    if (scannedStamp_ >= 0 && DirectoryStamp() == scannedStamp_)
+        return false;
+    const long shown = NumberAt(position_);
+    Scan();
+    position_ = shown > 0 ? PositionAfter(shown - 1) : PositionAfter(highRead_);
+    return true;
+}
+
 bool NetmailArea::Select(const EchoInfo& echo) {
     const std::string_view path = platform::FieldText(echo.path, sizeof echo.path);
     // An empty path would search the root of the file system ("\*.msg").
@@ -142,6 +172,8 @@ bool NetmailArea::Select(const EchoInfo& echo) {
     const bool sameArea = !base_.empty() && platform::EqualsNoCase(base, base_);
     const long shown = sameArea ? NumberAt(position_) : 0;
     echo_ = echo;
+    if (sameArea && scannedStamp_ >= 0 && DirectoryStamp() == scannedStamp_)
+        return true;
     base_ = std::move(base);
     Scan();
     if (sameArea) {

@@ -11,6 +11,9 @@
 // high-water mark that a tosser keeps as 1.msg. A directory called "5.msg"
 // is none either.
 //
+// A tosser adding or removing messages changes the directory's modification
+// time, so selecting the area again or Refresh() lists it anew only then.
+//
 // The "lastread" file holds the highest message number the user has read;
 // it is created when missing. Deleting removes the message's file. Nothing
 // else is ever written.
@@ -66,6 +69,11 @@ class NetmailArea {
     // Lists the messages of the current area again (after a new one was
     // written), keeping the current message.
     void Rescan();
+    // Lists them again only when the directory changed since they were
+    // listed (a tosser wrote or removed a message): one stat when it did
+    // not. The current message stays the same message, or the one after it
+    // when it has gone. True when they were listed again.
+    bool Refresh();
 
     // The messages of the area; 0 without an area.
     int Total() const;
@@ -115,6 +123,8 @@ class NetmailArea {
     // success.
     bool Read(long number, Loaded& out);
     void Scan();
+    // The directory's modification time in nanoseconds, or -1.
+    int64_t DirectoryStamp() const;
     bool IsHighWaterMark(long number) const;
     void WriteLastRead(int number);
     void Clear();
@@ -123,6 +133,10 @@ class NetmailArea {
     EchoInfo echo_{};
     std::string base_;  // the area path with a trailing separator; empty without an area
     std::vector<long> numbers_;
+    // The directory's stamp when numbers_ was listed; -1 when that listing
+    // is not to be trusted (a stamp so recent that a file added in the same
+    // clock tick would not have changed it).
+    int64_t scannedStamp_ = -1;
     int position_ = 0;
     int highRead_ = 0;
     Loaded currentMessage_;

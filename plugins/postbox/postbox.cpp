@@ -56,6 +56,13 @@ KORVINA_EXPORT void KORVINA_CALL Done() {
     g_area.reset();
 }
 
+// The open area follows a tosser running beside the reader: once a second
+// the directory is looked at, and listed again when it changed.
+KORVINA_EXPORT void KORVINA_CALL OnIdle(int /*time*/) {
+    if (g_area)
+        g_area->Refresh();
+}
+
 KORVINA_EXPORT int KORVINA_CALL MsgBaseSetCurrentEcho(const EchoInfo* echo) {
     // Null only tells that the host is done with the area it just probed.
     if (!echo)
@@ -137,6 +144,7 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseAddMessage(void* /*message*/) {
 KORVINA_CHECK_TYPE(GetDescription)
 KORVINA_CHECK_TYPE(Init)
 KORVINA_CHECK_TYPE(Done)
+KORVINA_CHECK_TYPE(OnIdle)
 KORVINA_CHECK_TYPE(MsgBaseSetCurrentEcho)
 KORVINA_CHECK_TYPE(MsgBaseGetTotalMessageNumber)
 KORVINA_CHECK_TYPE(MsgBaseGetCurrentMessageNumber)

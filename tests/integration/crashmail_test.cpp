@@ -991,15 +991,12 @@ TEST_F(CrashmailTest, ReadingIsKeptAndDeletingLeavesABaseTheTosserTossesInto) {
 
 namespace {
 
-// Korvina's reply in a JAM area between the tosser's messages: the base
-// stays sound, the tosser's next messages follow the reply, and the reader
-// reads all of them.
 // The reader stays open while crashmail tosses: the counts the echo list
 // asks again (in the window, now and then while it is in sight) see every
 // message tossed since, in the echo area and the netmail, through the real
-// plug-ins that stayed loaded. Disabled until the message bases notice that
-// their files changed: today both keep what they read when first opened.
-TEST_F(CrashmailTest, DISABLED_CountsAskedAgainSeeWhatTheTosserAddedWhileTheReaderWasOpen) {
+// plug-ins that stayed loaded; the area being read reaches the new messages
+// on the idle tick without losing the message read.
+TEST_F(CrashmailTest, CountsAskedAgainSeeWhatTheTosserAddedWhileTheReaderWasOpen) {
     const Posting echo = {
         "RU.TEST", "Ivan", "2:5020/2", "All", "2:5020/1", "Before", "Before the reader opened.\n",
         true,      "Early"};
@@ -1031,8 +1028,32 @@ TEST_F(CrashmailTest, DISABLED_CountsAskedAgainSeeWhatTheTosserAddedWhileTheRead
     EXPECT_EQ(Subjects(),
               (std::vector<std::string>{"Before", "While open 0", "While open 1", "While open 2",
                                         "While open 3", "While open 4"}));
+
+    // Reading the area while the tosser goes on: the idle tick finds the new
+    // messages, the message read stays the current one, and moving on
+    // reaches what was tossed.
+    ASSERT_EQ(host_->Move(3, 0), 3);
+    for (int i = 5; i < 7; ++i) {
+        Posting more = echo;
+        more.subject = "While open " + std::to_string(i);
+        ASSERT_NO_FATAL_FAILURE(Post(more));
+    }
+    EXPECT_EQ(host_->TotalMessages(nullptr), 6);
+    host_->Idle(static_cast<int>(std::time(nullptr)));
+    EXPECT_EQ(host_->TotalMessages(nullptr), 8);
+    EXPECT_EQ(host_->CurrentMessageNumber(nullptr), 3);
+    const MessageRecord* current = host_->GetMessage(0, 0);
+    ASSERT_NE(current, nullptr);
+    EXPECT_STREQ(current->subject, "While open 1");
+    ASSERT_EQ(host_->Move(8, 0), 8);
+    const MessageRecord* last = host_->GetMessage(0, 0);
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last->subject, "While open 6");
 }
 
+// Korvina's reply in a JAM area between the tosser's messages: the base
+// stays sound, the tosser's next messages follow the reply, and the reader
+// reads all of them.
 TEST_F(CrashmailTest, TheTosserGoesOnWritingIntoABaseAfterAReply) {
     for (const char* subject : {"Tea", "Coffee"}) {
         ASSERT_NO_FATAL_FAILURE(Post({"RU.TEST", "Ivan Petrov", "2:5020/2", "All", "2:5020/1",

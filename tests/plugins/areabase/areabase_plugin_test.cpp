@@ -88,6 +88,7 @@ TEST_F(AreabasePlugin, ExportsExactlyTheMessageBaseEntryPoints) {
     const std::set<std::string> expected = {"GetDescription",
                                             "Init",
                                             "Done",
+                                            "OnIdle",
                                             "MsgBaseSetCurrentEcho",
                                             "MsgBaseGetTotalMessageNumber",
                                             "MsgBaseGetCurrentMessageNumber",
@@ -176,14 +177,22 @@ TEST_F(AreabasePlugin, EachGetMessageIsANewRecordWithEqualContents) {
     EXPECT_EQ(MsgBaseGetMessage(1, 0)->text, nullptr);
 }
 
-TEST_F(AreabasePlugin, ReselectingTheCurrentAreaReadsNothingAgain) {
+// Selecting the current area again, or the idle tick, reads what a tosser
+// added; the message read stays current.
+TEST_F(AreabasePlugin, TheCurrentAreaFollowsTheTosser) {
     Write("A", 2);
     ASSERT_EQ(Select("A"), 1);
     ASSERT_EQ(MsgBaseMove(2, 0), 2);
     Write("A", 5);
     EXPECT_EQ(Select("a"), 1) << "names compare without regard to case";
-    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 2);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 5);
     EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2);
+    Write("A", 7);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 5) << "counted again only on a look";
+    OnIdle(0);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 7);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2);
+    EXPECT_EQ(MsgBaseMove(0, KORVINA_MOVE_NEXT), 3);
 }
 
 TEST_F(AreabasePlugin, CachedAreasKeepTheirPositionAndTheirMessages) {
@@ -194,9 +203,11 @@ TEST_F(AreabasePlugin, CachedAreasKeepTheirPositionAndTheirMessages) {
     ASSERT_EQ(Select("B"), 1);
     EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 4);
     EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 1);
+    // Tossed into while B was current: read again, at the same message
+    // rather than after the highest one read.
     Write("A", 9, 1);
     ASSERT_EQ(Select("A"), 1);
-    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 3);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 9);
     EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 3);
 }
 
@@ -213,14 +224,16 @@ TEST_F(AreabasePlugin, SixthAreaEvictsTheLeastRecentlyUsed) {
     for (const char* tag : {"A", "B", "C"})
         Write(tag, 6, 4);
 
+    // A cached base keeps its message when read again; one opened afresh
+    // starts after the highest one read.
     ASSERT_EQ(Select("A"), 1);
-    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 2) << "A stayed cached";
-    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 6);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 2) << "A stayed cached";
     ASSERT_EQ(Select("B"), 1);  // evicts C, the oldest now
-    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 6) << "B was opened afresh";
-    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 5);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 6);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 5) << "B was opened afresh";
     ASSERT_EQ(Select("C"), 1);
-    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 6) << "C was evicted by B";
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 5) << "C was evicted by B";
 }
 
 TEST_F(AreabasePlugin, SameSecondTiesEvictTheFirstSlot) {
@@ -233,11 +246,12 @@ TEST_F(AreabasePlugin, SameSecondTiesEvictTheFirstSlot) {
     }
     ASSERT_EQ(Select("F"), 1);
     for (const char* tag : {"A", "B"})
-        Write(tag, 3);
+        Write(tag, 3, 2);
     ASSERT_EQ(Select("B"), 1);
-    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 1) << "B stayed";
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 3);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 1) << "B stayed";
     ASSERT_EQ(Select("A"), 1);
-    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 3) << "A was evicted";
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 3) << "A was evicted";
 }
 
 // Showing a message (asking for the current one with its text) writes the

@@ -672,6 +672,63 @@ TEST_F(JamBaseTest, HeaderFileCutAtEveryLength) {
     }
 }
 
+// A tosser changes the base behind the reader's back: Refresh reads it again
+// only then, and the current message stays the same message.
+TEST_F(JamBaseTest, RefreshReadsWhatATosserChangedAndKeepsTheMessage) {
+    JamBaseLayout layout;
+    for (const char* who : {"A", "B", "C"})
+        layout.messages.push_back(JamEchoMessage(who, "All", who, std::string(who) + "\r"));
+    ASSERT_TRUE(OpenLayout(layout));
+    ASSERT_EQ(base_.SetPosition(2), 2);
+    EXPECT_FALSE(base_.Refresh());
+
+    auto rewrite = [&](uint32_t modCounter) {
+        JamFiles files = fixtures::BuildJamBase(layout);
+        files.jhr = edit::SetU32(files.jhr, 8, modCounter);
+        return fixtures::WriteJamFiles(dir_ / "echo", files);
+    };
+    auto current = [&] {
+        auto m = base_.ReadMessage(0, true);
+        return m ? TextOf(*m).substr(0, 2) : std::string("<none>");
+    };
+
+    // Two messages tossed.
+    for (const char* who : {"D", "E"})
+        layout.messages.push_back(JamEchoMessage(who, "All", who, std::string(who) + "\r"));
+    ASSERT_TRUE(rewrite(1));
+    EXPECT_TRUE(base_.Refresh());
+    EXPECT_EQ(base_.MessageCount(), 5u);
+    EXPECT_EQ(base_.UnreadCount(), 5u);
+    EXPECT_EQ(base_.CurrentPosition(), 2u);
+    EXPECT_EQ(current(), "B\r");
+    auto tossed = base_.ReadMessage(5, true);
+    ASSERT_TRUE(tossed);
+    EXPECT_EQ(TextOf(*tossed).substr(0, 2), "E\r");
+    EXPECT_FALSE(base_.Refresh());
+
+    // The message before the current one deleted in place: the file keeps
+    // its size, the counter in its header tells.
+    layout.messages[0].attribute = 0x80000000u;
+    ASSERT_TRUE(rewrite(2));
+    EXPECT_TRUE(base_.Refresh());
+    EXPECT_EQ(base_.MessageCount(), 4u);
+    EXPECT_EQ(base_.CurrentPosition(), 1u);
+    EXPECT_EQ(current(), "B\r");
+
+    // The current message itself deleted: the one after it is current.
+    layout.messages[1].attribute = 0x80000000u;
+    ASSERT_TRUE(rewrite(3));
+    EXPECT_TRUE(base_.Refresh());
+    EXPECT_EQ(base_.MessageCount(), 3u);
+    EXPECT_EQ(base_.CurrentPosition(), 1u);
+    EXPECT_EQ(current(), "C\r");
+
+    // The header file gone: what was read stays.
+    std::filesystem::remove(dir_ / "echo.jhr");
+    EXPECT_FALSE(base_.Refresh());
+    EXPECT_EQ(base_.MessageCount(), 3u);
+}
+
 long PeakResidentKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -109,6 +113,7 @@ TEST_F(PostboxTest, DescribesItselfAndExportsOnlyItsEntryPoints) {
     const std::set<std::string> expected = {"GetDescription",
                                             "Init",
                                             "Done",
+                                            "OnIdle",
                                             "MsgBaseSetCurrentEcho",
                                             "MsgBaseGetTotalMessageNumber",
                                             "MsgBaseGetCurrentMessageNumber",
@@ -234,6 +239,48 @@ TEST_F(PostboxTest, PositionsStepOverGapsInTheNumbers) {
     for (int bad : {0, 4, 5, -1})
         EXPECT_EQ(Plugin().MsgBaseMove(bad, 0), -1) << bad;
     EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 1);
+}
+
+// Sets the directory's modification time to `seconds` since 1970.
+bool StampDirectory(const std::string& dir, time_t seconds) {
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = seconds;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, dir.c_str(), times, 0) == 0;
+}
+
+// A tosser writing into the open directory: the idle tick or selecting the
+// area again lists it anew when the directory's time changed, and only then;
+// the message read stays current.
+TEST_F(PostboxTest, TheAreaFollowsTheTosserByTheDirectorysTime) {
+    for (int n : {1, 2, 3})
+        ASSERT_TRUE(fx::WriteStoredMessage(dir_, n, Numbered(n)));
+    const time_t past = std::time(nullptr) - 60;
+    ASSERT_TRUE(StampDirectory(dir_, past));
+    ASSERT_EQ(Select(dir_), 1);
+    ASSERT_EQ(Plugin().MsgBaseMove(2, 0), 2);
+
+    // Written with the directory's time put back: nothing is listed again.
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 4, Numbered(4)));
+    ASSERT_TRUE(StampDirectory(dir_, past));
+    Plugin().OnIdle(0);
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 3);
+
+    ASSERT_TRUE(StampDirectory(dir_, past + 30));
+    Plugin().OnIdle(0);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 4);
+    EXPECT_EQ(Plugin().MsgBaseGetCurrentMessageNumber(), 2);
+    EXPECT_EQ(CurrentFrom(), "Sender 2");
+
+    // The message read removed, and one more tossed: the next one is current.
+    fs::remove(dir_ + "/2.msg");
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_, 5, Numbered(5)));
+    ASSERT_EQ(Select(dir_), 1);
+    EXPECT_EQ(Plugin().MsgBaseGetTotalMessageNumber(), 4);
+    EXPECT_EQ(CurrentFrom(), "Sender 3");
+    EXPECT_EQ(Plugin().MsgBaseMove(4, 0), 4);
+    EXPECT_EQ(CurrentFrom(), "Sender 5");
 }
 
 // The tosser's high-water mark in 1.msg is no message; a 1.msg that only
