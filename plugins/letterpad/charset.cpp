@@ -55,6 +55,50 @@ void AppendReplacement(std::string& out) {
     out += "\xEF\xBF\xBD";
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `s`, 0 when
+// there is none (a stray continuation byte, an overlong form, a surrogate,
+// a code point past U+10FFFF, the old five- and six-byte forms, a cut tail).
+size_t Utf8SequenceAt(std::string_view s) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = byte(0);
+    if (c < 0x80)
+        return 1;
+    const size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                          : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4
+                                                   : 0;
+    if (length == 0 || length > s.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+    }
+    const unsigned char d = byte(1);
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
+        (c == 0xF4 && d >= 0x90))
+        return 0;
+    return length;
+}
+
+// glibc's converters let a few sequences that are not UTF-8 through as they
+// were (five-byte forms read as UTF-8, for one), so the result is checked
+// once more: a byte that starts no well-formed sequence becomes U+FFFD.
+std::string WellFormedUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const size_t length = Utf8SequenceAt(s.substr(i));
+        if (length == 0) {
+            AppendReplacement(out);
+            ++i;
+        } else {
+            out.append(s.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> IconvNameFor(std::string_view identifier,
@@ -182,7 +226,7 @@ std::string DecodeToUtf8(std::string_view bytes, const std::string& iconvName) {
         --inLeft;
         ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    return out;
+    return WellFormedUtf8(out);
 }
 
 const std::vector<std::string>& ChoosableCharsets() {

@@ -132,6 +132,13 @@ TEST(Decoding, InvalidBytesBecomeReplacementsAndTheRestSurvives) {
         {"cut \xD0", "UTF-8", "cut \xEF\xBF\xBD"},
         {"\xED\xA0\x80x", "UTF-8", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},  // a surrogate
         {"a\x80z", "ASCII", "a\xEF\xBF\xBDz"},
+        // The old five-byte form, which the converter lets through: a
+        // replacement for every byte.
+        {"a\xF9\x8E\x8E\x8E\x8E"
+         "b",
+         "UTF-8",
+         "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         "b"},
         {std::string("nul\0after", 9), "CP866", std::string("nul\0after", 9)},
         {"", "KOI8-R", ""},
         {"\xE9t\xE9", "no-such-charset", "\xC3\xA9t\xC3\xA9"},  // Latin-1 maps every byte
