@@ -37,6 +37,7 @@
 #include "plugins/composer/message_lines.h"
 #include "plugins/ftninfo/kludges.h"
 #include "plugins/letterpad/charset.h"
+#include "tests/support/crashmail_kit.h"
 #include "tests/support/fastecho_writer.h"
 #include "tests/support/jam_check.h"
 #include "tests/support/jam_writer.h"
@@ -49,50 +50,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace fx = korvina::fixtures;
 
-// The first executable of that name on PATH, or empty.
-std::string FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Runs a program with exactly these arguments (no shell), its output going
-// to `log`; the exit status, or -1.
-int RunProgram(const std::vector<std::string>& args, const std::string& log,
-               const std::string& workingDirectory = "") {
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
-            ::_exit(126);
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-        }
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using fx::FindProgram;
+using fx::Posting;
+using fx::RunProgram;
 
 std::string Escape(const std::string& literal) {
     static const std::string special = R"(\^$.|?*+()[]{}/-)";
@@ -120,15 +80,6 @@ std::string Printable(const std::string& s) {
     }
     return out;
 }
-
-// One message handed to crashwrite.
-struct Posting {
-    std::string area;  // empty: netmail
-    std::string fromName, fromAddr, toName, toAddr, subject;
-    std::string text;  // LF line ends, as a text file
-    bool msgid = true;
-    std::string origin;
-};
 
 // What the reader must show for an echomail message: the body as stored
 // (CR line ends, crashwrite's tearline and origin), then the kludge lines
@@ -161,19 +112,7 @@ class CrashmailTest : public ::testing::Test {
 
     void WritePrefs() {
         std::ofstream p(d_ + "/fido/crashmail.prefs");
-        p << "SYSOP \"Test Sysop\"\n"
-          << "LOGFILE \"" << d_ << "/fido/crashmail.log\"\n"
-          << "LOGLEVEL 3\n"
-          << "DUPEFILE \"" << d_ << "/fido/dupes\" 200\n"
-          << "DUPEMODE IGNORE\n"
-          << "DEFAULTZONE 2\n"
-          << "INBOUND \"" << d_ << "/fido/in\"\n"
-          << "OUTBOUND \"" << d_ << "/fido/out\"\n"
-          << "TEMPDIR \"" << d_ << "/fido/tmp\"\n"
-          << "CREATEPKTDIR \"" << d_ << "/fido/tmp\"\n"
-          << "PACKETDIR \"" << d_ << "/fido/out\"\n"
-          << "STATSFILE \"" << d_ << "/fido/stats\"\n"
-          << "IMPORTSEENBY\n"
+        p << fx::CrashmailPrefsHead(d_ + "/fido") << "IMPORTSEENBY\n"
           << "AKA 2:5020/1.0\n"
           << "DOMAIN \"FidoNet\"\n"
           << "NODE 2:5020/2.0 \"\" \"\" AUTOADD\n"
@@ -227,17 +166,8 @@ class CrashmailTest : public ::testing::Test {
     // tosser was given.
     void Post(const Posting& m, std::vector<uint8_t>* packet = nullptr) {
         static int n = 0;
-        const std::string textFile = d_ + "/fido/tmp/text" + std::to_string(++n) + ".txt";
-        std::ofstream(textFile, std::ios::binary) << m.text;
-        std::vector<std::string> args = {crashwrite_, "DIR",      d_ + "/fido/pkt", "FROMNAME",
-                                         m.fromName,  "FROMADDR", m.fromAddr,       "TONAME",
-                                         m.toName,    "TOADDR",   m.toAddr,         "SUBJECT",
-                                         m.subject,   "TEXT",     textFile};
-        if (!m.area.empty()) {
-            args.insert(args.end(), {"AREA", m.area, "ORIGIN", m.origin});
-        }
-        if (!m.msgid)
-            args.push_back("NOMSGID");
+        const std::vector<std::string> args = fx::CrashwriteArguments(
+            crashwrite_, d_ + "/fido/pkt", d_ + "/fido/tmp/text" + std::to_string(++n) + ".txt", m);
         const std::string log = d_ + "/fido/run.log";
         ASSERT_EQ(RunProgram(args, log), 0) << "crashwrite failed, see its output";
         if (packet) {
