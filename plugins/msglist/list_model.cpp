@@ -50,6 +50,53 @@ void MessageModel::SetThreads(const Threads& threads, Fetch fetch) {
     endResetModel();
 }
 
+void MessageModel::AppendFlat(int count) {
+    const size_t old = nodes_.size();
+    if (!flat_ || count < 0 || static_cast<size_t>(count) <= old)
+        return;
+    const size_t n = static_cast<size_t>(count);
+    beginInsertRows({}, static_cast<int>(old), count - 1);
+    nodes_.resize(n);
+    for (size_t i = old; i < n; ++i) {
+        nodes_[i].position = static_cast<int>(i) + 1;
+        nodes_[i].row = static_cast<int>(i);
+    }
+    rows_.resize(n);
+    tried_.resize(n, false);
+    endInsertRows();
+}
+
+std::vector<QModelIndex> MessageModel::AppendThreads(const Threads& threads, size_t from) {
+    std::vector<QModelIndex> opened;
+    if (flat_ || from != nodes_.size() || threads.size() <= from)
+        return opened;
+    // Unreachable until inserted below: no row of the old tree changes.
+    nodes_.resize(threads.size());
+    for (size_t i = from; i < nodes_.size(); ++i)
+        nodes_[i].position = threads.Position(i);
+    rows_.resize(threads.size());
+    tried_.resize(threads.size(), false);
+    // In thread order, every message comes after the one it answers, and the
+    // answers to one message in their own order: each is inserted as the
+    // last row under a parent that is already there.
+    for (const int i : threads.Order()) {
+        if (static_cast<size_t>(i) < from)
+            continue;
+        const int parent = threads.Parent(static_cast<size_t>(i));
+        std::vector<int>& siblings = parent >= 0 ? nodes_[parent].children : top_;
+        const int row = static_cast<int>(siblings.size());
+        beginInsertRows(IndexOfNode(parent), row, row);
+        Node& node = nodes_[i];
+        node.parent = parent;
+        node.row = row;
+        siblings.push_back(i);
+        endInsertRows();
+        if (parent >= 0 && row == 0)
+            opened.push_back(IndexOfNode(parent));
+    }
+    return opened;
+}
+
 void MessageModel::SetResults() {
     beginResetModel();
     nodes_.clear();
@@ -90,6 +137,13 @@ const RowData* MessageModel::Load(int node) const {
     return rows_[node] ? &*rows_[node] : nullptr;
 }
 
+const RowData* MessageModel::RowIfRead(const QModelIndex& index) const {
+    if (!index.isValid() || index.internalId() >= nodes_.size())
+        return nullptr;
+    const auto& row = rows_[index.internalId()];
+    return row ? &*row : nullptr;
+}
+
 const RowData* MessageModel::Row(const QModelIndex& index) const {
     if (!index.isValid())
         return nullptr;
@@ -112,6 +166,14 @@ QModelIndex MessageModel::IndexOfPosition(int position) const {
     if (flat_ && fetch_) {
         return position >= 1 && static_cast<size_t>(position) <= nodes_.size()
                    ? IndexOfNode(position - 1)
+                   : QModelIndex();
+    }
+    if (!flat_) {
+        // Threads keep their messages in position order.
+        auto it = std::lower_bound(nodes_.begin(), nodes_.end(), position,
+                                   [](const Node& node, int p) { return node.position < p; });
+        return it != nodes_.end() && it->position == position
+                   ? IndexOfNode(static_cast<int>(it - nodes_.begin()))
                    : QModelIndex();
     }
     for (size_t i = 0; i < nodes_.size(); ++i)

@@ -27,12 +27,22 @@ class MessageModel : public QAbstractItemModel {
     // Positions 1..count, each read through `fetch` when first shown.
     void SetFlat(int count, Fetch fetch);
     void SetThreads(const Threads& threads, Fetch fetch);
+    // New messages at the end of the area, after the rows there are: rows
+    // are inserted, nothing already shown is read again or moved, so the
+    // view keeps its selection, scrolling and open threads.
+    void AppendFlat(int count);
+    // `threads` is the old chains with messages added from index `from` on,
+    // each old message keeping its parent (AreaThreads::Change::Appended).
+    // Returns the rows that got their first answer.
+    std::vector<QModelIndex> AppendThreads(const Threads& threads, size_t from);
     // Rows that are already read (search results); more may be appended.
     void SetResults();
     void AppendResult(RowData row);
 
     // Null for an index of no row, or a row not yet read.
     const RowData* Row(const QModelIndex& index) const;
+    // The row as read so far, without reading it: null when never shown.
+    const RowData* RowIfRead(const QModelIndex& index) const;
     int PositionOf(const QModelIndex& index) const;
     QModelIndex IndexOfPosition(int position) const;
     int ResultCount() const;

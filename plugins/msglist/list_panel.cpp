@@ -7,8 +7,10 @@
 #include <QPersistentModelIndex>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/qt/ui.h"
 #include "platform/strings.h"
@@ -150,21 +152,27 @@ void ListPanel::SelectEcho(const char* name) {
 }
 
 const Threads& ListPanel::CurrentThreads() {
-    const char* echo = s_.HostGetCurrentEcho ? s_.HostGetCurrentEcho() : nullptr;
-    const std::string area = echo ? echo : "";
-    const int count = s_.HostGetTotalMessageNumber ? s_.HostGetTotalMessageNumber(nullptr) : 0;
-    if (!threads_ || !platform::EqualsNoCase(area, threadsArea_) || count != threadsCount_) {
-        AreaReader reader(s_);
-        threads_.emplace(BuildThreads(reader));
-        threadsArea_ = area;
-        threadsCount_ = count;
-    }
-    return *threads_;
+    threads_.Update(AreaReader(s_));
+    return threads_.Get();
 }
 
 void ListPanel::Forget() {
-    threads_.reset();
-    threadsCount_ = -1;
+    threads_.Forget();
+}
+
+MessageModel::Fetch ListPanel::RowFetch() {
+    return [this](int position) -> std::optional<RowData> {
+        return reader_ ? reader_->Row(position) : std::nullopt;
+    };
+}
+
+void ListPanel::ShowAreaTitle() {
+    const int unread = std::max(0, reader_->Count() - reader_->LastRead());
+    SetTitle(QStringLiteral("%1: %2 messages, %3 unread%4")
+                 .arg(platform::FromAnsi(reader_->Area()))
+                 .arg(reader_->Count())
+                 .arg(unread)
+                 .arg(mode_ == ListMode::Threads ? QStringLiteral(" \u2014 threads") : QString()));
 }
 
 void ListPanel::OpenArea(ListMode mode) {
@@ -172,43 +180,180 @@ void ListPanel::OpenArea(ListMode mode) {
         return;
     reader_ = std::make_unique<AreaReader>(s_);
     mode_ = mode;
-    auto fetch = [this](int position) -> std::optional<RowData> {
-        return reader_ ? reader_->Row(position) : std::nullopt;
-    };
     if (mode == ListMode::Threads) {
-        model_->SetThreads(CurrentThreads(), fetch);
+        threads_.Update(*reader_);
+        model_->SetThreads(threads_.Get(), RowFetch());
         view_->setRootIsDecorated(true);
         view_->expandAll();
     } else {
-        model_->SetFlat(reader_->Count(), fetch);
+        model_->SetFlat(reader_->Count(), RowFetch());
         view_->setRootIsDecorated(false);
+        shownLast_ = reader_->Mark(reader_->Count());
     }
     view_->setColumnHidden(kAreaColumn, true);
-    const int unread = std::max(0, reader_->Count() - reader_->LastRead());
-    SetTitle(QStringLiteral("%1: %2 messages, %3 unread%4")
-                 .arg(platform::FromAnsi(reader_->Area()))
-                 .arg(reader_->Count())
-                 .arg(unread)
-                 .arg(mode == ListMode::Threads ? QStringLiteral(" \u2014 threads") : QString()));
+    ShowAreaTitle();
     ShowOver();
     SelectPosition(s_.HostGetCurrentMessageNumber ? s_.HostGetCurrentMessageNumber(nullptr) : 1);
 }
 
-void ListPanel::SelectPosition(int position) {
+void ListPanel::SelectPosition(int position, int offset) {
     QModelIndex index = model_->IndexOfPosition(position);
     if (!index.isValid())
         index = model_->index(0, 0);
     if (!index.isValid())
         return;
     view_->setCurrentIndex(index);
-    view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    if (offset < 0) {
+        view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        return;
+    }
+    // The row where it stood in the view, as far as the list lets it.
+    view_->scrollTo(index, QAbstractItemView::PositionAtTop);
+    QScrollBar* bar = view_->verticalScrollBar();
+    if (view_->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        bar->setValue(bar->value() - offset);
+    } else if (const int height = view_->visualRect(index.siblingAtColumn(kNumberColumn)).height();
+               height > 0) {
+        bar->setValue(bar->value() - offset / height);
+    }
 }
 
 void ListPanel::FollowMove() {
     if (!isVisible() || mode_ == ListMode::Results || !s_.HostGetCurrentMessageNumber)
         return;
+    // The base may have grown since the last tick: the message moved to
+    // needs its row.
+    FollowBase();
     SelectPosition(s_.HostGetCurrentMessageNumber(nullptr));
     ShowOver();
+}
+
+namespace {
+
+// Facts are in position order, and the bases number their messages in the
+// same order.
+int NumberAt(const std::vector<ThreadInput>& facts, int position) {
+    auto it = std::lower_bound(facts.begin(), facts.end(), position,
+                               [](const ThreadInput& f, int p) { return f.position < p; });
+    return it != facts.end() && it->position == position ? it->number : 0;
+}
+
+const ThreadInput* FirstFromNumber(const std::vector<ThreadInput>& facts, int number) {
+    auto it = std::lower_bound(facts.begin(), facts.end(), number,
+                               [](const ThreadInput& f, int n) { return f.number < n; });
+    if (it != facts.end())
+        return &*it;
+    return facts.empty() ? nullptr : &facts.back();
+}
+
+}  // namespace
+
+ListPanel::Place ListPanel::KeepPlace(const std::vector<ThreadInput>& facts) const {
+    Place place;
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid()) {
+        // The selected row has been shown, so its number is known without
+        // reading the changed base.
+        if (const RowData* row = model_->RowIfRead(current))
+            place.number = row->number;
+        else if (mode_ == ListMode::Threads)
+            place.number = NumberAt(facts, model_->PositionOf(current));
+        // The first column is hidden in an area's list: measured on another.
+        const QRect rect = view_->visualRect(current.siblingAtColumn(kNumberColumn));
+        if (rect.isValid() && rect.intersects(view_->viewport()->rect()))
+            place.offset = std::max(0, rect.top());
+    }
+    if (mode_ != ListMode::Threads)
+        return place;
+    std::vector<QModelIndex> pending{QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex parent = pending.back();
+        pending.pop_back();
+        for (int r = 0, n = model_->rowCount(parent); r < n; ++r) {
+            const QModelIndex child = model_->index(r, 0, parent);
+            if (model_->rowCount(child) == 0)
+                continue;
+            if (!view_->isExpanded(child)) {
+                if (const int number = NumberAt(facts, model_->PositionOf(child)))
+                    place.collapsed.push_back(number);
+            }
+            pending.push_back(child);
+        }
+    }
+    return place;
+}
+
+void ListPanel::RestorePlace(const Place& place) {
+    int position = 0;
+    if (mode_ == ListMode::Threads) {
+        const std::vector<ThreadInput>& facts = threads_.Facts();
+        view_->expandAll();
+        for (const int number : place.collapsed) {
+            const ThreadInput* f = FirstFromNumber(facts, number);
+            if (f && f->number == number)
+                view_->collapse(model_->IndexOfPosition(f->position));
+        }
+        if (place.number != 0)
+            if (const ThreadInput* f = FirstFromNumber(facts, place.number))
+                position = f->position;
+    } else if (place.number != 0) {
+        position = reader_->PositionOfNumber(place.number);
+    }
+    if (position == 0 && s_.HostGetCurrentMessageNumber)
+        position = s_.HostGetCurrentMessageNumber(nullptr);
+    SelectPosition(position, place.offset);
+}
+
+void ListPanel::FollowBase() {
+    if (!isVisible() || !reader_ || mode_ == ListMode::Results || !s_.HostGetTotalMessageNumber)
+        return;
+    const char* echo = s_.HostGetCurrentEcho ? s_.HostGetCurrentEcho() : nullptr;
+    if (!echo || !platform::EqualsNoCase(echo, reader_->Area()))
+        return;
+    // All that an idle tick costs while nothing comes in.
+    if (std::max(0, s_.HostGetTotalMessageNumber(nullptr)) == reader_->Count())
+        return;
+    auto reader = std::make_unique<AreaReader>(s_);
+    if (mode_ == ListMode::Threads) {
+        reader_ = std::move(reader);
+        const size_t before = threads_.Facts().size();
+        switch (threads_.Update(*reader_)) {
+            case AreaThreads::Change::None:
+                break;
+            case AreaThreads::Change::Appended:
+                // New answers under an open thread show; a message that got
+                // its first answer opens, as the list opened.
+                for (const QModelIndex& opened : model_->AppendThreads(threads_.Get(), before))
+                    view_->expand(opened);
+                break;
+            case AreaThreads::Change::Reshaped:
+            case AreaThreads::Change::Rebuilt: {
+                const Place place = KeepPlace(threads_.FactsBefore());
+                model_->SetThreads(threads_.Get(), RowFetch());
+                RestorePlace(place);
+                break;
+            }
+        }
+    } else if (reader->Extends(reader_->Area(), reader_->Count(), shownLast_)) {
+        reader_ = std::move(reader);
+        model_->AppendFlat(reader_->Count());
+        shownLast_ = reader_->Mark(reader_->Count());
+    } else {
+        const Place place = KeepPlace({});
+        reader_ = std::move(reader);
+        model_->SetFlat(reader_->Count(), RowFetch());
+        shownLast_ = reader_->Mark(reader_->Count());
+        RestorePlace(place);
+    }
+    ShowAreaTitle();
+}
+
+void ListPanel::Refreshed() {
+    // Threads in sight are brought up to the base; others are built again
+    // when next asked.
+    if (!(isVisible() && reader_ && mode_ == ListMode::Threads))
+        Forget();
+    FollowBase();
 }
 
 void ListPanel::AreaChanged(const char* /*name*/) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "korvina/plugin.h"
+#include "plugins/msglist/area_threads.h"
 #include "plugins/msglist/list_model.h"
 #include "plugins/msglist/message_source.h"
 #include "plugins/msglist/search.h"
@@ -49,9 +50,18 @@ class ListPanel : public QWidget {
     // Host events while the list shows.
     void FollowMove();
     void AreaChanged(const char* name);
+    // Follows a tosser writing into the area shown (on the idle tick): when
+    // its count changed, new messages become new rows and the user's row,
+    // scrolling and open threads stay; a base rewritten or shortened is
+    // listed anew at the message that was selected. Only the count is asked
+    // when nothing changed.
+    void FollowBase();
+    // The host rebuilt what panels rely on (OnRefresh).
+    void Refreshed();
 
     // The reply chains of the current area, built on first use and kept while
-    // the area and its count stay the same.
+    // the area and its count stay the same; grown when messages were only
+    // appended.
     const Threads& CurrentThreads();
     void Forget();
 
@@ -63,8 +73,20 @@ class ListPanel : public QWidget {
 
   private:
     struct SearchJob;
+    // Where the user is in the list, by base numbers, to be found again in
+    // a list built anew.
+    struct Place {
+        int number = 0;              // of the selected message; 0 unknown
+        int offset = -1;             // pixels from the top of the view to its row; -1 out of sight
+        std::vector<int> collapsed;  // numbers of the closed threads
+    };
     void ShowOver();
-    void SelectPosition(int position);
+    void ShowAreaTitle();
+    // `offset` as in Place; -1 centres the row.
+    void SelectPosition(int position, int offset = -1);
+    MessageModel::Fetch RowFetch();
+    Place KeepPlace(const std::vector<ThreadInput>& facts) const;
+    void RestorePlace(const Place& place);
     void SearchSlice();
     void FinishSearch(bool cancelled);
     void SetTitle(const QString& text);
@@ -88,9 +110,10 @@ class ListPanel : public QWidget {
     QString resultsTitle_;
     bool haveResults_ = false;
 
-    std::optional<Threads> threads_;
-    std::string threadsArea_;
-    int threadsCount_ = -1;
+    AreaThreads threads_;
+    // The last message of the plain list when it was filled, to tell new
+    // messages from a base written anew.
+    std::optional<MessageMark> shownLast_;
 };
 
 }  // namespace korvina::msglist

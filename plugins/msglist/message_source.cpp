@@ -114,6 +114,7 @@ std::optional<FullMessage> AreaReader::ReadRecord(int position, bool withText, b
     m.row.areaBytes = area_;
     m.row.area = platform::FromAnsi(area_);
     m.thread.position = position;
+    m.thread.number = m.row.number;
     m.thread.replyTo = haveInfo ? info.replyTo : 0;
     m.thread.subject = platform::FieldText(record.subject, sizeof record.subject);
     if (infoTexts) {
@@ -166,6 +167,51 @@ std::optional<ThreadInput> AreaReader::ThreadFacts(int position) const {
     if (!m || m->row.deleted)
         return std::nullopt;
     return std::move(m->thread);
+}
+
+std::optional<MessageMark> AreaReader::Mark(int position) const {
+    if (position < 1)
+        return std::nullopt;  // 0 would ask for the current message
+    MessageRecord record{};
+    MessageInfo info{};
+    bool haveInfo = false;
+    std::string text;
+    if (!Fetch(position, false, record, text, info, haveInfo))
+        return std::nullopt;
+    MessageMark mark;
+    mark.number = haveInfo ? info.number : position;
+    mark.from = platform::FieldText(record.fromName, sizeof record.fromName);
+    mark.subject = platform::FieldText(record.subject, sizeof record.subject);
+    if (haveInfo) {
+        mark.written = info.written;
+        if (info.size >= sizeof info)
+            mark.msgid = platform::FieldText(info.msgid, sizeof info.msgid);
+    }
+    return mark;
+}
+
+bool AreaReader::Extends(const std::string& area, int count,
+                         const std::optional<MessageMark>& last) const {
+    if (!platform::EqualsNoCase(area, area_) || count_ <= count)
+        return false;
+    return count <= 0 || Mark(count) == last;
+}
+
+int AreaReader::PositionOfNumber(int number) const {
+    int low = 1, high = count_;
+    if (high <= 0)
+        return 0;
+    // The first position whose number is at least `number`; an unreadable
+    // message counts as after it, so the search still ends.
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const std::optional<MessageMark> mark = Mark(middle);
+        if (mark && mark->number < number)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 Threads BuildThreads(const AreaReader& reader) {

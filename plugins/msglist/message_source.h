@@ -26,6 +26,16 @@ struct RowData {
     bool deleted = false;
 };
 
+// What tells one message from another without decoding it: a base that
+// was only appended to still has the same message at an old position.
+struct MessageMark {
+    int number = 0;
+    int64_t written = 0;
+    std::string from, subject, msgid;
+
+    bool operator==(const MessageMark&) const = default;
+};
+
 struct FullMessage {
     RowData row;
     ThreadInput thread;
@@ -49,6 +59,17 @@ class AreaReader {
     std::optional<FullMessage> Read(int position, bool withText) const;
     // The reply facts only (no text, no decoding), for building threads.
     std::optional<ThreadInput> ThreadFacts(int position) const;
+
+    std::optional<MessageMark> Mark(int position) const;
+    // Whether this reader's area is `area` grown by new messages only: the
+    // count is larger and the message that was last is still there, the
+    // same. An area that had none is always only grown.
+    bool Extends(const std::string& area, int count, const std::optional<MessageMark>& last) const;
+    // The position of the message with this base number, or of the first
+    // one after it (the last position when none follows); 0 in an empty
+    // area. The bases keep their numbers ascending, so this reads only a
+    // few messages.
+    int PositionOfNumber(int number) const;
 
     // Bytes of the message's charset as UTF-8.
     QString Decode(const std::string& bytes, const std::string& iconvName) const;

@@ -181,7 +181,14 @@ KORVINA_EXPORT void KORVINA_CALL OnMove(int result) {
 
 KORVINA_EXPORT void KORVINA_CALL OnRefresh() {
     if (S().panel)
-        S().panel->Forget();
+        S().panel->Refreshed();
+}
+
+// The bases look at their files on the same tick, before the panels: a
+// list in sight then learns what a tosser added to its area.
+KORVINA_EXPORT void KORVINA_CALL OnIdle(int /*time*/) {
+    if (S().panel)
+        S().panel->FollowBase();
 }
 
 KORVINA_EXPORT void KORVINA_CALL OnKeyPressed(int key) {
@@ -248,4 +255,5 @@ KORVINA_CHECK_TYPE(OnSize)
 KORVINA_CHECK_TYPE(OnSetCurrentEcho)
 KORVINA_CHECK_TYPE(OnMove)
 KORVINA_CHECK_TYPE(OnRefresh)
+KORVINA_CHECK_TYPE(OnIdle)
 KORVINA_CHECK_TYPE(OnKeyPressed)

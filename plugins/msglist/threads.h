@@ -18,6 +18,7 @@ struct ThreadInput {
     int position = 0;  // 1-based, as the base counts
     int replyTo = 0;   // position of the message answered, 0 none
     std::string msgid, reply, subject;
+    int number = 0;  // the base's own number, which outlives a renumbered position
 };
 
 // The subject without "Re:" prefixes and surrounding blanks, lower-cased

@@ -1,8 +1,9 @@
 // Finding one's way through the real program: the message list of an area
 // opened at the current message, its threads and the keys that follow a
 // reply chain, a search over every area with Enter on a result, next unread
-// from the echo list across two areas, and the node look-up on a compiled
-// listing. With KORVINA_SCREENSHOTS set to a directory, the list, the
+// from the echo list across two areas, the node look-up on a compiled
+// listing, and the list gaining what Debian's crashmail tosses into the open
+// area. With KORVINA_SCREENSHOTS set to a directory, the list, the
 // threads and the search results are saved there as PNG files.
 #include <stdlib.h>
 
@@ -22,6 +23,7 @@
 #include "host/gui/host_globals.h"
 #include "host/gui/plugin_view.h"
 #include "tests/e2e/reader_fixture.h"
+#include "tests/support/crashmail_kit.h"
 
 namespace korvina::e2e {
 
@@ -297,6 +299,80 @@ TEST_F(FindingTest, SpaceAtTheEndOfTheLastMessageReadsOnInTheNextAreaWithUnreadM
     Press(Qt::Key_Space);
     EXPECT_EQ(CurrentNumber(), 3);
     EXPECT_EQ(Status(), "No unread messages left.");
+}
+
+TEST_F(FindingTest, TheListGainsWhatTheTosserTossesIntoTheOpenArea) {
+    fixtures::CrashmailTosser tosser(dir_ + "/crashmail", {{kEcho, dir_ + "/d/fido/echo/korvina"}},
+                                     NetmailDir());
+    if (!tosser.Available())
+        GTEST_SKIP() << "crashmail is not installed (Debian package crashmail)";
+    auto post = [&](const char* area, const char* to, const char* subject) {
+        fixtures::Posting m{area,
+                            "Olga Orlova",
+                            "2:5020/2",
+                            to,
+                            "2:5020/1",
+                            subject,
+                            "Tossed while the list was open.\n"};
+        m.origin = "Far away";
+        return tosser.Post(m);
+    };
+    auto rowsAre = [&](int n) {
+        return QTest::qWaitFor([&] { return ListView()->model()->rowCount() == n; }, 10000);
+    };
+    Start();
+    Press(Qt::Key_Return);  // RU.KORVINA at 3
+    Press(Qt::Key_L);
+    ASSERT_TRUE(ListShowing());
+    Press(Qt::Key_Up);  // the user's place in the list, while 3 is the message read
+    ASSERT_EQ(SelectedPosition(), 2);
+
+    ASSERT_EQ(post(kEcho, "All", "Tossed first"), "");
+    ASSERT_EQ(post(kEcho, "All", "Tossed second"), "");
+    // The reader notices on its own once a second.
+    ASSERT_TRUE(rowsAre(6));
+    EXPECT_EQ(Cells(*ListView(), 1, 4),
+              (QStringList{"1|Ivan Petrov|All|Welcome to the echo",
+                           "2|Сергей Иванов|Ivan Petrov|Re: Welcome to the echo",
+                           "3|Anna Smirnova|Сергей Иванов|Kludges and quotes",
+                           "4|Ivan Petrov|All|A long message", "5|Olga Orlova|All|Tossed first",
+                           "6|Olga Orlova|All|Tossed second"}));
+    EXPECT_EQ(SelectedPosition(), 2);
+    EXPECT_EQ(CurrentNumber(), 3);
+    EXPECT_EQ(Title(), "RU.KORVINA: 6 messages, 3 unread");
+    const QAbstractItemModel* model = ListView()->model();
+    EXPECT_TRUE(model->index(5, 4).data(Qt::FontRole).value<QFont>().bold());
+
+    // As threads: an answer to an old message goes under it.
+    Press(Qt::Key_T);
+    ASSERT_EQ(post(kEcho, "Ivan Petrov", "Re: A long message"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Title().startsWith("RU.KORVINA: 7"); }, 10000));
+    EXPECT_EQ(
+        Cells(*ListView(), 1, 4, true),
+        (QStringList{"0|1|Ivan Petrov|All|Welcome to the echo",
+                     "1|2|Сергей Иванов|Ivan Petrov|Re: Welcome to the echo",
+                     "0|3|Anna Smirnova|Сергей Иванов|Kludges and quotes",
+                     "0|4|Ivan Petrov|All|A long message",
+                     "1|7|Olga Orlova|Ivan Petrov|Re: A long message",
+                     "0|5|Olga Orlova|All|Tossed first", "0|6|Olga Orlova|All|Tossed second"}));
+    // The new message reads like any other.
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    ASSERT_EQ(SelectedPosition(), 7);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(CurrentNumber(), 7);
+    EXPECT_EQ(values_[2]->text(), "Re: A long message");
+
+    // The netmail directory the same way.
+    Press(Qt::Key_Escape);
+    DoubleClickRow(3);
+    ASSERT_EQ(CurrentEcho(), "NetMail");
+    Press(Qt::Key_L);
+    ASSERT_TRUE(ListShowing());
+    ASSERT_EQ(post("", "Pavel Kelmo", "Tossed netmail"), "");
+    ASSERT_TRUE(rowsAre(4));
+    EXPECT_EQ(Cells(*ListView(), 1, 4).last(), "4|Olga Orlova|Pavel Kelmo ◄|Tossed netmail");
+    EXPECT_EQ(Title(), "NetMail: 4 messages, 2 unread");
 }
 
 TEST_F(FindingTest, TheNodeLookUpFindsASystemByAddressAndBySysopName) {

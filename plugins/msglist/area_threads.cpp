@@ -1,0 +1,56 @@
+#include "plugins/msglist/area_threads.h"
+
+#include "platform/strings.h"
+
+namespace korvina::msglist {
+
+AreaThreads::Change AreaThreads::Update(const AreaReader& reader) {
+    const int count = reader.Count();
+    if (threads_ && count == count_ && platform::EqualsNoCase(reader.Area(), area_))
+        return Change::None;
+    Change change = Change::Rebuilt;
+    int from = 1;
+    previous_.clear();
+    rebuilt_ = false;
+    if (threads_ && reader.Extends(area_, count_, last_)) {
+        change = Change::Appended;
+        from = count_ + 1;
+    } else {
+        previous_ = std::move(facts_);
+        rebuilt_ = true;
+        facts_.clear();
+        facts_.reserve(static_cast<size_t>(count));
+    }
+    const size_t old = facts_.size();
+    for (int p = from; p <= count; ++p)
+        if (auto f = reader.ThreadFacts(p))
+            facts_.push_back(std::move(*f));
+    Threads threads(facts_);
+    // A new message can be what an old one answers (replies often arrive
+    // first): then the old one moves under it, and the chains are no longer
+    // the old ones with new messages added.
+    if (change == Change::Appended) {
+        for (size_t i = 0; i < old; ++i) {
+            if (threads.Parent(i) != threads_->Parent(i)) {
+                change = Change::Reshaped;
+                break;
+            }
+        }
+    }
+    threads_.emplace(std::move(threads));
+    area_ = reader.Area();
+    count_ = count;
+    last_ = count > 0 ? reader.Mark(count) : std::nullopt;
+    return change;
+}
+
+void AreaThreads::Forget() {
+    threads_.reset();
+    facts_.clear();
+    previous_.clear();
+    rebuilt_ = false;
+    count_ = -1;
+    last_.reset();
+}
+
+}  // namespace korvina::msglist
