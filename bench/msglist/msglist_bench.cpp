@@ -5,7 +5,10 @@
 //    L to the list painted (aim: within 100 ms), and a Page Down in it;
 //  - a search of every message of the tree (the big area and 300 areas of
 //    300 messages each) for a word no message holds, so that every text is
-//    read and decoded, against reading the bytes of every base once.
+//    read and decoded, against reading the bytes of every base once;
+//  - the idle tick while the big area's list is open: with nothing new, and
+//    after 100 messages were added to the base (the base's own re-reading
+//    measured apart, with the list closed), as a list and as threads.
 // The tree lives in a temporary directory while it runs:
 //     cmake --build build --target msglist_bench && build/bench/msglist/msglist_bench
 #include <benchmark/benchmark.h>
@@ -22,6 +25,7 @@
 #include <QTreeView>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -186,6 +190,49 @@ double ReadAllBasesSeconds(uint64_t& bytes) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+int g_bigCount = kBigArea;
+
+// Milliseconds of one idle tick of the reader; with `paint`, the list
+// painted after it, as after a tick that changed it.
+double TickMs(bool paint = true) {
+    QElapsedTimer clock;
+    clock.start();
+    korvina::gui::Globals().host->Idle(static_cast<int>(std::time(nullptr)));
+    if (paint && ListView()->isVisible())
+        ListView()->viewport()->repaint();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The big area as a tosser leaves it after `n` more messages.
+void GrowBigArea(int n) {
+    g_bigCount += n;
+    WriteArea(g_dir + "/d/fido/echo/big", g_bigCount, 1);
+}
+
+void PrintFollowing() {
+    EnterBigArea();
+    Key(Qt::Key_L);
+    TickMs();
+    double quiet = 1e30;
+    for (int i = 0; i < 20; ++i)
+        quiet = std::min(quiet, TickMs(false));
+    Key(Qt::Key_L);  // closed: the tick re-reads the base and nothing else
+    GrowBigArea(100);
+    const double baseOnly = TickMs();
+    Key(Qt::Key_L);
+    GrowBigArea(100);
+    const double list = TickMs();
+    const int rows = ListView()->model()->rowCount();
+    Key(Qt::Key_T);
+    GrowBigArea(100);
+    const double threads = TickMs();
+    Key(Qt::Key_L);
+    std::printf(
+        "idle tick, list of %d open, nothing new: %.3f ms; 100 messages tossed: base re-read "
+        "alone %.1f ms, with the list %.1f ms (%d rows), with the threads %.1f ms\n",
+        kBigArea, quiet, baseOnly, list, rows, threads);
+}
+
 void PrintRatios() {
     FirstScreenMs();  // the base opened and cached once, as after entering it
     double best = 1e30;
@@ -200,6 +247,7 @@ void PrintRatios() {
     std::printf("threads of %d messages: first screen in %.1f ms\n", kBigArea,
                 clock.nsecsElapsed() / 1e6);
     Key(Qt::Key_L);
+    PrintFollowing();
 
     uint64_t bytes = 0;
     const double read = ReadAllBasesSeconds(bytes);
