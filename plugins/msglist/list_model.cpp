@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <algorithm>
+#include <map>
 
 namespace korvina::msglist {
 
@@ -70,30 +71,42 @@ std::vector<QModelIndex> MessageModel::AppendThreads(const Threads& threads, siz
     std::vector<QModelIndex> opened;
     if (flat_ || from != nodes_.size() || threads.size() <= from)
         return opened;
-    // Unreachable until inserted below: no row of the old tree changes.
+    // The new messages are linked among themselves first, out of the view's
+    // sight: only the answers to old messages and the new threads hang from
+    // rows the view knows, and each such group goes in with one insertion,
+    // so that a large toss costs a few signals, not one per message.
     nodes_.resize(threads.size());
-    for (size_t i = from; i < nodes_.size(); ++i)
-        nodes_[i].position = threads.Position(i);
     rows_.resize(threads.size());
     tried_.resize(threads.size(), false);
-    // In thread order, every message comes after the one it answers, and the
-    // answers to one message in their own order: each is inserted as the
-    // last row under a parent that is already there.
-    for (const int i : threads.Order()) {
-        if (static_cast<size_t>(i) < from)
-            continue;
-        const int parent = threads.Parent(static_cast<size_t>(i));
-        std::vector<int>& siblings = parent >= 0 ? nodes_[parent].children : top_;
-        const int row = static_cast<int>(siblings.size());
-        beginInsertRows(IndexOfNode(parent), row, row);
+    std::map<int, std::vector<int>> underOld;  // old parent (-1: the top level) -> new answers
+    std::vector<int> branches;                 // the nodes that got their first answer
+    for (size_t i = from; i < nodes_.size(); ++i) {
         Node& node = nodes_[i];
-        node.parent = parent;
-        node.row = row;
-        siblings.push_back(i);
-        endInsertRows();
-        if (parent >= 0 && row == 0)
-            opened.push_back(IndexOfNode(parent));
+        node.position = threads.Position(i);
+        node.parent = threads.Parent(i);
+        // Every answer to a new message is new: old messages kept their parents.
+        node.children = threads.Children(i);
+        for (size_t k = 0; k < node.children.size(); ++k)
+            nodes_[node.children[k]].row = static_cast<int>(k);
+        if (!node.children.empty())
+            branches.push_back(static_cast<int>(i));
+        if (node.parent < static_cast<int>(from))
+            underOld[node.parent].push_back(static_cast<int>(i));
     }
+    for (auto& [parent, answers] : underOld) {
+        std::vector<int>& siblings = parent >= 0 ? nodes_[parent].children : top_;
+        const int first = static_cast<int>(siblings.size());
+        beginInsertRows(IndexOfNode(parent), first, first + static_cast<int>(answers.size()) - 1);
+        for (size_t k = 0; k < answers.size(); ++k) {
+            nodes_[answers[k]].row = first + static_cast<int>(k);
+            siblings.push_back(answers[k]);
+        }
+        endInsertRows();
+        if (parent >= 0 && first == 0)
+            branches.push_back(parent);
+    }
+    for (const int node : branches)
+        opened.push_back(IndexOfNode(node));
     return opened;
 }
 

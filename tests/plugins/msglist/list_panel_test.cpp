@@ -183,16 +183,19 @@ TEST_F(ListPanelTest, ASearchRunsInSlicesAndCancelStopsIt) {
 struct ModelChanges {
     explicit ModelChanges(QAbstractItemModel* model) {
         reset_ = QObject::connect(model, &QAbstractItemModel::modelReset, [this] { ++resets; });
-        insert_ = QObject::connect(
-            model, &QAbstractItemModel::rowsInserted,
-            [this](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+        insert_ = QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                                   [this](const QModelIndex&, int first, int last) {
+                                       inserted += last - first + 1;
+                                       ++insertions;
+                                   });
     }
     ~ModelChanges() {
         QObject::disconnect(reset_);
         QObject::disconnect(insert_);
     }
     int resets = 0;
-    int inserted = 0;
+    int inserted = 0;    // rows signalled
+    int insertions = 0;  // signals
 
   private:
     QMetaObject::Connection reset_, insert_;
@@ -345,6 +348,18 @@ TEST_F(ListPanelTest, ThreadsGrowInPlaceAndClosedThreadsStayClosed) {
     EXPECT_EQ(changes.resets, 2);
     EXPECT_EQ(Tree(*panel_), "1[5] 2 4[7] 9[8]");
     EXPECT_EQ(SelectedNumber(*panel_), 5);
+
+    // New threads with their answers, one stored before what it answers,
+    // come in as two new rows, each with its answer already under it.
+    area_.subjects.insert({{11, "E"}, {12, "Re: E"}, {13, "Later"}, {14, "F"}});
+    area_.replies[13] = 14;
+    area_.SetNumbers({1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    changes.inserted = changes.insertions = 0;
+    panel_->FollowBase();
+    EXPECT_EQ(changes.resets, 2);
+    EXPECT_EQ(changes.insertions, 1);
+    EXPECT_EQ(changes.inserted, 2);
+    EXPECT_EQ(Tree(*panel_), "1[5] 2 4[7] 9[8] 10[11] 13[12]");
 }
 
 }  // namespace
