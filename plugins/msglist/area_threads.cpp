@@ -21,23 +21,16 @@ AreaThreads::Change AreaThreads::Update(const AreaReader& reader) {
         facts_.clear();
         facts_.reserve(static_cast<size_t>(count));
     }
-    const size_t old = facts_.size();
     for (int p = from; p <= count; ++p)
         if (auto f = reader.ThreadFacts(p))
             facts_.push_back(std::move(*f));
-    Threads threads(facts_);
     // A new message can be what an old one answers (replies often arrive
-    // first): then the old one moves under it, and the chains are no longer
-    // the old ones with new messages added.
-    if (change == Change::Appended) {
-        for (size_t i = 0; i < old; ++i) {
-            if (threads.Parent(i) != threads_->Parent(i)) {
-                change = Change::Reshaped;
-                break;
-            }
-        }
-    }
-    threads_.emplace(std::move(threads));
+    // first): then the old one moves under it, and the chains are built
+    // again rather than grown.
+    if (change == Change::Appended && !threads_->Extend(facts_))
+        change = Change::Reshaped;
+    if (change != Change::Appended)
+        threads_.emplace(facts_);
     area_ = reader.Area();
     count_ = count;
     last_ = count > 0 ? reader.Mark(count) : std::nullopt;

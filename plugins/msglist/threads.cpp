@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace korvina::msglist {
 
@@ -60,18 +61,36 @@ std::string BaseSubject(std::string_view subject) {
 }
 
 Threads::Threads(const std::vector<ThreadInput>& messages) {
+    Link(messages, 0);
+    MakeOrder();
+}
+
+bool Threads::Extend(const std::vector<ThreadInput>& messages) {
+    const size_t from = positions_.size();
+    if (messages.size() < from)
+        return false;
+    // An old message whose link named nobody until now would move under a
+    // new one: these chains are then not the old ones grown.
+    for (size_t i = from; i < messages.size(); ++i) {
+        if (waitingPosition_.count(messages[i].position) != 0 ||
+            (!messages[i].msgid.empty() && waitingMsgid_.count(messages[i].msgid) != 0))
+            return false;
+    }
+    Link(messages, from);
+    MakeOrder();
+    return true;
+}
+
+void Threads::Link(const std::vector<ThreadInput>& messages, size_t from) {
     const size_t n = messages.size();
     positions_.resize(n);
-    parent_.assign(n, -1);
+    parent_.resize(n, -1);
     children_.resize(n);
-    std::unordered_map<int, int> byPosition;
-    std::unordered_map<std::string, int> byMsgid;
-    std::unordered_map<std::string, int> firstOfSubject;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < n; ++i) {
         positions_[i] = messages[i].position;
-        byPosition.emplace(messages[i].position, static_cast<int>(i));
+        byPosition_.emplace(messages[i].position, static_cast<int>(i));
         if (!messages[i].msgid.empty())
-            byMsgid.emplace(messages[i].msgid, static_cast<int>(i));
+            byMsgid_.emplace(messages[i].msgid, static_cast<int>(i));
     }
 
     // Whether making `parent` the parent of `child` closes a loop.
@@ -82,40 +101,54 @@ Threads::Threads(const std::vector<ThreadInput>& messages) {
         }
         return false;
     };
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < n; ++i) {
         const ThreadInput& m = messages[i];
         const int self = static_cast<int>(i);
         int parent = -1;
+        bool linked = false;  // the reply link names a message that is there
         if (m.replyTo > 0) {
-            if (auto it = byPosition.find(m.replyTo); it != byPosition.end() && it->second != self)
-                parent = it->second;
+            if (auto it = byPosition_.find(m.replyTo); it != byPosition_.end()) {
+                linked = true;
+                if (it->second != self)
+                    parent = it->second;
+            }
         }
         if (parent >= 0 && loops(self, parent))
             parent = -1;
+        if (m.replyTo > 0 && !linked)
+            waitingPosition_.insert(m.replyTo);
         if (parent < 0 && !m.reply.empty()) {
-            if (auto it = byMsgid.find(m.reply); it != byMsgid.end() && it->second != self)
+            auto it = byMsgid_.find(m.reply);
+            if (it == byMsgid_.end())
+                waitingMsgid_.insert(m.reply);
+            if (it != byMsgid_.end() && it->second != self)
                 parent = it->second;
             if (parent >= 0 && loops(self, parent))
                 parent = -1;
         }
         const std::string base = BaseSubject(m.subject);
         if (parent < 0 && IsReplySubject(m.subject)) {
-            if (auto it = firstOfSubject.find(base); it != firstOfSubject.end())
+            if (auto it = firstOfSubject_.find(base); it != firstOfSubject_.end())
                 parent = it->second;
             if (parent >= 0 && loops(self, parent))
                 parent = -1;
         }
-        firstOfSubject.emplace(base, self);
+        firstOfSubject_.emplace(base, self);
         parent_[i] = parent;
     }
     // Links may point forward (a reply stored before what it answers), so
     // children are gathered once every parent is known.
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < n; ++i) {
         if (parent_[i] >= 0)
             children_[parent_[i]].push_back(static_cast<int>(i));
         else
             roots_.push_back(static_cast<int>(i));
     }
+}
+
+void Threads::MakeOrder() {
+    const size_t n = positions_.size();
+    order_.clear();
     order_.reserve(n);
     std::vector<int> stack;
     for (int root : roots_) {

@@ -10,6 +10,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace korvina::msglist {
@@ -31,6 +33,12 @@ class Threads {
   public:
     // `messages` in position order.
     explicit Threads(const std::vector<ThreadInput>& messages);
+    // `messages` is the messages given so far with new ones after them, as
+    // a tosser appends: the chains grow by the new messages alone, and are
+    // then what the whole of `messages` would make. False, and nothing
+    // changed, when an old message would move: its reply link or REPLY
+    // names a new message (replies often arrive before what they answer).
+    bool Extend(const std::vector<ThreadInput>& messages);
 
     size_t size() const { return positions_.size(); }
     int Position(size_t i) const { return positions_[i]; }
@@ -55,8 +63,17 @@ class Threads {
     int NextThread(int position) const;
 
   private:
+    // Finds the parents of messages[from..] (the ones before keep theirs).
+    void Link(const std::vector<ThreadInput>& messages, size_t from);
+    void MakeOrder();
+
     std::vector<int> positions_, parent_, roots_, order_, orderIndex_;
     std::vector<std::vector<int>> children_;
+    std::unordered_map<int, int> byPosition_;
+    std::unordered_map<std::string, int> byMsgid_, firstOfSubject_;
+    // What the messages' links name that is not there (yet).
+    std::unordered_set<int> waitingPosition_;
+    std::unordered_set<std::string> waitingMsgid_;
 };
 
 }  // namespace korvina::msglist

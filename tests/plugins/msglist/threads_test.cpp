@@ -2,6 +2,9 @@
 // links dropped, and the moves the reading keys make along the chains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "plugins/msglist/threads.h"
 
 namespace korvina::msglist {
@@ -79,6 +82,58 @@ TEST(ThreadsTest, ThreadOrderAndTheReadingKeys) {
         EXPECT_EQ(t.NextReply(k.from), k.nextReply);
         EXPECT_EQ(t.NextThread(k.from), k.nextThread);
     }
+}
+
+// Threads grown by appended messages are the threads of all of them, and a
+// refused growth is one where an old message would really move. Areas made
+// at random with every kind of link, forward and dangling ones included,
+// each cut at every point.
+TEST(ThreadsTest, GrowingIsBuildingAnew) {
+    std::mt19937 random(16);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    int refused = 0, grown = 0;
+    for (int area = 0; area < 300; ++area) {
+        const int n = 2 + pick(14);
+        std::vector<ThreadInput> all;
+        for (int i = 0; i < n; ++i) {
+            const int position = i + 1 + pick(2) * 2;  // gaps, as deleted messages leave
+            ThreadInput m =
+                M(position, (pick(2) ? "Re: " : "") + std::string(1, char('a' + pick(3))));
+            if (pick(3) == 0)
+                m.replyTo = 1 + pick(n + 4);
+            if (pick(2) == 0)
+                m.msgid = "id" + std::to_string(pick(n));
+            if (pick(2) == 0)
+                m.reply = "id" + std::to_string(pick(n));
+            if (!all.empty())
+                m.position = std::max(m.position, all.back().position + 1);
+            all.push_back(m);
+        }
+        const Threads whole(all);
+        for (int cut = 0; cut <= n; ++cut) {
+            SCOPED_TRACE(::testing::Message() << "area " << area << " cut " << cut);
+            Threads grownThreads(std::vector<ThreadInput>(all.begin(), all.begin() + cut));
+            if (!grownThreads.Extend(all)) {
+                ++refused;
+                bool moved = false;
+                for (int i = 0; i < cut; ++i)
+                    moved = moved || grownThreads.Parent(i) != whole.Parent(i);
+                EXPECT_TRUE(moved) << "refused, though no old message moves";
+                continue;
+            }
+            ++grown;
+            ASSERT_EQ(grownThreads.size(), whole.size());
+            for (size_t i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(grownThreads.Parent(i), whole.Parent(i)) << i;
+                EXPECT_EQ(grownThreads.Children(i), whole.Children(i)) << i;
+            }
+            EXPECT_EQ(grownThreads.Roots(), whole.Roots());
+            EXPECT_EQ(grownThreads.Order(), whole.Order());
+        }
+    }
+    // Both ways were taken often.
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(grown, 1000);
 }
 
 TEST(ThreadsTest, BaseSubject) {
