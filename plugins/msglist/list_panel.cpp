@@ -254,9 +254,10 @@ ListPanel::Place ListPanel::KeepPlace(const std::vector<ThreadInput>& facts) con
     if (current.isValid()) {
         // The selected row has been shown, so its number is known without
         // reading the changed base.
-        if (const RowData* row = model_->RowIfRead(current))
+        if (const RowData* row = model_->RowIfRead(current)) {
             place.number = row->number;
-        else if (mode_ == ListMode::Threads)
+            place.shown = *row;
+        } else if (mode_ == ListMode::Threads)
             place.number = NumberAt(facts, model_->PositionOf(current));
         // The first column is hidden in an area's list: measured on another.
         const QRect rect = view_->visualRect(current.siblingAtColumn(kNumberColumn));
@@ -283,8 +284,7 @@ ListPanel::Place ListPanel::KeepPlace(const std::vector<ThreadInput>& facts) con
     return place;
 }
 
-void ListPanel::RestorePlace(const Place& place) {
-    int position = 0;
+void ListPanel::RestorePlace(const Place& place, int gone) {
     if (mode_ == ListMode::Threads) {
         const std::vector<ThreadInput>& facts = threads_.Facts();
         view_->expandAll();
@@ -293,11 +293,24 @@ void ListPanel::RestorePlace(const Place& place) {
             if (f && f->number == number)
                 view_->collapse(model_->IndexOfPosition(f->position));
         }
-        if (place.number != 0)
-            if (const ThreadInput* f = FirstFromNumber(facts, place.number))
-                position = f->position;
-    } else if (place.number != 0) {
-        position = reader_->PositionOfNumber(place.number);
+    }
+    int position = place.number != 0 ? reader_->PositionOfNumber(place.number) : 0;
+    if (position > 0 && place.shown) {
+        // A base packed by a tool that renumbers has the message earlier,
+        // under a smaller number, by at most as many as went.
+        auto same = [&](int p) {
+            const std::optional<RowData> row = reader_->Row(p);
+            return row && row->from == place.shown->from && row->to == place.shown->to &&
+                   row->subject == place.shown->subject && row->date == place.shown->date;
+        };
+        if (!same(position)) {
+            for (int p = position - 1; p >= std::max(1, position - gone); --p) {
+                if (same(p)) {
+                    position = p;
+                    break;
+                }
+            }
+        }
     }
     if (position == 0 && s_.HostGetCurrentMessageNumber)
         position = s_.HostGetCurrentMessageNumber(nullptr);
@@ -314,6 +327,7 @@ void ListPanel::FollowBase() {
     if (std::max(0, s_.HostGetTotalMessageNumber(nullptr)) == reader_->Count())
         return;
     auto reader = std::make_unique<AreaReader>(s_);
+    const int gone = std::max(0, reader_->Count() - reader->Count());
     if (mode_ == ListMode::Threads) {
         reader_ = std::move(reader);
         const size_t before = threads_.Facts().size();
@@ -330,7 +344,7 @@ void ListPanel::FollowBase() {
             case AreaThreads::Change::Rebuilt: {
                 const Place place = KeepPlace(threads_.FactsBefore());
                 model_->SetThreads(threads_.Get(), RowFetch());
-                RestorePlace(place);
+                RestorePlace(place, gone);
                 break;
             }
         }
@@ -343,7 +357,7 @@ void ListPanel::FollowBase() {
         reader_ = std::move(reader);
         model_->SetFlat(reader_->Count(), RowFetch());
         shownLast_ = reader_->Mark(reader_->Count());
-        RestorePlace(place);
+        RestorePlace(place, gone);
     }
     ShowAreaTitle();
 }

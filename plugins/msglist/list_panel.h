@@ -76,7 +76,8 @@ class ListPanel : public QWidget {
     // Where the user is in the list, by base numbers, to be found again in
     // a list built anew.
     struct Place {
-        int number = 0;              // of the selected message; 0 unknown
+        int number = 0;                // of the selected message; 0 unknown
+        std::optional<RowData> shown;  // the selected row as it was shown
         int offset = -1;             // pixels from the top of the view to its row; -1 out of sight
         std::vector<int> collapsed;  // numbers of the closed threads
     };
@@ -86,7 +87,8 @@ class ListPanel : public QWidget {
     void SelectPosition(int position, int offset = -1);
     MessageModel::Fetch RowFetch();
     Place KeepPlace(const std::vector<ThreadInput>& facts) const;
-    void RestorePlace(const Place& place);
+    // `gone`: how many fewer messages the area has now.
+    void RestorePlace(const Place& place, int gone);
     void SearchSlice();
     void FinishSearch(bool cancelled);
     void SetTitle(const QString& text);

@@ -32,8 +32,15 @@ struct FakeArea {
     std::map<int, std::string> subjects;
     std::map<int, int> replies;
 
+    // What each position holds, when not the message of its number: a base
+    // packed by a tool that renumbers.
+    std::vector<int> contents;
+
     int NumberAt(int position) const {
         return numbers.empty() ? position : numbers[static_cast<size_t>(position - 1)];
+    }
+    int ContentAt(int position) const {
+        return contents.empty() ? NumberAt(position) : contents[static_cast<size_t>(position - 1)];
     }
     void SetNumbers(std::vector<int> n) {
         numbers = std::move(n);
@@ -58,7 +65,7 @@ MessageRecord* KORVINA_CALL GetMessage(int number, int withText) {
     if (number < 1 || number > g_area->count)
         return nullptr;
     g_area->asked.insert(number);
-    const int own = g_area->NumberAt(number);
+    const int own = g_area->ContentAt(number);
     g_area->record = MessageRecord{};
     std::snprintf(g_area->record.fromName, sizeof g_area->record.fromName, "Sender %d", own);
     std::snprintf(g_area->record.toName, sizeof g_area->record.toName, "All");
@@ -244,16 +251,19 @@ TEST_F(ListPanelTest, ABaseWrittenAnewIsListedAgainAtTheMessageSelected) {
     struct Case {
         const char* name;
         std::vector<int> numbers;
-        int selected;
+        std::vector<int> contents;  // empty: each message under its own number
+        const char* selected;
     };
     const Case cases[] = {
-        {"shortened", {1, 4, 5, 6, 7, 8, 9, 10}, 7},
-        {"shortened and tossed into", {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 7},
-        {"the selected one gone", {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12}, 8},
-        {"everything after it gone", {1, 2, 3, 4, 5}, 5},
+        {"shortened", {1, 4, 5, 6, 7, 8, 9, 10}, {}, "Subject 7"},
+        {"shortened and tossed into", {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {}, "Subject 7"},
+        {"the selected one gone", {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12}, {}, "Subject 8"},
+        {"everything after it gone", {1, 2, 3, 4, 5}, {}, "Subject 5"},
+        {"packed and renumbered", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 4, 5, 6, 7, 8, 9, 10}, "Subject 7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        area_.contents.clear();
         area_.SetNumbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
         area_.current = 7;
         panel_->OpenArea(ListMode::Flat);
@@ -261,11 +271,15 @@ TEST_F(ListPanelTest, ABaseWrittenAnewIsListedAgainAtTheMessageSelected) {
         ASSERT_EQ(SelectedNumber(*panel_), 7);
         ModelChanges changes(panel_->Model());
         area_.SetNumbers(c.numbers);
+        area_.contents = c.contents;
         panel_->FollowBase();
         EXPECT_EQ(changes.resets, 1);
         EXPECT_EQ(panel_->Model()->rowCount(), area_.count);
-        EXPECT_EQ(SelectedNumber(*panel_), c.selected);
+        const QModelIndex selected = panel_->View()->currentIndex();
+        EXPECT_EQ(selected.siblingAtColumn(kSubjectColumn).data().toString().toStdString(),
+                  c.selected);
     }
+    area_.contents.clear();
 
     // In a long list the selected row stays where it stood in the view.
     std::vector<int> numbers(70000);
