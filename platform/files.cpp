@@ -111,6 +111,15 @@ int64_t File::Size() const {
     return static_cast<int64_t>(st.st_size);
 }
 
+bool File::Stamp(int64_t& size, int64_t& modified) const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0)
+        return false;
+    size = static_cast<int64_t>(st.st_size);
+    modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 int64_t File::Read(void* buffer, size_t n) {
     auto* out = static_cast<char*>(buffer);
     return Repeat(n, [&](size_t done, size_t left) { return ::read(fd_, out + done, left); });

@@ -37,6 +37,9 @@ class File {
 
     // Size in bytes, or -1 when it cannot be told.
     int64_t Size() const;
+    // The size and the time of the last change (nanoseconds since 1970) in
+    // one look; false when they cannot be told.
+    bool Stamp(int64_t& size, int64_t& modified) const;
     // Reads up to n bytes, retrying short reads; the count read, -1 on error.
     int64_t Read(void* buffer, size_t n);
     // Reads up to n bytes at offset without moving the file position.

@@ -345,6 +345,9 @@ int main(int argc, char** argv) {
     }
     g_root = fs::absolute(root).lexically_normal().string();
     g_cache = g_root + "/bench/cache";
+    // The plug-in driven from this process below keeps its count cache there
+    // too, never in the user's own.
+    ::setenv("XDG_CACHE_HOME", g_cache.c_str(), 1);
 
     if (!korvina::bigtree::IsWritten(g_root, sizes)) {
         // In a process of its own: the reader's runs are forked from this

@@ -66,21 +66,28 @@ KORVINA_EXPORT const char* KORVINA_CALL GetDescription(int* kind) {
 KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     if (services)
         std::memcpy(&g_services, services, sizeof g_services);
-    g_cache = std::make_unique<CJamBaseCache>(&UserName);
+    g_cache = std::make_unique<CJamBaseCache>(&UserName, korvina::jam::CountCache::DefaultFile());
     g_handedOut.clear();
     return 1;
 }
 
 KORVINA_EXPORT void KORVINA_CALL Done() {
     g_handedOut.clear();
+    if (g_cache)
+        g_cache->Counts().Save();
     g_cache.reset();
 }
 
 // The open area follows a tosser running beside the reader: once a second
-// its base is looked at, and read again when it changed.
+// its base is looked at, and read again when it changed. What the counts
+// learned is written once counting has rested a while, not after each count.
 KORVINA_EXPORT void KORVINA_CALL OnIdle(int /*time*/) {
     if (auto* base = Current())
         base->Refresh();
+    constexpr int64_t kRestSeconds = 5;
+    if (g_cache && g_cache->Counts().Changed() &&
+        korvina::platform::SecondsSince1970() - g_cache->Counts().LastChange() >= kRestSeconds)
+        g_cache->Counts().Save();
 }
 
 KORVINA_EXPORT int KORVINA_CALL MsgBaseSetCurrentEcho(const EchoInfo* echo) {
@@ -164,7 +171,7 @@ KORVINA_EXPORT int KORVINA_CALL MsgBaseSaveMessage(const MessageRecord* record, 
     }
     // Read the base again, so that the new message is there to be shown.
     const EchoInfo echo = base->Echo();
-    base->Open(&echo, UserName());
+    base->Open(&echo, UserName(), base->Counts());
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "plugins/areabase/jam_append.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "plugins/areabase/jam_crc.h"
 #include "plugins/areabase/jam_format.h"
 #include "plugins/areabase/jam_lock.h"
+#include "plugins/areabase/jam_source.h"
 #include "plugins/ftninfo/ftn_address.h"
 
 namespace korvina::jam {
@@ -152,92 +154,115 @@ AppendResult AppendMessage(const std::string& basePath, const MessageRecord& rec
     if (status != JamBaseLock::Status::Ok)
         return fail(Why(status));
     File& jhr = lock->HeaderFile();
-    std::optional<std::vector<uint8_t>> image = lock->ReadHeaderFile();
-    if (!image || image->size() < kFixedHeaderSize || std::memcmp(image->data(), "JAM\0", 4) != 0)
+    // The header file is walked through a window, never held: a sparse or
+    // huge one costs no memory for its size.
+    int64_t jhrSize = jhr.Size();
+    uint8_t base[kFixedHeaderSize];
+    if (jhrSize < static_cast<int64_t>(kFixedHeaderSize) ||
+        jhr.ReadAt(0, base, sizeof base) != static_cast<int64_t>(sizeof base) ||
+        std::memcmp(base, "JAM\0", 4) != 0)
         return fail("The message base's header file is damaged; nothing was saved.");
     std::optional<File> jdt = File::Open(basePath + kTextExtension, File::Mode::ReadWrite);
     std::optional<File> jdx = File::Open(basePath + kIndexExtension, File::Mode::ReadWrite);
     if (!jdt || !jdx)
         return fail("The message base's text or index file cannot be written.");
-    int64_t jhrSize = static_cast<int64_t>(image->size());
     const int64_t jdtSize = jdt->Size();
     const int64_t jdxSize = jdx->Size();
     if (jdtSize < 0 || jdxSize < 0 || jdxSize % static_cast<int64_t>(kIndexRecordSize) != 0 ||
         jhrSize > 0xFFFFFFFFLL || jdtSize > 0xFFFFFFFFLL)
         return fail("The message base's index is damaged; nothing was saved.");
-    std::vector<uint8_t>& now = *image;
-    const uint32_t baseNumber = platform::LoadU32(&now[kBaseMessageNumberOffset]);
-    const std::vector<uint8_t> index =
-        platform::ReadWholeFile(basePath + kIndexExtension).value_or(std::vector<uint8_t>{});
+    const uint32_t baseNumber = platform::LoadU32(&base[kBaseMessageNumberOffset]);
+    FileWindow index(*jdx, jdxSize);
+    FileWindow headers(jhr, jhrSize);
     const uint32_t number =
         baseNumber + static_cast<uint32_t>(jdxSize / static_cast<int64_t>(kIndexRecordSize));
 
     const SplitText text = Split(record.text ? std::string_view(record.text) : std::string_view());
 
+    // The header offset the index gives message n, if it has a record.
+    auto indexed = [&](uint32_t n) -> std::optional<uint32_t> {
+        const uint8_t* r = IndexRecord(index, baseNumber, n);
+        if (!r)
+            return std::nullopt;
+        return platform::LoadU32(r + kIndexHeaderOffsetOffset);
+    };
+    auto headerOf = [&](uint32_t n) -> std::optional<size_t> {
+        const std::optional<uint32_t> offset = indexed(n);
+        uint8_t signature[4];
+        if (!offset || *offset == kNoHeader ||
+            uint64_t{*offset} + kMessageHeaderSize > static_cast<uint64_t>(jhrSize) ||
+            jhr.ReadAt(*offset, signature, 4) != 4 || std::memcmp(signature, "JAM\0", 4) != 0)
+            return std::nullopt;
+        return *offset;
+    };
+    using Fixed = std::array<uint8_t, kMessageHeaderSize>;
+    auto readFixed = [&](size_t at, Fixed& out) {
+        return jhr.ReadAt(static_cast<int64_t>(at), out.data(), out.size()) ==
+               static_cast<int64_t>(out.size());
+    };
+
     // The headers as they are now: the active ones, and the one answered.
     uint32_t active = 0;
     std::optional<size_t> answered;
-    auto headerOf = [&](uint32_t n) -> std::optional<size_t> {
-        if (n < baseNumber)
-            return std::nullopt;
-        const uint64_t at = uint64_t{n - baseNumber} * kIndexRecordSize;
-        if (at + kIndexRecordSize > index.size())
-            return std::nullopt;
-        const uint32_t offset = platform::LoadU32(&index[at + kIndexHeaderOffsetOffset]);
-        if (offset == kNoHeader || uint64_t{offset} + kMessageHeaderSize > now.size() ||
-            std::memcmp(&now[offset], "JAM\0", 4) != 0)
-            return std::nullopt;
-        return offset;
-    };
     // Where a run of headers that a killed save left behind begins: marked
     // deleted, numbered past the index and reaching to the end of the file.
     // Nobody can see them, and the number they hold is the next one; they
     // are cut off before this message goes in.
     std::optional<size_t> leftovers;
-    const uint32_t nextNumber =
-        baseNumber + static_cast<uint32_t>(jdxSize / static_cast<int64_t>(kIndexRecordSize));
-    size_t walked = kFixedHeaderSize;
-    for (size_t at = kFixedHeaderSize; at + kMessageHeaderSize <= now.size();) {
-        if (std::memcmp(&now[at], "JAM\0", 4) != 0)
+    const uint32_t nextNumber = number;
+    uint64_t walked = kFixedHeaderSize;
+    for (uint64_t at = kFixedHeaderSize; at + kMessageHeaderSize <= uint64_t(jhrSize);) {
+        const uint8_t* fixed = headers.At(at, kMessageHeaderSize);
+        if (!fixed || std::memcmp(fixed, "JAM\0", 4) != 0)
             break;
-        const uint32_t length = platform::LoadU32(&now[at + kSubfieldLengthOffset]);
+        const uint32_t length = platform::LoadU32(fixed + kSubfieldLengthOffset);
         const uint64_t end = at + kMessageHeaderSize + uint64_t{length};
-        if (end > now.size())
+        if (end > uint64_t(jhrSize))
             break;
-        const uint32_t attribute = platform::LoadU32(&now[at + kAttributeOffset]);
-        const uint32_t n = platform::LoadU32(&now[at + kMessageNumberOffset]);
-        const bool live = !(attribute & kDeletedAttribute) && headerOf(n) == at;
+        const uint32_t attribute = platform::LoadU32(fixed + kAttributeOffset);
+        const uint32_t n = platform::LoadU32(fixed + kMessageNumberOffset);
+        // This header has the signature, so the index points at it exactly
+        // when it holds its offset.
+        const std::optional<uint32_t> offset = indexed(n);
+        const bool pointedAt = offset && *offset == at;
+        const bool live = !(attribute & kDeletedAttribute) && pointedAt;
         if (live)
             ++active;
-        const bool leftover =
-            (attribute & kDeletedAttribute) && n >= nextNumber && headerOf(n) != at;
+        const bool leftover = (attribute & kDeletedAttribute) && n >= nextNumber && !pointedAt;
         if (!leftover)
             leftovers.reset();
         else if (!leftovers)
-            leftovers = at;
-        walked = static_cast<size_t>(end);
+            leftovers = static_cast<size_t>(at);
+        walked = end;
         if (live && !text.reply.empty() && !answered) {
-            for (size_t sf = at + kMessageHeaderSize; sf + kSubfieldHeadSize <= end;) {
-                const uint16_t id = platform::LoadU16(&now[sf]);
-                const uint32_t len = platform::LoadU32(&now[sf + kSubfieldDataLengthOffset]);
+            for (uint64_t sf = at + kMessageHeaderSize; sf + kSubfieldHeadSize <= end;) {
+                const uint8_t* head = headers.At(sf, kSubfieldHeadSize);
+                if (!head)
+                    break;
+                const uint16_t id = platform::LoadU16(head);
+                const uint32_t len = platform::LoadU32(head + kSubfieldDataLengthOffset);
                 if (sf + kSubfieldHeadSize + uint64_t{len} > end)
                     break;
-                if (id == kMsgId &&
-                    std::string_view(reinterpret_cast<const char*>(&now[sf + kSubfieldHeadSize]),
-                                     len) == text.reply)
-                    answered = at;
+                if (id == kMsgId && len == text.reply.size() && len <= ByteSource::kMaxSpan) {
+                    const uint8_t* data = headers.At(sf + kSubfieldHeadSize, len);
+                    if (data && std::memcmp(data, text.reply.data(), len) == 0)
+                        answered = static_cast<size_t>(at);
+                }
                 sf += kSubfieldHeadSize + len;
             }
         }
-        at = static_cast<size_t>(end);
+        at = end;
     }
 
-    if (leftovers && walked == now.size()) {
+    if (leftovers && walked == uint64_t(jhrSize)) {
         if (!jhr.Truncate(static_cast<int64_t>(*leftovers)))
             return fail("The message base's header file cannot be written.");
         jhrSize = static_cast<int64_t>(*leftovers);
-        now.resize(*leftovers);
     }
+    Fixed answeredHeader{};
+    if (answered && !readFixed(*answered, answeredHeader))
+        answered.reset();
+    const size_t answeredAt = answered.value_or(0);
 
     // The header and its subfields.
     const std::string_view fromName = platform::FieldText(record.fromName, sizeof record.fromName);
@@ -280,7 +305,7 @@ AppendResult AppendMessage(const std::string& basePath, const MessageRecord& rec
                        text.reply.empty() ? 0xFFFFFFFFu : JamCrc(text.reply));
     if (answered)
         platform::StoreU32(&header[kReplyToOffset],
-                           platform::LoadU32(&now[*answered + kMessageNumberOffset]));
+                           platform::LoadU32(&answeredHeader[kMessageNumberOffset]));
     platform::StoreU32(&header[kDateWrittenOffset], written);
     platform::StoreU32(&header[kDateProcessedOffset], written);
     platform::StoreU32(&header[kMessageNumberOffset], number);
@@ -323,19 +348,22 @@ AppendResult AppendMessage(const std::string& basePath, const MessageRecord& rec
     if (!step(AppendStep::Links))
         return fail(diskFull);
     if (answered) {
-        const size_t at = *answered;
-        if (platform::LoadU32(&now[at + kReply1stOffset]) == 0) {
+        const size_t at = answeredAt;
+        if (platform::LoadU32(&answeredHeader[kReply1stOffset]) == 0) {
             if (!undo.Patch4(&jhr, static_cast<int64_t>(at + kReply1stOffset),
-                             &now[at + kReply1stOffset], number))
+                             &answeredHeader[kReply1stOffset], number))
                 return fail(diskFull);
         } else {
-            std::optional<size_t> sibling = headerOf(platform::LoadU32(&now[at + kReply1stOffset]));
-            for (int guard = 0; sibling && guard < kMaxChain; ++guard) {
-                const uint32_t next = platform::LoadU32(&now[*sibling + kReplyNextOffset]);
+            std::optional<size_t> sibling =
+                headerOf(platform::LoadU32(&answeredHeader[kReply1stOffset]));
+            Fixed fixed{};
+            for (int guard = 0; sibling && guard < kMaxChain && readFixed(*sibling, fixed);
+                 ++guard) {
+                const uint32_t next = platform::LoadU32(&fixed[kReplyNextOffset]);
                 const std::optional<size_t> following = next ? headerOf(next) : std::nullopt;
                 if (!following) {
                     if (!undo.Patch4(&jhr, static_cast<int64_t>(*sibling + kReplyNextOffset),
-                                     &now[*sibling + kReplyNextOffset], number))
+                                     &fixed[kReplyNextOffset], number))
                         return fail(diskFull);
                     break;
                 }
@@ -356,10 +384,10 @@ AppendResult AppendMessage(const std::string& basePath, const MessageRecord& rec
     // crashed writer left off is put right.
     if (!step(AppendStep::Counters))
         return fail(diskFull);
-    if (!undo.Patch4(&jhr, static_cast<int64_t>(kModCounterOffset), &now[kModCounterOffset],
-                     platform::LoadU32(&now[kModCounterOffset]) + 1) ||
-        !undo.Patch4(&jhr, static_cast<int64_t>(kActiveMessagesOffset), &now[kActiveMessagesOffset],
-                     active + 1))
+    if (!undo.Patch4(&jhr, static_cast<int64_t>(kModCounterOffset), &base[kModCounterOffset],
+                     platform::LoadU32(&base[kModCounterOffset]) + 1) ||
+        !undo.Patch4(&jhr, static_cast<int64_t>(kActiveMessagesOffset),
+                     &base[kActiveMessagesOffset], active + 1))
         return fail(diskFull);
     undo.Keep();
     result.number = number;

@@ -28,17 +28,12 @@ std::string_view AsText(const uint8_t* data, size_t size) {
 // with the next message anyway.
 constexpr std::chrono::milliseconds kLastReadPatience{250};
 
-bool IsDeleted(const std::vector<uint8_t>& index, uint32_t baseNumber, uint32_t number,
-               uint32_t attribute) {
-    if (attribute & kDeletedAttribute)
-        return true;
-    // A message numbered below the base number has no index record to ask.
-    if (number < baseNumber)
-        return false;
-    const uint64_t at = uint64_t{number - baseNumber} * kIndexRecordSize;
-    if (at + kIndexRecordSize > index.size())
-        return false;
-    return platform::LoadU32(&index[at + kIndexHeaderOffsetOffset]) == kNoHeader;
+bool IsDeleted(ByteSource& index, uint32_t baseNumber, uint32_t number, uint32_t attribute) {
+    return (attribute & kDeletedAttribute) || IndexRecordEmpty(index, baseNumber, number);
+}
+
+uint32_t HeadU32(const std::vector<uint8_t>& head, size_t at) {
+    return head.size() >= at + 4 ? platform::LoadU32(&head[at]) : 0;
 }
 
 }  // namespace
@@ -51,50 +46,131 @@ std::string_view CJamBase::Name() const {
     return platform::FieldText(echo_.name, sizeof echo_.name);
 }
 
-bool CJamBase::Open(const EchoInfo* echo, std::string_view userName) {
+bool CJamBase::ReadOpening(const EchoInfo* echo, std::string_view userName) {
     Touch();
     std::memcpy(&echo_, echo, sizeof echo_);
     basePath_ = std::string(platform::FieldText(echo_.path, sizeof echo_.path));
-    // An empty path would name ".jhr" in whatever the current directory is.
-    if (basePath_.empty())
+    loaded_ = false;
+    image_ = HeaderImage();
+    entries_.clear();
+    entries_.shrink_to_fit();
+    text_.reset();
+    textSize_ = 0;
+    if (!Summarize())
         return false;
-
-    if (!Load())
-        return false;
-
     const uint32_t crc = JamCrc(userName);
-    lastRead_ = ReadLastRead(basePath_, crc).value_or(LastReadRecord{crc, crc, 0, 0});
+    const std::optional<LastReadRecord> stored =
+        bytes_ ? FindLastRead(bytes_->lastRead.data(), bytes_->lastRead.size(), crc)
+               : ReadLastRead(basePath_, crc);
+    lastRead_ = stored.value_or(LastReadRecord{crc, crc, 0, 0});
     lastReadPending_ = false;
-    lastReadWritable_ = true;
+    lastReadWritable_ = !bytes_;
     position_ = FirstUnreadPosition();
     return true;
 }
 
-bool CJamBase::Load() {
-    auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
-    if (!jhr)
+bool CJamBase::Open(const EchoInfo* echo, std::string_view userName, CountCache* counts) {
+    counts_ = counts;
+    bytes_.reset();
+    // An empty path would name ".jhr" in whatever the current directory is.
+    if (platform::FieldText(echo->path, sizeof echo->path).empty()) {
+        basePath_.clear();
         return false;
-    // The size before the read: a tosser appending meanwhile leaves the file
-    // bigger than this, and the next Refresh reads it again.
-    const int64_t size = jhr->Size();
-    auto image = ReadHeaderImage(*jhr);
-    if (!image)
+    }
+    return ReadOpening(echo, userName);
+}
+
+bool CJamBase::OpenBytes(const EchoInfo* echo, BaseBytes files, std::string_view userName) {
+    counts_ = nullptr;
+    bytes_ = std::make_shared<const BaseBytes>(std::move(files));
+    return ReadOpening(echo, userName);
+}
+
+bool CJamBase::Summarize() {
+    std::optional<BaseSummary> summary;
+    if (bytes_) {
+        MemorySource jhr(bytes_->header.data(), bytes_->header.size());
+        MemorySource jdx(bytes_->index.data(), bytes_->index.size());
+        summary = SummarizeBytes(jhr, jdx);
+    } else if (counts_) {
+        summary = counts_->Summarize(basePath_);
+    } else {
+        CountCache once{std::string()};
+        summary = once.Summarize(basePath_);
+    }
+    if (!summary)
         return false;
-    image_ = std::move(*image);
-    headerFileSize_ = size;
+    summary_ = std::move(summary->live);
+    head_ = std::move(summary->head);
+    headerFileSize_ = summary->headerFileSize;
+    baseMessageNumber_ = HeadU32(head_, kBaseMessageNumberOffset);
+    return true;
+}
+
+bool CJamBase::EnsureLoaded() {
+    if (loaded_)
+        return true;
+    if (!Load())
+        return false;
+    loaded_ = true;
+    // Nothing moved the base before: it stands where opening puts it.
+    position_ = FirstUnreadPosition();
+    summary_.Clear();
+    summary_.MutableRuns().shrink_to_fit();
+    return true;
+}
+
+void CJamBase::ParseWithIndex() {
+    if (bytes_) {
+        MemorySource index(bytes_->index.data(), bytes_->index.size());
+        Parse(index);
+        return;
+    }
     // Without an index no message can be told deleted by it; the attribute
     // still tells.
-    Parse(platform::ReadWholeFile(basePath_ + kIndexExtension).value_or(std::vector<uint8_t>{}));
+    auto jdx = platform::File::Open(basePath_ + kIndexExtension, platform::File::Mode::Read);
+    if (!jdx) {
+        MemorySource none(nullptr, 0);
+        Parse(none);
+        return;
+    }
+    FileWindow index(*jdx, jdx->Size());
+    Parse(index);
+}
 
-    // Opened again each time: a tosser packing the base puts new files in
-    // place of the old ones.
-    text_ = platform::File::Open(basePath_ + kTextExtension, platform::File::Mode::Read);
-    textSize_ = text_ ? std::max<int64_t>(text_->Size(), 0) : 0;
+bool CJamBase::Load() {
+    if (bytes_) {
+        auto image = ReadHeaderImage(bytes_->header.data(), bytes_->header.size());
+        if (!image)
+            return false;
+        image_ = std::move(*image);
+        headerFileSize_ = static_cast<int64_t>(bytes_->header.size());
+        textSize_ = static_cast<int64_t>(bytes_->text.size());
+    } else {
+        auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
+        if (!jhr)
+            return false;
+        // The size before the read: a tosser appending meanwhile leaves the
+        // file bigger than this, and the next Refresh reads it again.
+        const int64_t size = jhr->Size();
+        auto image = ReadHeaderImage(*jhr);
+        if (!image)
+            return false;
+        image_ = std::move(*image);
+        headerFileSize_ = size;
+        // Opened again each time: a tosser packing the base puts new files
+        // in place of the old ones.
+        text_ = platform::File::Open(basePath_ + kTextExtension, platform::File::Mode::Read);
+        textSize_ = text_ ? std::max<int64_t>(text_->Size(), 0) : 0;
+    }
+    const size_t head = std::min(image_.size(), kFixedHeaderSize);
+    head_.assign(image_.data(), image_.data() + head);
+    ParseWithIndex();
     return true;
 }
 
 bool CJamBase::Refresh() {
-    if (basePath_.empty())
+    if (basePath_.empty() || bytes_)
         return false;
     {
         auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
@@ -103,11 +179,17 @@ bool CJamBase::Refresh() {
         if (!jhr)
             return false;
         uint8_t head[kFixedHeaderSize];
-        const size_t held = std::min(image_.size(), kFixedHeaderSize);
+        const size_t held = head_.size();
         const int64_t got = jhr->ReadAt(0, head, sizeof head);
         if (got >= 0 && jhr->Size() == headerFileSize_ && static_cast<size_t>(got) == held &&
-            std::memcmp(head, image_.data(), held) == 0)
+            std::memcmp(head, head_.data(), held) == 0)
             return false;
+    }
+    if (!loaded_) {
+        if (!Summarize())
+            return false;
+        position_ = FirstUnreadPosition();
+        return true;
     }
     const uint32_t shown = MessageNumber(position_);
     if (!Load())
@@ -128,54 +210,16 @@ bool CJamBase::Refresh() {
     return true;
 }
 
-// Calls visit(header offset, end of its last complete subfield) for every
-// message header in the image, in file order. Every read goes through the
-// cursor, which refuses to run past the end of the image.
-template <typename Visit>
-void CJamBase::Walk(Visit&& visit) const {
-    platform::ByteReader reader(image_.data(), image_.size());
-    if (!reader.Seek(kFixedHeaderSize))
-        return;
-    while (reader.CanRead(kMessageHeaderSize)) {
-        const size_t header = reader.position();
-        // Without the signature this is no header, and what follows cannot
-        // be trusted to be one either.
-        if (std::memcmp(&image_[header], "JAM\0", 4) != 0)
-            break;
-        uint32_t subfieldLength = 0;
-        reader.Skip(kSubfieldLengthOffset);
-        reader.ReadU32(subfieldLength);
-        reader.Seek(header + kMessageHeaderSize);
-        size_t end = reader.position();
-        uint64_t total = 0;
-        bool torn = false;
-        while (total < subfieldLength) {
-            uint32_t dataLength = 0;
-            if (!reader.Skip(kSubfieldDataLengthOffset) || !reader.ReadU32(dataLength) ||
-                !reader.Skip(dataLength)) {
-                torn = true;
-                break;
-            }
-            end = reader.position();
-            total += kSubfieldHeadSize + uint64_t{dataLength};
-        }
-        visit(header, end);
-        // A subfield running past the end of the file is a torn tail: what
-        // follows cannot be trusted to be a header.
-        if (torn)
-            break;
-    }
-}
-
-void CJamBase::Parse(const std::vector<uint8_t>& index) {
+void CJamBase::Parse(ByteSource& index) {
     baseMessageNumber_ = image_.size() >= kBaseMessageNumberOffset + 4
                              ? platform::LoadU32(&image_[kBaseMessageNumberOffset])
                              : 0;
     // No header is shorter than 76 bytes, so this bounds the count: the list
     // is allocated once, and only the part filled is ever touched.
     entries_.clear();
+    entries_.shrink_to_fit();
     entries_.reserve(image_.size() / kMessageHeaderSize);
-    Walk([&](size_t header, size_t end) {
+    WalkImage(image_, [&](size_t header, size_t end) {
         const uint32_t number = platform::LoadU32(&image_[header + kMessageNumberOffset]);
         const uint32_t attribute = platform::LoadU32(&image_[header + kAttributeOffset]);
         if (!IsDeleted(index, baseMessageNumber_, number, attribute))
@@ -184,6 +228,8 @@ void CJamBase::Parse(const std::vector<uint8_t>& index) {
 }
 
 uint32_t CJamBase::FirstUnreadPosition() const {
+    if (!loaded_)
+        return summary_.FirstAbove(lastRead_.highRead);
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].number > lastRead_.highRead)
             return static_cast<uint32_t>(i + 1);
@@ -191,9 +237,14 @@ uint32_t CJamBase::FirstUnreadPosition() const {
     return static_cast<uint32_t>(entries_.size());
 }
 
+size_t CJamBase::Bytes() const {
+    return sizeof *this + image_.Bytes() + entries_.capacity() * sizeof(Entry) + summary_.Bytes() +
+           head_.capacity();
+}
+
 uint32_t CJamBase::MessageCount() {
     Touch();
-    return static_cast<uint32_t>(entries_.size());
+    return loaded_ ? static_cast<uint32_t>(entries_.size()) : summary_.Count();
 }
 
 uint32_t CJamBase::CurrentPosition() {
@@ -203,6 +254,8 @@ uint32_t CJamBase::CurrentPosition() {
 
 int CJamBase::SetPosition(int n) {
     Touch();
+    if (!EnsureLoaded())
+        return -1;
     const auto wanted = static_cast<uint32_t>(n);
     if (wanted < 1 || wanted > entries_.size())
         return -1;
@@ -286,7 +339,10 @@ std::vector<char> CJamBase::ReadText(const Entry& entry, const std::string& klud
 
     std::vector<char> text(static_cast<size_t>(available) + kludges.size() + 1, '\0');
     int64_t got = 0;
-    if (available > 0 && text_) {
+    if (available > 0 && bytes_) {
+        std::memcpy(text.data(), bytes_->text.data() + offset, static_cast<size_t>(available));
+        got = static_cast<int64_t>(available);
+    } else if (available > 0 && text_) {
         got = text_->ReadAt(static_cast<int64_t>(offset), text.data(),
                             static_cast<size_t>(available));
         if (got < 0)
@@ -332,6 +388,8 @@ void CJamBase::FillAddresses(const Entry& entry, Message& message) const {
 
 std::unique_ptr<Message> CJamBase::ReadMessage(int number, bool withText) {
     Touch();
+    if (!EnsureLoaded())
+        return nullptr;
     const std::optional<uint32_t> index = IndexOf(number);
     if (!index)
         return nullptr;
@@ -352,6 +410,8 @@ std::unique_ptr<Message> CJamBase::ReadMessage(int number, bool withText) {
 
 void CJamBase::MarkRead(uint32_t position) {
     Touch();
+    if (!EnsureLoaded())
+        return;
     const uint32_t number = MessageNumber(position);
     if (number == 0)
         return;
@@ -382,6 +442,8 @@ void CJamBase::StoreLastRead() {
 
 uint32_t CJamBase::UnreadCount() {
     Touch();
+    if (!loaded_)
+        return summary_.Above(lastRead_.highRead);
     uint32_t unread = 0;
     for (const Entry& e : entries_) {
         if (e.number > lastRead_.highRead)
@@ -392,8 +454,10 @@ uint32_t CJamBase::UnreadCount() {
 
 DeleteResult CJamBase::Delete(uint32_t position) {
     Touch();
-    if (position < 1 || position > entries_.size())
+    if (!EnsureLoaded() || position < 1 || position > entries_.size())
         return DeleteResult::NoMessage;
+    if (bytes_)
+        return DeleteResult::Missing;
     const Entry entry = entries_[position - 1];
 
     std::optional<JamBaseLock> lock;
@@ -414,7 +478,7 @@ DeleteResult CJamBase::Delete(uint32_t position) {
     auto image = ReadHeaderImage(lock->HeaderFile());
     if (!image)
         return DeleteResult::WriteFailed;
-    std::vector<uint8_t>& now = *image;
+    HeaderImage& now = *image;
     const size_t at = entry.header;
     if (now.size() < kFixedHeaderSize || at + kMessageHeaderSize > now.size() ||
         std::memcmp(&now[at], "JAM\0", 4) != 0 ||
@@ -461,7 +525,8 @@ DeleteResult CJamBase::Delete(uint32_t position) {
 
     headerFileSize_ = lock->HeaderFile().Size();
     image_ = std::move(now);
-    Parse(platform::ReadWholeFile(basePath_ + kIndexExtension).value_or(std::vector<uint8_t>{}));
+    head_.assign(image_.data(), image_.data() + std::min(image_.size(), kFixedHeaderSize));
+    ParseWithIndex();
     if (text_)
         textSize_ = std::max<int64_t>(text_->Size(), 0);
     position_ = static_cast<uint32_t>(entries_.size());

@@ -1,10 +1,14 @@
 // One open JAM message base.
 //
-// Opening reads the header file, up to the first message header without the
-// signature, into one image and indexes the headers of the messages that are
-// not deleted; subfields are read from that image when a message is asked for, and texts from the
-// text file, which stays open for the life of the base. Messages a tosser adds after opening stay
-// invisible until the base is opened again (or changed here).
+// Opening reads only what counting needs: the 1 KB base header, the index,
+// the user's last-read record, and what the count cache remembers of the
+// walk of its message headers (jam_count_cache.h). The first real use (a
+// position, a message, a mark or a deletion) reads the header file, up to
+// the first message header without the signature, into one image and keeps
+// one small entry per message that is not deleted; subfields are read from
+// that image when a message is asked for, and texts from the text file,
+// which stays open from then on. Messages a tosser adds after reading stay
+// invisible until Refresh sees the change (or it is made here).
 //
 // Messages are addressed by position: 1 to MessageCount(), in file order,
 // deleted messages left out. The base writes only the user's own last-read
@@ -22,7 +26,11 @@
 
 #include "korvina/plugin.h"
 #include "platform/files.h"
+#include "plugins/areabase/jam_count_cache.h"
+#include "plugins/areabase/jam_image.h"
 #include "plugins/areabase/jam_lastread.h"
+#include "plugins/areabase/jam_source.h"
+#include "plugins/areabase/jam_summary.h"
 
 namespace korvina::jam {
 
@@ -43,12 +51,22 @@ enum class DeleteResult {
     WriteFailed,  // the header file could not be read or written
 };
 
+// A base's files held in memory, for a base opened from them.
+struct BaseBytes {
+    std::vector<uint8_t> header, index, text, lastRead;
+};
+
 class CJamBase {
   public:
-    // Reads the base named by echo->path (the base file name without
-    // extension) and the last-read record of `userName`. False when its
-    // header file cannot be read; the base is then of no use.
-    bool Open(const EchoInfo* echo, std::string_view userName = {});
+    // Opens the base named by echo->path (the base file name without
+    // extension) and reads the last-read record of `userName`. `counts`,
+    // when given, is asked for the counts and must outlive the base. False
+    // when its header file cannot be read; the base is then of no use.
+    bool Open(const EchoInfo* echo, std::string_view userName = {}, CountCache* counts = nullptr);
+    // The same for a base whose files are the bytes given. Nothing is
+    // written back: marks stay in memory and deleting fails as for a base
+    // that is gone.
+    bool OpenBytes(const EchoInfo* echo, BaseBytes files, std::string_view userName = {});
 
     // Reads the base again when another program changed it since it was
     // read: the header file's first 1 KB or its size differ. One open and a
@@ -87,8 +105,15 @@ class CJamBase {
     // every file and the list as they were.
     DeleteResult Delete(uint32_t position);
 
-    // The JAM message number of the message at `position`, 0 when none.
+    // The JAM message number of the message at `position`, 0 when none
+    // (or the base was not read yet).
     uint32_t MessageNumber(uint32_t position) const;
+
+    // Whether the header file was read whole (see the top of this file).
+    bool Entered() const { return loaded_; }
+    // The memory the base holds.
+    size_t Bytes() const;
+    CountCache* Counts() const { return counts_; }
 
     // Seconds since 1970 of the last operation above; reading it is none.
     int64_t LastUsed() const { return lastUsed_; }
@@ -113,18 +138,28 @@ class CJamBase {
     std::string BuildKludges(const Entry& entry) const;
     std::vector<char> ReadText(const Entry& entry, const std::string& kludges) const;
     void FillAddresses(const Entry& entry, Message& message) const;
-    template <typename Visit>
-    void Walk(Visit&& visit) const;
-    void Parse(const std::vector<uint8_t>& index);
+    void Parse(ByteSource& index);
+    // Parses with the index as it is now in the file or the bytes.
+    void ParseWithIndex();
     // Reads the header image, the index and the text file's size; false when
     // the header file cannot be read.
     bool Load();
+    // Reads what Open needs; false when the header file cannot be read.
+    bool Summarize();
+    // Loads the base when it was not yet; false when it cannot be read.
+    bool EnsureLoaded();
     uint32_t FirstUnreadPosition() const;
     void StoreLastRead();
+    bool ReadOpening(const EchoInfo* echo, std::string_view userName);
 
     EchoInfo echo_{};
     std::string basePath_;
-    std::vector<uint8_t> image_;  // the header file up to its last message header
+    CountCache* counts_ = nullptr;
+    std::shared_ptr<const BaseBytes> bytes_;  // for a base opened from bytes
+    bool loaded_ = false;
+    NumberRuns summary_;          // before loading: the messages not deleted
+    std::vector<uint8_t> head_;   // the header file's first 1 KB when it was read
+    HeaderImage image_;           // the header file up to its last message header
     int64_t headerFileSize_ = 0;  // its size when it was read
     uint32_t baseMessageNumber_ = 0;
     std::vector<Entry> entries_;

@@ -14,6 +14,28 @@ std::string_view NameOf(const EchoInfo& echo) {
 
 }  // namespace
 
+size_t CJamBaseCache::Bytes() const {
+    size_t total = 0;
+    for (const auto& slot : slots_)
+        if (slot)
+            total += slot->Bytes();
+    return total;
+}
+
+void CJamBaseCache::Bound() {
+    while (Bytes() > byteBound_) {
+        int oldest = -1;
+        for (int i = 0; i < kSlotCount; ++i) {
+            if (slots_[i] && slots_[i].get() != current_ &&
+                (oldest < 0 || used_[i] < used_[oldest]))
+                oldest = i;
+        }
+        if (oldest < 0)
+            return;
+        slots_[oldest].reset();
+    }
+}
+
 bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
     if (!echo)
         return false;
@@ -26,17 +48,20 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
         return true;
     }
 
-    for (auto& slot : slots_) {
-        if (slot && platform::EqualsNoCase(slot->Name(), name)) {
+    // The base left may have been entered since it was made current.
+    for (int i = 0; i < kSlotCount; ++i) {
+        if (slots_[i] && platform::EqualsNoCase(slots_[i]->Name(), name)) {
             std::memcpy(&currentEcho_, echo, sizeof currentEcho_);
-            current_ = slot.get();
+            current_ = slots_[i].get();
+            used_[i] = ++clock_;
             current_->Refresh();
+            Bound();
             return true;
         }
     }
 
     auto base = std::make_unique<CJamBase>();
-    if (!base->Open(echo, userName_ ? userName_() : std::string()))
+    if (!base->Open(echo, userName_ ? userName_() : std::string(), &counts_))
         return false;
     std::memcpy(&currentEcho_, echo, sizeof currentEcho_);
     current_ = base.get();
@@ -49,11 +74,13 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
     if (target < 0) {
         target = 0;
         for (int i = 1; i < kSlotCount; ++i) {
-            if (slots_[i]->LastUsed() < slots_[target]->LastUsed())
+            if (used_[i] < used_[target])
                 target = i;
         }
     }
     slots_[target] = std::move(base);
+    used_[target] = ++clock_;
+    Bound();
     return true;
 }
 

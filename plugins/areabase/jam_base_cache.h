@@ -1,27 +1,34 @@
-// The areabase plug-in's open bases: up to five, the least recently used
-// one making room for a sixth. Switching among the bases held costs a look at
-// each one's 1 KB header; a base evicted and selected again is read afresh.
+// The areabase plug-in's open bases: up to five, and no more than 64 MB of
+// them, the least recently used making room; the current base always stays.
+// Switching among the bases held costs a look at each one's 1 KB header; a
+// base evicted and selected again is opened afresh, from the count cache
+// until it is entered.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "korvina/plugin.h"
 #include "plugins/areabase/jam_base.h"
+#include "plugins/areabase/jam_count_cache.h"
 
 namespace korvina::jam {
 
 class CJamBaseCache {
   public:
     static constexpr int kSlotCount = 5;
+    static constexpr size_t kDefaultByteBound = size_t{64} << 20;
 
     // `userName` names the user whose last-read records the bases keep; it
     // is asked each time a base is opened, so a name changed in the
-    // preferences counts from the next base on.
-    explicit CJamBaseCache(std::function<std::string()> userName = {})
-        : userName_(std::move(userName)) {}
+    // preferences counts from the next base on. `countFile` is where the
+    // count cache is kept (CountCache::DefaultFile(); empty: in memory only).
+    explicit CJamBaseCache(std::function<std::string()> userName = {}, std::string countFile = {},
+                           size_t byteBound = kDefaultByteBound)
+        : userName_(std::move(userName)), counts_(std::move(countFile)), byteBound_(byteBound) {}
 
     // Makes the area current, opening its base unless it is current already
     // or held in a slot; a base held is read again when a tosser changed it
@@ -33,11 +40,23 @@ class CJamBaseCache {
     CJamBase* Current() const { return current_; }
     // For tests: the base held in slot i, or null.
     const CJamBase* Slot(int i) const { return slots_[i].get(); }
+    // The memory the bases held take.
+    size_t Bytes() const;
+
+    CountCache& Counts() { return counts_; }
 
   private:
+    // Drops the least recently used bases other than the current one while
+    // more than the bound is held.
+    void Bound();
+
     std::function<std::string()> userName_;
+    CountCache counts_;
+    size_t byteBound_;
     EchoInfo currentEcho_{};
     std::array<std::unique_ptr<CJamBase>, kSlotCount> slots_;
+    std::array<uint64_t, kSlotCount> used_{};
+    uint64_t clock_ = 0;
     CJamBase* current_ = nullptr;
 };
 

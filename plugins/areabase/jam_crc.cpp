@@ -31,4 +31,11 @@ uint32_t JamCrc(std::string_view text) {
     return crc;
 }
 
+uint32_t Crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+        crc = kTable[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
+    return ~crc;
+}
+
 }  // namespace korvina::jam

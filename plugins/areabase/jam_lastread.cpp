@@ -1,5 +1,6 @@
 #include "plugins/areabase/jam_lastread.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,16 @@ std::optional<LastReadRecord> ReadLastRead(std::string_view basePath, uint32_t u
     if (!file)
         return std::nullopt;
     return Find(*file, userCrc).record;
+}
+
+std::optional<LastReadRecord> FindLastRead(const uint8_t* data, size_t size, uint32_t userCrc) {
+    const size_t records = std::min<size_t>(size / kLastReadRecordSize, kMaxLastReadRecords);
+    for (size_t i = 0; i < records; ++i) {
+        const LastReadRecord r = Decode(data + i * kLastReadRecordSize);
+        if (r.userCrc == userCrc)
+            return r;
+    }
+    return std::nullopt;
 }
 
 LastReadWrite WriteLastRead(std::string_view basePath, const LastReadRecord& record,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,6 +29,9 @@ inline constexpr int64_t kMaxLastReadRecords = 1 << 16;
 // The record of the user whose name has the CRC `userCrc`, or nothing when
 // the file is missing, unreadable or has no such record.
 std::optional<LastReadRecord> ReadLastRead(std::string_view basePath, uint32_t userCrc);
+
+// The same from the bytes of a last-read file.
+std::optional<LastReadRecord> FindLastRead(const uint8_t* data, size_t size, uint32_t userCrc);
 
 enum class LastReadWrite {
     Written,

@@ -13,16 +13,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "plugins/areabase/jam_image.h"
 
 namespace korvina::jam {
-
-// The part of a header file that holds messages: the 1 KB base header and
-// every message header up to the first one without the signature, read in
-// bounded pieces. A file whose apparent size is far beyond what was written
-// (sparse, or zero-filled) costs no more memory than its real headers; what
-// follows a header without the signature is damage, as a torn tail is.
-// Nothing when the file cannot be read.
-std::optional<std::vector<uint8_t>> ReadHeaderImage(const platform::File& jhr);
 
 class JamBaseLock {
   public:
@@ -60,8 +53,6 @@ class JamBaseLock {
     // the header file only through it: closing any other descriptor of the
     // file in this process would drop the lock.
     platform::File& HeaderFile() { return *header_; }
-    // Its whole content as it stands now, or nothing when it cannot be read.
-    std::optional<std::vector<uint8_t>> ReadHeaderFile();
 
   private:
     explicit JamBaseLock(platform::File header) : header_(std::move(header)) {}

@@ -36,6 +36,8 @@ int CJamBase::NumberOfMessage(uint32_t messageNumber) const {
 
 bool CJamBase::ReadInfo(int number, MessageInfo& out) {
     Touch();
+    if (!EnsureLoaded())
+        return false;
     const std::optional<uint32_t> index = IndexOf(number);
     if (!index)
         return false;

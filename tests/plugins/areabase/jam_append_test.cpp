@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +247,30 @@ TEST_F(JamAppendTest, AReadOnlyBaseAndAFullDiskAreReportedAndChangeNothing) {
     EXPECT_EQ(ro.number, 0u);
     EXPECT_NE(ro.error.find("read-only"), std::string::npos) << ro.error;
     ::umount(small.c_str());
+}
+
+// A header file extended to 2 GB without writing (sparse): saving into it
+// walks its headers through a window, so the memory used does not follow
+// the file's apparent size, and the reply still finds what it answers.
+TEST_F(JamAppendTest, SavingIntoASparseHeaderFileCostsNoMemoryForItsSize) {
+    ASSERT_EQ(::truncate((base_ + ".jhr").c_str(), off_t{2} << 30), 0);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    Reply reply = Message("Max Brown", "Re: Tea", "2:5020/99 0badf00d");
+    AppendOptions options;
+    options.now = 1767225600;
+    const auto r = AppendMessage(base_, reply.record, 0, options);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.number, 3u);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+    // The answered message got its reply link, in place at the front.
+    std::ifstream jhr(base_ + ".jhr", std::ios::binary);
+    jhr.seekg(1024 + 28);
+    uint8_t link[4] = {};
+    jhr.read(reinterpret_cast<char*>(link), 4);
+    EXPECT_EQ(link[0], 3u);
 }
 
 }  // namespace

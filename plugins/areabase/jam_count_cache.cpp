@@ -1,0 +1,390 @@
+#include "plugins/areabase/jam_count_cache.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/bytes.h"
+#include "platform/clock.h"
+#include "plugins/areabase/jam_crc.h"
+#include "plugins/areabase/jam_format.h"
+#include "plugins/areabase/jam_image.h"
+
+namespace korvina::jam {
+
+namespace {
+
+// A change this recent may have a second change in the same tick of the
+// file system's clock behind it, which the file's time would not show.
+constexpr int64_t kSettleNanos = 2'000'000'000;
+// Records beyond these are dropped, the least recently used first: bases
+// of configurations no longer used, and of scratch trees.
+constexpr size_t kMaxRecords = 20000;
+constexpr uint32_t kMaxRuns = 1u << 20;
+constexpr char kMagic[8] = {'K', 'V', 'J', 'A', 'M', 'C', 'N', '1'};
+
+struct Stamp {
+    int64_t size = -1;
+    int64_t time = 0;  // nanoseconds since 1970 of the last change
+};
+
+Stamp StampOf(const std::optional<platform::File>& file) {
+    Stamp stamp;
+    if (!file || !file->Stamp(stamp.size, stamp.time))
+        return {};
+    return stamp;
+}
+
+int64_t NowNanos() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+uint32_t HeadU32(const std::vector<uint8_t>& head, size_t at) {
+    return head.size() >= at + 4 ? platform::LoadU32(&head[at]) : 0;
+}
+
+// The numbers of the headers not marked deleted, as opening lists them,
+// from the whole image: for the layouts a walk through a window cannot
+// follow exactly.
+NumberRuns WalkedInImage(const HeaderImage& image) {
+    NumberRuns runs;
+    WalkImage(image, [&](size_t header, size_t) {
+        if (!(platform::LoadU32(&image[header + kAttributeOffset]) & kDeletedAttribute))
+            runs.Add(platform::LoadU32(&image[header + kMessageNumberOffset]));
+    });
+    return runs;
+}
+
+// --- the file ---------------------------------------------------------------
+
+class Writer {
+  public:
+    void U8(uint8_t v) { out_.push_back(v); }
+    void U32(uint32_t v) {
+        uint8_t b[4];
+        platform::StoreU32(b, v);
+        out_.insert(out_.end(), b, b + 4);
+    }
+    void I64(int64_t v) {
+        const auto u = static_cast<uint64_t>(v);
+        U32(static_cast<uint32_t>(u));
+        U32(static_cast<uint32_t>(u >> 32));
+    }
+    void Bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        out_.insert(out_.end(), b, b + n);
+    }
+    void Runs(const NumberRuns& runs) {
+        U32(static_cast<uint32_t>(runs.Runs().size()));
+        for (const NumberRun& r : runs.Runs()) {
+            U32(r.first);
+            U32(r.count);
+        }
+    }
+    std::vector<uint8_t>& Out() { return out_; }
+
+  private:
+    std::vector<uint8_t> out_;
+};
+
+class Reader {
+  public:
+    Reader(const uint8_t* p, size_t n) : r_(p, n) {}
+    bool U8(uint8_t& v) {
+        const uint8_t* p = nullptr;
+        if (!r_.ReadSpan(1, p))
+            return false;
+        v = *p;
+        return true;
+    }
+    bool U32(uint32_t& v) { return r_.ReadU32(v); }
+    bool I64(int64_t& v) {
+        uint32_t lo = 0, hi = 0;
+        if (!r_.ReadU32(lo) || !r_.ReadU32(hi))
+            return false;
+        v = static_cast<int64_t>(uint64_t{lo} | (uint64_t{hi} << 32));
+        return true;
+    }
+    bool Span(size_t n, const uint8_t*& p) { return r_.ReadSpan(n, p); }
+    bool Runs(NumberRuns& runs) {
+        uint32_t n = 0;
+        if (!U32(n) || n > kMaxRuns || !r_.CanRead(uint64_t{n} * 8))
+            return false;
+        runs.MutableRuns().resize(n);
+        for (NumberRun& r : runs.MutableRuns()) {
+            U32(r.first);
+            U32(r.count);
+            if (r.count == 0 || uint64_t{r.first} + r.count - 1 > UINT32_MAX)
+                return false;
+        }
+        return true;
+    }
+    bool AtEnd() const { return r_.remaining() == 0; }
+
+  private:
+    platform::ByteReader r_;
+};
+
+}  // namespace
+
+std::optional<BaseSummary> SummarizeBytes(ByteSource& jhr, ByteSource& jdx) {
+    BaseSummary summary;
+    summary.headerFileSize = static_cast<int64_t>(jhr.Size());
+    const size_t headSize = static_cast<size_t>(std::min<uint64_t>(jhr.Size(), kFixedHeaderSize));
+    if (const uint8_t* head = jhr.At(0, headSize))
+        summary.head.assign(head, head + headSize);
+    NumberRuns walked;
+    WalkEnd end;
+    const WalkOutcome outcome = WalkForCount(jhr, kFixedHeaderSize, walked, end);
+    if (outcome == WalkOutcome::Failed)
+        return std::nullopt;
+    if (outcome == WalkOutcome::Irregular) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(jhr.Size()));
+        for (uint64_t at = 0; at < bytes.size(); at += ByteSource::kMaxSpan) {
+            const size_t n =
+                static_cast<size_t>(std::min<uint64_t>(ByteSource::kMaxSpan, bytes.size() - at));
+            const uint8_t* p = jhr.At(at, n);
+            if (!p)
+                return std::nullopt;
+            std::memcpy(&bytes[at], p, n);
+        }
+        auto image = ReadHeaderImage(bytes.data(), bytes.size());
+        if (!image)
+            return std::nullopt;
+        walked = WalkedInImage(*image);
+    }
+    summary.live = walked.WithoutEmptied(jdx, HeadU32(summary.head, kBaseMessageNumberOffset));
+    return summary;
+}
+
+std::string CountCache::DefaultFile() {
+    std::string dir;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    // A relative directory would be taken from wherever the reader runs.
+    if (xdg && xdg[0] == '/') {
+        dir = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/')
+            return {};
+        dir = std::string(home) + "/.cache";
+    }
+    return dir + "/korvina/jam-counts";
+}
+
+std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
+    if (!read_)
+        Read();
+    const std::string& key = basePath;
+    auto jhr = platform::File::Open(basePath + kHeaderExtension, platform::File::Mode::Read);
+    // Taken before the file is read: a change while it is read leaves the
+    // file newer than the record, and the next look reads it again.
+    const Stamp jhrStamp = StampOf(jhr);
+    if (!jhr || jhrStamp.size < 0)
+        return std::nullopt;
+    FileWindow window(*jhr, jhrStamp.size);
+
+    BaseSummary summary;
+    summary.headerFileSize = jhrStamp.size;
+    const size_t headSize =
+        static_cast<size_t>(std::min<int64_t>(jhrStamp.size, int64_t{kFixedHeaderSize}));
+    summary.head.resize(headSize);
+    const int64_t got = jhr->ReadAt(0, summary.head.data(), headSize);
+    if (got < 0)
+        return std::nullopt;
+    summary.head.resize(static_cast<size_t>(got));
+
+    const auto jdx = platform::File::Open(basePath + kIndexExtension, platform::File::Mode::Read);
+    const Stamp jdxStamp = StampOf(jdx);
+    Record fresh;
+    fresh.jhrSize = jhrStamp.size;
+    fresh.jhrTime = jhrStamp.time;
+    fresh.modCounter = HeadU32(summary.head, kModCounterOffset);
+    fresh.activeMsgs = HeadU32(summary.head, kActiveMessagesOffset);
+    fresh.baseNumber = HeadU32(summary.head, kBaseMessageNumberOffset);
+    fresh.jdxSize = jdxStamp.size;
+    fresh.jdxTime = jdxStamp.time;
+    const int64_t settledBefore = NowNanos() - kSettleNanos;
+    fresh.settled = jhrStamp.time < settledBefore && jdxStamp.time < settledBefore;
+    fresh.used = platform::SecondsSince1970();
+
+    auto it = records_.find(key);
+    const Record* old = it != records_.end() && it->second.settled ? &it->second : nullptr;
+    const bool sameHeaders = old && old->jhrSize == fresh.jhrSize &&
+                             old->jhrTime == fresh.jhrTime && old->modCounter == fresh.modCounter &&
+                             old->activeMsgs == fresh.activeMsgs &&
+                             old->baseNumber == fresh.baseNumber;
+    const bool sameIndex = old && old->jdxSize == fresh.jdxSize && old->jdxTime == fresh.jdxTime;
+
+    if (sameHeaders && sameIndex) {
+        last_ = Answer::Remembered;
+        summary.live = old->live;
+        it->second.used = fresh.used;
+        return summary;
+    }
+
+    bool walked = false;
+    if (sameHeaders) {
+        last_ = Answer::IndexOnly;
+        fresh.regular = old->regular;
+        fresh.end = old->end;
+        fresh.walked = old->walked;
+        walked = true;
+    } else if (old && old->regular && old->baseNumber == fresh.baseNumber &&
+               fresh.jhrSize > old->jhrSize && old->end.lastHeader != 0) {
+        // Only appended to, as far as its last header tells: walked on from
+        // that header, which a torn tail may since have completed.
+        const uint8_t* last = window.At(old->end.lastHeader, kMessageHeaderSize);
+        if (last && std::memcmp(last, "JAM\0", 4) == 0 &&
+            platform::LoadU32(last + kMessageNumberOffset) == old->end.lastNumber) {
+            fresh.walked = old->walked;
+            if (old->end.lastLive)
+                fresh.walked.DropLast();
+            fresh.end = old->end;
+            const WalkOutcome outcome =
+                WalkForCount(window, old->end.lastHeader, fresh.walked, fresh.end);
+            if (outcome == WalkOutcome::Failed)
+                return std::nullopt;
+            walked = outcome == WalkOutcome::Done;
+            if (walked)
+                last_ = Answer::Appended;
+        }
+    }
+    if (!walked) {
+        last_ = Answer::Walked;
+        fresh.walked.Clear();
+        fresh.end = {};
+        const WalkOutcome outcome = WalkForCount(window, kFixedHeaderSize, fresh.walked, fresh.end);
+        if (outcome == WalkOutcome::Failed)
+            return std::nullopt;
+        if (outcome == WalkOutcome::Irregular) {
+            auto image = ReadHeaderImage(*jhr);
+            if (!image)
+                return std::nullopt;
+            fresh.walked = WalkedInImage(*image);
+            fresh.regular = false;
+        }
+    }
+
+    if (jdx) {
+        FileWindow index(*jdx, jdxStamp.size);
+        fresh.live = fresh.walked.WithoutEmptied(index, fresh.baseNumber);
+    } else {
+        fresh.live = fresh.walked;
+    }
+    summary.live = fresh.live;
+    if (fresh.walked.Runs().size() <= kMaxRuns) {
+        records_[key] = std::move(fresh);
+        changed_ = true;
+        lastChange_ = platform::SecondsSince1970();
+    }
+    return summary;
+}
+
+// The file: the magic, the record count, the records, and the CRC-32 of all
+// before it. Anything that does not read back whole is no cache at all.
+void CountCache::Read() {
+    read_ = true;
+    if (file_.empty())
+        return;
+    const auto bytes = platform::ReadWholeFile(file_);
+    if (!bytes || bytes->size() < sizeof kMagic + 8 ||
+        std::memcmp(bytes->data(), kMagic, sizeof kMagic) != 0)
+        return;
+    const size_t body = bytes->size() - 4;
+    if (Crc32(bytes->data(), body) != platform::LoadU32(bytes->data() + body))
+        return;
+    Reader in(bytes->data() + sizeof kMagic, body - sizeof kMagic);
+    uint32_t count = 0;
+    if (!in.U32(count) || count > kMaxRecords)
+        return;
+    std::unordered_map<std::string, Record> records;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t pathSize = 0;
+        const uint8_t* path = nullptr;
+        Record r;
+        uint8_t flags = 0;
+        if (!in.U32(pathSize) || pathSize > 4096 || !in.Span(pathSize, path) ||
+            !in.I64(r.jhrSize) || !in.I64(r.jhrTime) || !in.U32(r.modCounter) ||
+            !in.U32(r.activeMsgs) || !in.U32(r.baseNumber) || !in.I64(r.jdxSize) ||
+            !in.I64(r.jdxTime) || !in.U8(flags) || !in.I64(r.used))
+            return;
+        int64_t lastHeader = 0;
+        if (!in.I64(lastHeader) || lastHeader < 0 || !in.U32(r.end.lastNumber) ||
+            !in.Runs(r.walked) || !in.Runs(r.live))
+            return;
+        r.settled = flags & 1;
+        r.regular = flags & 2;
+        r.end.lastLive = flags & 4;
+        r.end.lastHeader = static_cast<uint64_t>(lastHeader);
+        records[std::string(reinterpret_cast<const char*>(path), pathSize)] = std::move(r);
+    }
+    if (!in.AtEnd())
+        return;
+    // What was counted this session before the file was read stays.
+    for (auto& [path, record] : records)
+        records_.emplace(path, std::move(record));
+}
+
+bool CountCache::Save() {
+    if (!changed_)
+        return true;
+    if (file_.empty()) {
+        changed_ = false;
+        return true;
+    }
+    std::vector<std::pair<const std::string*, const Record*>> kept;
+    kept.reserve(records_.size());
+    for (const auto& [path, record] : records_)
+        kept.emplace_back(&path, &record);
+    if (kept.size() > kMaxRecords) {
+        std::nth_element(
+            kept.begin(), kept.begin() + kMaxRecords, kept.end(),
+            [](const auto& a, const auto& b) { return a.second->used > b.second->used; });
+        kept.resize(kMaxRecords);
+    }
+    Writer out;
+    out.Bytes(kMagic, sizeof kMagic);
+    out.U32(static_cast<uint32_t>(kept.size()));
+    for (const auto& [path, r] : kept) {
+        out.U32(static_cast<uint32_t>(path->size()));
+        out.Bytes(path->data(), path->size());
+        out.I64(r->jhrSize);
+        out.I64(r->jhrTime);
+        out.U32(r->modCounter);
+        out.U32(r->activeMsgs);
+        out.U32(r->baseNumber);
+        out.I64(r->jdxSize);
+        out.I64(r->jdxTime);
+        out.U8(static_cast<uint8_t>((r->settled ? 1 : 0) | (r->regular ? 2 : 0) |
+                                    (r->end.lastLive ? 4 : 0)));
+        out.I64(r->used);
+        out.I64(static_cast<int64_t>(r->end.lastHeader));
+        out.U32(r->end.lastNumber);
+        out.Runs(r->walked);
+        out.Runs(r->live);
+    }
+    out.U32(Crc32(out.Out().data(), out.Out().size()));
+
+    // The directory is made when missing, as the cache directory's users do.
+    const size_t slash = file_.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        const std::string dir = file_.substr(0, slash);
+        const size_t parent = dir.rfind('/');
+        if (parent != std::string::npos && parent > 0)
+            ::mkdir(dir.substr(0, parent).c_str(), 0700);
+        ::mkdir(dir.c_str(), 0700);
+    }
+    platform::ReplacementFile file;
+    if (!file.Begin(file_) || !file.Write(out.Out().data(), out.Out().size()) || !file.Commit())
+        return false;
+    changed_ = false;
+    return true;
+}
+
+}  // namespace korvina::jam

@@ -1,0 +1,49 @@
+#include "plugins/areabase/jam_source.h"
+
+#include <algorithm>
+
+#include "platform/bytes.h"
+#include "plugins/areabase/jam_format.h"
+
+namespace korvina::jam {
+
+FileWindow::FileWindow(const platform::File& file, int64_t size, size_t window)
+    : file_(file),
+      size_(size > 0 ? static_cast<uint64_t>(size) : 0),
+      window_(std::max(window, kMaxSpan)) {}
+
+const uint8_t* FileWindow::At(uint64_t offset, size_t n) {
+    if (n > kMaxSpan || offset > size_ || n > size_ - offset)
+        return nullptr;
+    if (buffer_ && offset >= start_ && offset - start_ + n <= held_)
+        return buffer_.get() + (offset - start_);
+    if (!buffer_) {
+        // Not cleared: only what a read fills is ever looked at. A small
+        // file gets a buffer of its own size.
+        window_ = static_cast<size_t>(std::min<uint64_t>(window_, std::max<uint64_t>(size_, n)));
+        buffer_.reset(new uint8_t[window_]);
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(window_, size_ - offset));
+    const int64_t got = file_.ReadAt(static_cast<int64_t>(offset), buffer_.get(), want);
+    start_ = offset;
+    held_ = got > 0 ? static_cast<size_t>(got) : 0;
+    if (got < 0)
+        failed_ = true;
+    // The file is shorter than it was: what is not there now never was.
+    if (held_ < want)
+        size_ = offset + held_;
+    return n <= held_ ? buffer_.get() : nullptr;
+}
+
+const uint8_t* IndexRecord(ByteSource& index, uint32_t baseNumber, uint32_t number) {
+    if (number < baseNumber)
+        return nullptr;
+    return index.At(uint64_t{number - baseNumber} * kIndexRecordSize, kIndexRecordSize);
+}
+
+bool IndexRecordEmpty(ByteSource& index, uint32_t baseNumber, uint32_t number) {
+    const uint8_t* record = IndexRecord(index, baseNumber, number);
+    return record && platform::LoadU32(record + kIndexHeaderOffsetOffset) == kNoHeader;
+}
+
+}  // namespace korvina::jam

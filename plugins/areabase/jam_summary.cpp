@@ -1,0 +1,118 @@
+#include "plugins/areabase/jam_summary.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/bytes.h"
+#include "plugins/areabase/jam_format.h"
+
+namespace korvina::jam {
+
+void NumberRuns::Add(uint32_t number) {
+    if (!runs_.empty()) {
+        NumberRun& last = runs_.back();
+        if (uint64_t{last.first} + last.count == number) {
+            ++last.count;
+            return;
+        }
+    }
+    runs_.push_back({number, 1});
+}
+
+void NumberRuns::DropLast() {
+    if (runs_.empty())
+        return;
+    if (--runs_.back().count == 0)
+        runs_.pop_back();
+}
+
+uint32_t NumberRuns::Count() const {
+    uint64_t n = 0;
+    for (const NumberRun& r : runs_)
+        n += r.count;
+    return static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
+}
+
+uint32_t NumberRuns::Above(uint32_t highRead) const {
+    uint64_t n = 0;
+    for (const NumberRun& r : runs_) {
+        const uint64_t last = uint64_t{r.first} + r.count - 1;
+        if (last > highRead)
+            n += last - std::max<uint64_t>(r.first, uint64_t{highRead} + 1) + 1;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
+}
+
+uint32_t NumberRuns::FirstAbove(uint32_t highRead) const {
+    uint64_t before = 0;
+    for (const NumberRun& r : runs_) {
+        const uint64_t last = uint64_t{r.first} + r.count - 1;
+        if (last > highRead) {
+            const uint64_t skip = r.first > highRead ? 0 : uint64_t{highRead} + 1 - r.first;
+            return static_cast<uint32_t>(before + skip + 1);
+        }
+        before += r.count;
+    }
+    return static_cast<uint32_t>(before);
+}
+
+NumberRuns NumberRuns::WithoutEmptied(ByteSource& index, uint32_t baseNumber) const {
+    NumberRuns out;
+    out.runs_.reserve(runs_.size());
+    for (const NumberRun& r : runs_) {
+        for (uint64_t n = r.first; n < uint64_t{r.first} + r.count; ++n) {
+            const auto number = static_cast<uint32_t>(n);
+            if (!IndexRecordEmpty(index, baseNumber, number))
+                out.Add(number);
+        }
+    }
+    return out;
+}
+
+WalkOutcome WalkForCount(ByteSource& jhr, uint64_t from, NumberRuns& live, WalkEnd& end) {
+    // Opening lists nothing from a file without the whole base header.
+    if (jhr.Size() < kFixedHeaderSize)
+        return jhr.Failed() ? WalkOutcome::Failed : WalkOutcome::Done;
+    uint64_t at = std::max<uint64_t>(from, kFixedHeaderSize);
+    for (;;) {
+        const uint8_t* fixed = jhr.At(at, kMessageHeaderSize);
+        // Without the signature this is no header, and what follows cannot
+        // be trusted to be one either.
+        if (!fixed || std::memcmp(fixed, "JAM\0", 4) != 0)
+            break;
+        const uint32_t length = platform::LoadU32(fixed + kSubfieldLengthOffset);
+        const uint32_t number = platform::LoadU32(fixed + kMessageNumberOffset);
+        const bool deleted = platform::LoadU32(fixed + kAttributeOffset) & kDeletedAttribute;
+        const uint64_t stated = at + kMessageHeaderSize + length;
+        // A header whose stated length runs past the end of the file is a
+        // torn tail: its subfields end where the file ends. Otherwise they
+        // must end exactly where the next header begins.
+        const bool tail = stated > jhr.Size();
+        const uint64_t limit = tail ? jhr.Size() : stated;
+        uint64_t pos = at + kMessageHeaderSize;
+        bool torn = false;
+        while (pos < stated) {
+            const uint8_t* head =
+                pos + kSubfieldHeadSize <= limit ? jhr.At(pos, kSubfieldHeadSize) : nullptr;
+            const uint64_t next =
+                head ? pos + kSubfieldHeadSize + platform::LoadU32(head + kSubfieldDataLengthOffset)
+                     : 0;
+            if (!head || next > limit) {
+                if (!tail)
+                    return jhr.Failed() ? WalkOutcome::Failed : WalkOutcome::Irregular;
+                torn = true;
+                break;
+            }
+            pos = next;
+        }
+        if (!deleted)
+            live.Add(number);
+        end = {at, number, !deleted};
+        if (torn)
+            break;
+        at = pos;
+    }
+    return jhr.Failed() ? WalkOutcome::Failed : WalkOutcome::Done;
+}
+
+}  // namespace korvina::jam

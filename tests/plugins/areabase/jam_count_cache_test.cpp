@@ -1,0 +1,375 @@
+// Counting a base without entering it: the count cache's answers against
+// what entering the base lists, across layouts, damage and the changes a
+// tosser makes; the open-base cache's bound in bytes.
+
+#include "plugins/areabase/jam_count_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/strings.h"
+#include "plugins/areabase/jam_base.h"
+#include "plugins/areabase/jam_base_cache.h"
+#include "tests/support/jam_writer.h"
+#include "tests/support/scratch_dir.h"
+
+namespace korvina::jam {
+namespace {
+
+using fixtures::JamBaseLayout;
+using fixtures::JamEchoMessage;
+using fixtures::JamFiles;
+namespace edit = fixtures::edit;
+using Answer = CountCache::Answer;
+
+EchoInfo Echo(const std::string& name, const std::string& path) {
+    EchoInfo e;
+    std::memset(&e, 0, sizeof e);
+    platform::CopyToField(e.name, sizeof e.name, name);
+    platform::CopyToField(e.path, sizeof e.path, path);
+    return e;
+}
+
+JamBaseLayout Messages(int n) {
+    JamBaseLayout layout;
+    for (int i = 0; i < n; ++i) {
+        const std::string who = "Sender " + std::to_string(i + 1);
+        layout.messages.push_back(JamEchoMessage(who, "All", who, who + "\r"));
+    }
+    return layout;
+}
+
+struct Counts {
+    uint32_t total = 0, unread = 0, position = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Counts& c) {
+    return os << c.total << " messages, " << c.unread << " unread, at " << c.position;
+}
+
+Counts CountsOf(CJamBase& base) {
+    return {base.MessageCount(), base.UnreadCount(), base.CurrentPosition()};
+}
+
+// What entering the base lists, with no cache anywhere: the truth the
+// counts are held to.
+Counts Entered(const std::string& path) {
+    CJamBase base;
+    const EchoInfo e = Echo("ECHO", path);
+    if (!base.Open(&e, "Sysop") || !base.ReadMessage(0, false) && base.MessageCount() > 0)
+        return {};
+    EXPECT_TRUE(base.Entered());
+    return CountsOf(base);
+}
+
+struct LayoutCase {
+    const char* name;
+    std::function<JamFiles()> files;
+};
+
+JamFiles Built(const JamBaseLayout& layout) {
+    return fixtures::BuildJamBase(layout);
+}
+
+JamFiles EmptiedIndexRecord(JamFiles f, size_t message) {
+    f.jdx = edit::SetU32(f.jdx, message * 8 + 4, 0xFFFFFFFFu);
+    return f;
+}
+
+class OpeningCountsTest : public ::testing::TestWithParam<LayoutCase> {
+  protected:
+    fixtures::ScratchDir dir_;
+};
+
+// Opening counts from the base header, the index and a walk that holds no
+// header; the counts must be exactly what entering the base lists, from the
+// files and from the same bytes in memory.
+TEST_P(OpeningCountsTest, CountsAreWhatEnteringLists) {
+    const JamFiles files = GetParam().files();
+    const std::string path = dir_ / "echo";
+    ASSERT_TRUE(fixtures::WriteJamFiles(path, files));
+    const Counts truth = Entered(path);
+
+    CJamBase opened;
+    const EchoInfo e = Echo("ECHO", path);
+    ASSERT_TRUE(opened.Open(&e, "Sysop"));
+    EXPECT_FALSE(opened.Entered());
+    EXPECT_EQ(CountsOf(opened), truth);
+
+    CJamBase fromBytes;
+    ASSERT_TRUE(fromBytes.OpenBytes(&e, {files.jhr, files.jdx, files.jdt, files.jlr}, "Sysop"));
+    EXPECT_EQ(CountsOf(fromBytes), truth);
+    if (truth.total > 0) {
+        ASSERT_TRUE(fromBytes.ReadMessage(0, true));
+        ASSERT_TRUE(opened.ReadMessage(0, true));
+        EXPECT_STREQ(fromBytes.ReadMessage(0, true)->record.text,
+                     opened.ReadMessage(0, true)->record.text);
+    }
+    EXPECT_EQ(CountsOf(fromBytes), truth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, OpeningCountsTest,
+    ::testing::Values(LayoutCase{"Plain", [] { return Built(Messages(4)); }},
+                      LayoutCase{"Empty", [] { return Built(Messages(0)); }},
+                      LayoutCase{"ShorterThanItsBaseHeader",
+                                 [] {
+                                     return JamFiles{std::vector<uint8_t>(100, 0), {}, {}, {}, {}};
+                                 }},
+                      LayoutCase{"DeletedByAttribute",
+                                 [] {
+                                     JamBaseLayout l = Messages(5);
+                                     l.messages[1].attribute = 0x80000000u;
+                                     l.messages[4].attribute = 0x80000000u;
+                                     return Built(l);
+                                 }},
+                      LayoutCase{"DeletedByIndex",
+                                 [] { return EmptiedIndexRecord(Built(Messages(5)), 2); }},
+                      LayoutCase{"ReadUpToTheThird",
+                                 [] {
+                                     JamBaseLayout l = Messages(6);
+                                     l.lastRead = 3;
+                                     return Built(l);
+                                 }},
+                      LayoutCase{"NumbersWithGapsAndOutOfOrder",
+                                 [] {
+                                     JamBaseLayout l = Messages(5);
+                                     const uint32_t numbers[] = {1, 2, 9, 4, 20};
+                                     for (size_t i = 0; i < 5; ++i)
+                                         l.messages[i].messageNumber = numbers[i];
+                                     l.lastRead = 4;
+                                     return Built(l);
+                                 }},
+                      LayoutCase{"BaseNumberAboveTheFirstMessages",
+                                 [] {
+                                     JamBaseLayout l = Messages(4);
+                                     l.baseMessageNumber = 3;
+                                     return EmptiedIndexRecord(Built(l), 0);
+                                 }},
+                      LayoutCase{"TornTail",
+                                 [] {
+                                     JamFiles f = Built(Messages(3));
+                                     f.jhr = edit::Cut(f.jhr, f.headerOffsets[2] + 80);
+                                     return f;
+                                 }},
+                      LayoutCase{"ZerosBehindTheHeaders",
+                                 [] {
+                                     JamFiles f = Built(Messages(3));
+                                     f.jhr = edit::Stretch(f.jhr, 100000, 0);
+                                     return f;
+                                 }},
+                      // Stated lengths the subfields do not fill exactly: the walk
+                      // through a window hands over to the whole image.
+                      LayoutCase{"SubfieldsLongerThanStated",
+                                 [] {
+                                     JamBaseLayout l = Messages(4);
+                                     l.messages[1].subfieldLength = 10;
+                                     return Built(l);
+                                 }},
+                      LayoutCase{"SubfieldsShorterThanStated",
+                                 [] {
+                                     JamBaseLayout l = Messages(4);
+                                     l.messages[0].subfieldLength = 200;
+                                     return Built(l);
+                                 }},
+                      LayoutCase{"SubfieldLengthPastTheEnd",
+                                 [] {
+                                     JamBaseLayout l = Messages(2);
+                                     l.messages[1].subfieldLength = 0xFFFFFFF0u;
+                                     return Built(l);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every cut of a header file counts as entering it lists.
+TEST(OpeningCounts, HeaderFileCutAtEveryLength) {
+    fixtures::ScratchDir dir;
+    JamBaseLayout layout = Messages(3);
+    layout.messages[1].attribute = 0x80000000u;
+    const JamFiles whole = Built(layout);
+    for (size_t length = 0; length <= whole.jhr.size(); ++length) {
+        SCOPED_TRACE(length);
+        JamFiles files = whole;
+        files.jhr = edit::Cut(whole.jhr, length);
+        ASSERT_TRUE(fixtures::WriteJamFiles(dir / "cut", files));
+        CJamBase base;
+        const EchoInfo e = Echo("CUT", dir / "cut");
+        ASSERT_TRUE(base.Open(&e, "Sysop"));
+        ASSERT_EQ(CountsOf(base), Entered(dir / "cut"));
+    }
+}
+
+// Sets both times of a file `ago` seconds into the past: older than the
+// cache's wait for a file to settle.
+void Age(const std::string& path, int ago) {
+    const time_t when = std::time(nullptr) - ago;
+    timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0) << path;
+}
+
+class CountCacheTest : public ::testing::Test {
+  protected:
+    void Write(const JamFiles& files, int ago) {
+        ASSERT_TRUE(fixtures::WriteJamFiles(base_, files));
+        for (const char* ext : {".jhr", ".jdx", ".jdt", ".jlr"})
+            Age(base_ + ext, ago);
+    }
+    // Counts through `cache`, checked against entering the base.
+    void ExpectCounts(CountCache& cache, Answer answer, uint32_t total) {
+        const auto summary = cache.Summarize(base_);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(cache.LastAnswer(), answer);
+        EXPECT_EQ(summary->live.Count(), total);
+        EXPECT_EQ(summary->live.Count(), Entered(base_).total);
+    }
+
+    fixtures::ScratchDir dir_;
+    const std::string base_ = dir_ / "echo";
+    const std::string file_ = dir_ / "cache/korvina/jam-counts";
+};
+
+TEST_F(CountCacheTest, AnswersFromWhatItRemembersUntilTheBaseChanges) {
+    JamBaseLayout layout = Messages(5);
+    Write(Built(layout), 3600);
+    {
+        CountCache cache(file_);
+        ExpectCounts(cache, Answer::Walked, 5);
+        ExpectCounts(cache, Answer::Remembered, 5);
+        ASSERT_TRUE(cache.Save());
+        EXPECT_FALSE(cache.Changed());
+    }
+    CountCache cache(file_);
+    ExpectCounts(cache, Answer::Remembered, 5);
+
+    // A reader deleted a message by its index record alone.
+    ASSERT_TRUE(edit::Save(base_ + ".jdx", EmptiedIndexRecord(Built(layout), 1).jdx));
+    Age(base_ + ".jdx", 3000);
+    ExpectCounts(cache, Answer::IndexOnly, 4);
+
+    // A tosser appended three messages: only they are walked.
+    for (int i = 0; i < 3; ++i)
+        layout.messages.push_back(JamEchoMessage("New", "All", "New", "New\r"));
+    Write(EmptiedIndexRecord(Built(layout), 1), 2400);
+    ExpectCounts(cache, Answer::Appended, 7);
+    ExpectCounts(cache, Answer::Remembered, 7);
+
+    // Deleted in place: the same size, the header's counter moved.
+    layout.messages[3].attribute = 0x80000000u;
+    JamFiles files = EmptiedIndexRecord(Built(layout), 1);
+    files.jhr = edit::SetU32(files.jhr, 8, 1);
+    Write(files, 1800);
+    ExpectCounts(cache, Answer::Walked, 6);
+
+    // Packed: smaller, and walked again.
+    layout.messages.erase(layout.messages.begin() + 3);
+    layout.messages.erase(layout.messages.begin() + 1);
+    Write(Built(layout), 1200);
+    ExpectCounts(cache, Answer::Walked, 6);
+
+    // Packed and grown past the old size: the old last header is not where
+    // it was, so nothing of the old walk is trusted.
+    for (int i = 0; i < 4; ++i)
+        layout.messages.insert(layout.messages.begin(),
+                               JamEchoMessage("Older", "All", "Older", "Older\r"));
+    Write(Built(layout), 600);
+    ExpectCounts(cache, Answer::Walked, 10);
+}
+
+TEST_F(CountCacheTest, ATornTailCompletedLaterIsWalkedOnFromItsHeader) {
+    JamBaseLayout layout = Messages(4);
+    JamFiles whole = Built(layout);
+    JamFiles torn = whole;
+    torn.jhr = edit::Cut(whole.jhr, whole.headerOffsets[3] + 90);
+    Write(torn, 3600);
+    CountCache cache(file_);
+    ExpectCounts(cache, Answer::Walked, 4);
+    layout.messages.push_back(JamEchoMessage("Fifth", "All", "Fifth", "Fifth\r"));
+    Write(Built(layout), 3000);
+    ExpectCounts(cache, Answer::Appended, 5);
+}
+
+// A cache that does not read back whole is no cache: counted afresh.
+TEST_F(CountCacheTest, ADamagedCacheFileOnlyCostsAWalk) {
+    Write(Built(Messages(3)), 3600);
+    {
+        CountCache cache(file_);
+        ExpectCounts(cache, Answer::Walked, 3);
+        ASSERT_TRUE(cache.Save());
+    }
+    auto bytes = platform::ReadWholeFile(file_);
+    ASSERT_TRUE(bytes);
+    for (size_t at : {size_t{0}, bytes->size() / 2, bytes->size() - 1}) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(edit::Save(file_, edit::Flip(*bytes, at, 0x10)));
+        CountCache cache(file_);
+        ExpectCounts(cache, Answer::Walked, 3);
+    }
+    ASSERT_TRUE(edit::Save(file_, edit::Cut(*bytes, bytes->size() - 3)));
+    CountCache cut(file_);
+    ExpectCounts(cut, Answer::Walked, 3);
+}
+
+// A file changed a moment ago may change again within the same tick of the
+// file system's clock: its walk is not trusted until it has settled.
+TEST_F(CountCacheTest, AFileJustChangedIsWalkedUntilItSettles) {
+    Write(Built(Messages(3)), 0);
+    CountCache cache(file_);
+    ExpectCounts(cache, Answer::Walked, 3);
+    JamBaseLayout layout = Messages(3);
+    layout.messages[0].attribute = 0x80000000u;
+    ASSERT_TRUE(fixtures::WriteJamFiles(base_, Built(layout)));
+    ExpectCounts(cache, Answer::Walked, 2);
+}
+
+TEST(OpenBaseCache, OpensWithoutEnteringAndHoldsNoMoreThanItsBound) {
+    fixtures::ScratchDir dir;
+    std::vector<EchoInfo> echoes;
+    for (const char* name : {"ONE", "TWO", "THREE"}) {
+        ASSERT_TRUE(fixtures::WriteJamBase(dir / name, Messages(20)));
+        echoes.push_back(Echo(name, dir / name));
+    }
+    auto held = [](const CJamBaseCache& cache, std::string_view name) {
+        for (int i = 0; i < CJamBaseCache::kSlotCount; ++i)
+            if (cache.Slot(i) && cache.Slot(i)->Name() == name)
+                return true;
+        return false;
+    };
+
+    // A bound far above three small bases: all stay, none entered until
+    // a message is asked for.
+    CJamBaseCache roomy({}, {});
+    for (const EchoInfo& e : echoes) {
+        ASSERT_TRUE(roomy.SetCurrentEcho(&e));
+        EXPECT_EQ(roomy.Current()->MessageCount(), 20u);
+        EXPECT_FALSE(roomy.Current()->Entered());
+    }
+    ASSERT_TRUE(roomy.Current()->ReadMessage(1, true));
+    EXPECT_TRUE(roomy.Current()->Entered());
+    for (const char* name : {"ONE", "TWO", "THREE"})
+        EXPECT_TRUE(held(roomy, name)) << name;
+
+    // A bound below one entered base: an entered base goes as soon as
+    // another is current, the current one always stays.
+    CJamBaseCache tight({}, {}, 1);
+    ASSERT_TRUE(tight.SetCurrentEcho(&echoes[0]));
+    ASSERT_TRUE(tight.Current()->ReadMessage(1, true));
+    EXPECT_TRUE(held(tight, "ONE"));
+    ASSERT_TRUE(tight.SetCurrentEcho(&echoes[1]));
+    EXPECT_FALSE(held(tight, "ONE"));
+    EXPECT_TRUE(held(tight, "TWO"));
+    EXPECT_EQ(tight.Current()->Name(), "TWO");
+    ASSERT_TRUE(tight.SetCurrentEcho(&echoes[0]));
+    EXPECT_EQ(tight.Current()->MessageCount(), 20u);
+}
+
+}  // namespace
+}  // namespace korvina::jam
