@@ -120,44 +120,71 @@ bool CJamBase::EnsureLoaded() {
     return true;
 }
 
-void CJamBase::ParseWithIndex() {
+template <typename Use>
+auto CJamBase::WithIndex(Use&& use) {
     if (bytes_) {
         MemorySource index(bytes_->index.data(), bytes_->index.size());
-        Parse(index);
-        return;
+        return use(static_cast<ByteSource&>(index));
     }
     // Without an index no message can be told deleted by it; the attribute
     // still tells.
     auto jdx = platform::File::Open(basePath_ + kIndexExtension, platform::File::Mode::Read);
     if (!jdx) {
         MemorySource none(nullptr, 0);
-        Parse(none);
-        return;
+        return use(static_cast<ByteSource&>(none));
     }
     FileWindow index(*jdx, jdx->Size());
-    Parse(index);
+    return use(static_cast<ByteSource&>(index));
+}
+
+void CJamBase::ParseWithIndex() {
+    WithIndex([&](ByteSource& index) {
+        Parse(index);
+        return true;
+    });
+}
+
+void CJamBase::Keep(std::vector<Entry>& out, ByteSource& index, const HeaderImage& image,
+                    size_t header, size_t end) {
+    const uint32_t base = platform::LoadU32(&image[kBaseMessageNumberOffset]);
+    const uint32_t number = platform::LoadU32(&image[header + kMessageNumberOffset]);
+    const uint32_t attribute = platform::LoadU32(&image[header + kAttributeOffset]);
+    if (!IsDeleted(index, base, number, attribute))
+        out.push_back({header, end, number});
 }
 
 bool CJamBase::Load() {
-    if (bytes_) {
-        auto image = ReadHeaderImage(bytes_->header.data(), bytes_->header.size());
-        if (!image)
-            return false;
-        image_ = std::move(*image);
-        headerFileSize_ = static_cast<int64_t>(bytes_->header.size());
-        textSize_ = static_cast<int64_t>(bytes_->text.size());
-    } else {
-        auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
+    std::optional<platform::File> jhr;
+    if (!bytes_) {
+        jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
         if (!jhr)
             return false;
-        // The size before the read: a tosser appending meanwhile leaves the
-        // file bigger than this, and the next Refresh reads it again.
-        const int64_t size = jhr->Size();
-        auto image = ReadHeaderImage(*jhr);
-        if (!image)
-            return false;
-        image_ = std::move(*image);
-        headerFileSize_ = size;
+    }
+    // The size before the read: a tosser appending meanwhile leaves the file
+    // bigger than this, and the next Refresh reads it again.
+    const int64_t size = jhr ? jhr->Size() : static_cast<int64_t>(bytes_->header.size());
+    // The headers are listed while the file is read, over bytes still in
+    // the cache; opening counted how many there will be.
+    std::vector<Entry> entries;
+    entries.reserve(loaded_ ? entries_.size() : summary_.Count());
+    auto image = WithIndex([&](ByteSource& index) {
+        const HeaderVisit visit = [&](const HeaderImage& read, size_t header, size_t end) {
+            Keep(entries, index, read, header, end);
+        };
+        return jhr ? ReadHeaderImage(*jhr, visit)
+                   : ReadHeaderImage(bytes_->header.data(), bytes_->header.size(), visit);
+    });
+    if (!image)
+        return false;
+    image_ = std::move(*image);
+    entries_ = std::move(entries);
+    headerFileSize_ = size;
+    baseMessageNumber_ = image_.size() >= kBaseMessageNumberOffset + 4
+                             ? platform::LoadU32(&image_[kBaseMessageNumberOffset])
+                             : 0;
+    if (bytes_) {
+        textSize_ = static_cast<int64_t>(bytes_->text.size());
+    } else {
         // Opened again each time: a tosser packing the base puts new files
         // in place of the old ones.
         text_ = platform::File::Open(basePath_ + kTextExtension, platform::File::Mode::Read);
@@ -165,7 +192,6 @@ bool CJamBase::Load() {
     }
     const size_t head = std::min(image_.size(), kFixedHeaderSize);
     head_.assign(image_.data(), image_.data() + head);
-    ParseWithIndex();
     return true;
 }
 
@@ -214,17 +240,11 @@ void CJamBase::Parse(ByteSource& index) {
     baseMessageNumber_ = image_.size() >= kBaseMessageNumberOffset + 4
                              ? platform::LoadU32(&image_[kBaseMessageNumberOffset])
                              : 0;
-    // No header is shorter than 76 bytes, so this bounds the count: the list
-    // is allocated once, and only the part filled is ever touched.
-    entries_.clear();
-    entries_.shrink_to_fit();
-    entries_.reserve(image_.size() / kMessageHeaderSize);
-    WalkImage(image_, [&](size_t header, size_t end) {
-        const uint32_t number = platform::LoadU32(&image_[header + kMessageNumberOffset]);
-        const uint32_t attribute = platform::LoadU32(&image_[header + kAttributeOffset]);
-        if (!IsDeleted(index, baseMessageNumber_, number, attribute))
-            entries_.push_back({header, end, number});
-    });
+    std::vector<Entry> entries;
+    entries.reserve(entries_.size() + 1);
+    WalkImage(image_,
+              [&](size_t header, size_t end) { Keep(entries, index, image_, header, end); });
+    entries_ = std::move(entries);
 }
 
 uint32_t CJamBase::FirstUnreadPosition() const {

@@ -139,6 +139,12 @@ class CJamBase {
     std::vector<char> ReadText(const Entry& entry, const std::string& kludges) const;
     void FillAddresses(const Entry& entry, Message& message) const;
     void Parse(ByteSource& index);
+    // Adds the entry of the header at `header` unless it is deleted.
+    static void Keep(std::vector<Entry>& out, ByteSource& index, const HeaderImage& image,
+                     size_t header, size_t end);
+    // Calls use(index source) with the index as it is now.
+    template <typename Use>
+    auto WithIndex(Use&& use);
     // Parses with the index as it is now in the file or the bytes.
     void ParseWithIndex();
     // Reads the header image, the index and the text file's size; false when

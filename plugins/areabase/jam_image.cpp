@@ -1,6 +1,9 @@
 #include "plugins/areabase/jam_image.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace korvina::jam {
 
@@ -15,6 +18,20 @@ bool HeaderImage::Reserve(size_t n) {
     data_.reset(static_cast<uint8_t*>(grown));
     capacity_ = n;
     return true;
+}
+
+void HeaderImage::Prefault(size_t from, size_t n) {
+    // One call maps the pages a read is about to fill, where a fault each
+    // would cost far more; only for what is read, so a sparse file's
+    // apparent size still costs nothing.
+    constexpr size_t kPage = 4096;
+    if (n < 16 * kPage)
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(data_.get()) + from;
+    const uintptr_t first = (begin + kPage - 1) & ~uintptr_t{kPage - 1};
+    const uintptr_t last = (begin + n) & ~uintptr_t{kPage - 1};
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 }
 
 void HeaderImage::Fit() {
@@ -38,7 +55,7 @@ namespace {
 // Reads the image through `read(offset, buffer, n)` (bytes read, -1 on an
 // error) from a file of `fileSize` bytes.
 template <typename Read>
-std::optional<HeaderImage> ReadImage(uint64_t fileSize, Read&& read) {
+std::optional<HeaderImage> ReadImage(uint64_t fileSize, Read&& read, const HeaderVisit& visit) {
     // What a base holds is mostly its whole file, so that much is asked for
     // at once, up to a bound: past it the image grows as its headers go on.
     constexpr uint64_t kFirstRoom = 64ull << 20;
@@ -64,6 +81,7 @@ std::optional<HeaderImage> ReadImage(uint64_t fileSize, Read&& read) {
                 noRoom = true;
                 return false;
             }
+            image.Prefault(static_cast<size_t>(loaded), static_cast<size_t>(piece));
             const int64_t got = read(loaded, image.data() + loaded, static_cast<size_t>(piece));
             if (got <= 0) {
                 readError = got < 0;
@@ -73,6 +91,12 @@ std::optional<HeaderImage> ReadImage(uint64_t fileSize, Read&& read) {
         }
         return true;
     };
+    // The walk follows the reading in steps of this much, over bytes that
+    // are still in the cache.
+    constexpr uint64_t kWalkStep = 256 * 1024;
+    ImageWalker walker;
+    uint64_t walked = 0;
+    auto follow = [&](size_t header, size_t end) { visit(image, header, end); };
     if (load(kFixedHeaderSize)) {
         uint64_t at = kFixedHeaderSize;
         while (load(at + kMessageHeaderSize)) {
@@ -85,33 +109,47 @@ std::optional<HeaderImage> ReadImage(uint64_t fileSize, Read&& read) {
             if (!load(end))
                 break;
             at = end;
+            // Whatever else happens, the image holds everything before `at`.
+            if (visit && at >= walked + kWalkStep) {
+                walker.Advance(image, static_cast<size_t>(at), false, follow);
+                walked = at;
+            }
         }
     }
     if (readError || noRoom)
         return std::nullopt;
+    if (visit)
+        walker.Advance(image, image.size(), true, follow);
     image.Fit();
     return image;
 }
 
 }  // namespace
 
-std::optional<HeaderImage> ReadHeaderImage(const platform::File& jhr) {
+std::optional<HeaderImage> ReadHeaderImage(const platform::File& jhr, const HeaderVisit& visit) {
     const int64_t size = jhr.Size();
     if (size < 0)
         return std::nullopt;
-    return ReadImage(static_cast<uint64_t>(size), [&](uint64_t at, uint8_t* out, size_t n) {
-        return jhr.ReadAt(static_cast<int64_t>(at), out, n);
-    });
+    return ReadImage(
+        static_cast<uint64_t>(size),
+        [&](uint64_t at, uint8_t* out, size_t n) {
+            return jhr.ReadAt(static_cast<int64_t>(at), out, n);
+        },
+        visit);
 }
 
-std::optional<HeaderImage> ReadHeaderImage(const uint8_t* data, size_t size) {
-    return ReadImage(size, [&](uint64_t at, uint8_t* out, size_t n) -> int64_t {
-        if (at >= size)
-            return 0;
-        const size_t got = std::min(n, size - static_cast<size_t>(at));
-        std::memcpy(out, data + at, got);
-        return static_cast<int64_t>(got);
-    });
+std::optional<HeaderImage> ReadHeaderImage(const uint8_t* data, size_t size,
+                                           const HeaderVisit& visit) {
+    return ReadImage(
+        size,
+        [&](uint64_t at, uint8_t* out, size_t n) -> int64_t {
+            if (at >= size)
+                return 0;
+            const size_t got = std::min(n, size - static_cast<size_t>(at));
+            std::memcpy(out, data + at, got);
+            return static_cast<int64_t>(got);
+        },
+        visit);
 }
 
 }  // namespace korvina::jam

@@ -9,10 +9,12 @@
 // mapping would then fault on the pages that went.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +45,8 @@ class HeaderImage {
     void SetSize(size_t n) { size_ = n; }
     // Gives back the room beyond the bytes held.
     void Fit();
+    // Maps the memory of [from, from + n) ahead of a read into it.
+    void Prefault(size_t from, size_t n);
 
   private:
     struct Free {
@@ -53,51 +57,92 @@ class HeaderImage {
     size_t capacity_ = 0;
 };
 
+// Lists the message headers of an image as opening a base lists them, in
+// file order, as far as the bytes known to belong to the image reach: a walk
+// can follow the reading of the file piece by piece, over bytes still in the
+// processor's cache, and gives exactly what one walk over the whole image
+// gives.
+class ImageWalker {
+  public:
+    // Calls visit(header offset, end of its last complete subfield) for each
+    // header not visited yet whose reads all lie below `bound`; with `final`,
+    // the image is whole and the walk goes to its end. Every read is checked
+    // against the bound.
+    template <typename Visit>
+    void Advance(const HeaderImage& image, size_t bound, bool final, Visit&& visit) {
+        const uint64_t limit = final ? image.size() : std::min(bound, image.size());
+        const uint8_t* data = image.data();
+        while (!done_) {
+            const uint64_t header = next_;
+            if (header + kMessageHeaderSize > limit) {
+                done_ = final;
+                return;
+            }
+            // Without the signature this is no header, and what follows
+            // cannot be trusted to be one either.
+            if (std::memcmp(data + header, "JAM\0", 4) != 0) {
+                done_ = true;
+                return;
+            }
+            const uint32_t length = platform::LoadU32(data + header + kSubfieldLengthOffset);
+            uint64_t pos = header + kMessageHeaderSize;
+            uint64_t end = pos;
+            uint64_t total = 0;
+            bool torn = false;
+            while (total < length) {
+                if (pos + kSubfieldHeadSize > limit) {
+                    torn = true;
+                    break;
+                }
+                const uint32_t dataLength =
+                    platform::LoadU32(data + pos + kSubfieldDataLengthOffset);
+                if (pos + kSubfieldHeadSize + dataLength > limit) {
+                    torn = true;
+                    break;
+                }
+                pos += kSubfieldHeadSize + uint64_t{dataLength};
+                end = pos;
+                total += kSubfieldHeadSize + uint64_t{dataLength};
+            }
+            // Bytes beyond the bound may still come.
+            if (torn && !final)
+                return;
+            visit(static_cast<size_t>(header), static_cast<size_t>(end));
+            // A subfield running past the end of the file is a torn tail: what
+            // follows cannot be trusted to be a header.
+            if (torn) {
+                done_ = true;
+                return;
+            }
+            next_ = end;
+        }
+    }
+
+  private:
+    uint64_t next_ = kFixedHeaderSize;
+    bool done_ = false;
+};
+
+using HeaderVisit = std::function<void(const HeaderImage&, size_t header, size_t end)>;
+
 // The image of a header file, read in bounded pieces; nothing when it
 // cannot be read. What follows a header without the signature is damage, as
-// a torn tail is, and is not read.
-std::optional<HeaderImage> ReadHeaderImage(const platform::File& jhr);
+// a torn tail is, and is not read. `visit`, when given, is called for every
+// message header (as WalkImage calls it) while the file is read; when the
+// read fails, what it was told is void.
+std::optional<HeaderImage> ReadHeaderImage(const platform::File& jhr,
+                                           const HeaderVisit& visit = {});
 // The same of a header file held in memory.
-std::optional<HeaderImage> ReadHeaderImage(const uint8_t* data, size_t size);
+std::optional<HeaderImage> ReadHeaderImage(const uint8_t* data, size_t size,
+                                           const HeaderVisit& visit = {});
 
 // Calls visit(header offset, end of its last complete subfield) for every
 // message header of the image, in file order: the list of messages a base
-// shows. Every read goes through the cursor, which refuses to run past the
-// end of the image.
+// shows.
 template <typename Visit>
 void WalkImage(const HeaderImage& image, Visit&& visit) {
-    platform::ByteReader reader(image.data(), image.size());
-    if (!reader.Seek(kFixedHeaderSize))
-        return;
-    while (reader.CanRead(kMessageHeaderSize)) {
-        const size_t header = reader.position();
-        // Without the signature this is no header, and what follows cannot
-        // be trusted to be one either.
-        if (std::memcmp(&image[header], "JAM\0", 4) != 0)
-            break;
-        uint32_t subfieldLength = 0;
-        reader.Skip(kSubfieldLengthOffset);
-        reader.ReadU32(subfieldLength);
-        reader.Seek(header + kMessageHeaderSize);
-        size_t end = reader.position();
-        uint64_t total = 0;
-        bool torn = false;
-        while (total < subfieldLength) {
-            uint32_t dataLength = 0;
-            if (!reader.Skip(kSubfieldDataLengthOffset) || !reader.ReadU32(dataLength) ||
-                !reader.Skip(dataLength)) {
-                torn = true;
-                break;
-            }
-            end = reader.position();
-            total += kSubfieldHeadSize + uint64_t{dataLength};
-        }
-        visit(header, end);
-        // A subfield running past the end of the file is a torn tail: what
-        // follows cannot be trusted to be a header.
-        if (torn)
-            break;
-    }
+    ImageWalker walker;
+    walker.Advance(image, image.size(), true, visit);
 }
 
 }  // namespace korvina::jam
