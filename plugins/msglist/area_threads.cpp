@@ -16,21 +16,33 @@ AreaThreads::Change AreaThreads::Update(const AreaReader& reader) {
         change = Change::Appended;
         from = count_ + 1;
     } else {
-        previous_ = std::move(facts_);
+        previous_ = std::move(keys_);
         rebuilt_ = true;
-        facts_.clear();
-        facts_.reserve(static_cast<size_t>(count));
+        keys_.clear();
     }
+    // Only the numbers are kept: the texts of the facts live in the threads'
+    // look-ups as long as they are needed.
+    std::vector<ThreadInput> facts;
     for (int p = from; p <= count; ++p)
         if (auto f = reader.ThreadFacts(p))
-            facts_.push_back(std::move(*f));
+            facts.push_back(std::move(*f));
     // A new message can be what an old one answers (replies often arrive
     // first): then the old one moves under it, and the chains are built
     // again rather than grown.
-    if (change == Change::Appended && !threads_->Extend(facts_))
+    if (change == Change::Appended && !threads_->Extend(facts)) {
         change = Change::Reshaped;
+        std::vector<ThreadInput> all;
+        for (int p = 1; p <= count; ++p)
+            if (auto f = reader.ThreadFacts(p))
+                all.push_back(std::move(*f));
+        facts = std::move(all);
+        keys_.clear();
+    }
     if (change != Change::Appended)
-        threads_.emplace(facts_);
+        threads_.emplace(facts);
+    keys_.reserve(keys_.size() + facts.size());
+    for (const ThreadInput& f : facts)
+        keys_.push_back({f.position, f.number});
     area_ = reader.Area();
     count_ = count;
     last_ = count > 0 ? reader.Mark(count) : std::nullopt;
@@ -39,7 +51,7 @@ AreaThreads::Change AreaThreads::Update(const AreaReader& reader) {
 
 void AreaThreads::Forget() {
     threads_.reset();
-    facts_.clear();
+    keys_.clear();
     previous_.clear();
     rebuilt_ = false;
     count_ = -1;

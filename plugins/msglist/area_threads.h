@@ -12,6 +12,13 @@
 
 namespace korvina::msglist {
 
+// A message of the threads: where the base has it, and its own number,
+// which outlives a renumbered position.
+struct ThreadKey {
+    int position = 0;
+    int number = 0;
+};
+
 class AreaThreads {
   public:
     enum class Change {
@@ -25,19 +32,20 @@ class AreaThreads {
     Change Update(const AreaReader& reader);
     // Valid after the first Update.
     const Threads& Get() const { return *threads_; }
-    // Index by index with Get(): the facts of every message not deleted, in
-    // position order.
-    const std::vector<ThreadInput>& Facts() const { return facts_; }
+    // Messages in the threads; 0 before the first Update.
+    size_t Size() const { return keys_.size(); }
+    // Index by index with Get(): every message not deleted, in position
+    // order.
+    const std::vector<ThreadKey>& Keys() const { return keys_; }
     // Index by index with the threads before the last Update.
-    const std::vector<ThreadInput>& FactsBefore() const { return rebuilt_ ? previous_ : facts_; }
-    bool Empty() const { return !threads_; }
+    const std::vector<ThreadKey>& KeysBefore() const { return rebuilt_ ? previous_ : keys_; }
     void Forget();
 
   private:
     std::string area_;
     int count_ = -1;
     std::optional<MessageMark> last_;
-    std::vector<ThreadInput> facts_, previous_;
+    std::vector<ThreadKey> keys_, previous_;
     bool rebuilt_ = false;
     std::optional<Threads> threads_;
 };

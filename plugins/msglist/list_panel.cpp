@@ -230,25 +230,23 @@ void ListPanel::FollowMove() {
 
 namespace {
 
-// Facts are in position order, and the bases number their messages in the
+// Keys are in position order, and the bases number their messages in the
 // same order.
-int NumberAt(const std::vector<ThreadInput>& facts, int position) {
-    auto it = std::lower_bound(facts.begin(), facts.end(), position,
-                               [](const ThreadInput& f, int p) { return f.position < p; });
-    return it != facts.end() && it->position == position ? it->number : 0;
+int NumberAt(const std::vector<ThreadKey>& keys, int position) {
+    auto it = std::lower_bound(keys.begin(), keys.end(), position,
+                               [](const ThreadKey& k, int p) { return k.position < p; });
+    return it != keys.end() && it->position == position ? it->number : 0;
 }
 
-const ThreadInput* FirstFromNumber(const std::vector<ThreadInput>& facts, int number) {
-    auto it = std::lower_bound(facts.begin(), facts.end(), number,
-                               [](const ThreadInput& f, int n) { return f.number < n; });
-    if (it != facts.end())
-        return &*it;
-    return facts.empty() ? nullptr : &facts.back();
+int PositionOfNumber(const std::vector<ThreadKey>& keys, int number) {
+    auto it = std::lower_bound(keys.begin(), keys.end(), number,
+                               [](const ThreadKey& k, int n) { return k.number < n; });
+    return it != keys.end() && it->number == number ? it->position : 0;
 }
 
 }  // namespace
 
-ListPanel::Place ListPanel::KeepPlace(const std::vector<ThreadInput>& facts) const {
+ListPanel::Place ListPanel::KeepPlace(const std::vector<ThreadKey>& keys) const {
     Place place;
     const QModelIndex current = view_->currentIndex();
     if (current.isValid()) {
@@ -258,7 +256,7 @@ ListPanel::Place ListPanel::KeepPlace(const std::vector<ThreadInput>& facts) con
             place.number = row->number;
             place.shown = *row;
         } else if (mode_ == ListMode::Threads)
-            place.number = NumberAt(facts, model_->PositionOf(current));
+            place.number = NumberAt(keys, model_->PositionOf(current));
         // The first column is hidden in an area's list: measured on another.
         const QRect rect = view_->visualRect(current.siblingAtColumn(kNumberColumn));
         if (rect.isValid() && rect.intersects(view_->viewport()->rect()))
@@ -275,7 +273,7 @@ ListPanel::Place ListPanel::KeepPlace(const std::vector<ThreadInput>& facts) con
             if (model_->rowCount(child) == 0)
                 continue;
             if (!view_->isExpanded(child)) {
-                if (const int number = NumberAt(facts, model_->PositionOf(child)))
+                if (const int number = NumberAt(keys, model_->PositionOf(child)))
                     place.collapsed.push_back(number);
             }
             pending.push_back(child);
@@ -286,13 +284,10 @@ ListPanel::Place ListPanel::KeepPlace(const std::vector<ThreadInput>& facts) con
 
 void ListPanel::RestorePlace(const Place& place, int gone) {
     if (mode_ == ListMode::Threads) {
-        const std::vector<ThreadInput>& facts = threads_.Facts();
         view_->expandAll();
-        for (const int number : place.collapsed) {
-            const ThreadInput* f = FirstFromNumber(facts, number);
-            if (f && f->number == number)
-                view_->collapse(model_->IndexOfPosition(f->position));
-        }
+        for (const int number : place.collapsed)
+            if (const int position = PositionOfNumber(threads_.Keys(), number))
+                view_->collapse(model_->IndexOfPosition(position));
     }
     int position = place.number != 0 ? reader_->PositionOfNumber(place.number) : 0;
     if (position > 0 && place.shown) {
@@ -330,7 +325,7 @@ void ListPanel::FollowBase() {
     const int gone = std::max(0, reader_->Count() - reader->Count());
     if (mode_ == ListMode::Threads) {
         reader_ = std::move(reader);
-        const size_t before = threads_.Facts().size();
+        const size_t before = threads_.Size();
         switch (threads_.Update(*reader_)) {
             case AreaThreads::Change::None:
                 break;
@@ -342,7 +337,7 @@ void ListPanel::FollowBase() {
                 break;
             case AreaThreads::Change::Reshaped:
             case AreaThreads::Change::Rebuilt: {
-                const Place place = KeepPlace(threads_.FactsBefore());
+                const Place place = KeepPlace(threads_.KeysBefore());
                 model_->SetThreads(threads_.Get(), RowFetch());
                 RestorePlace(place, gone);
                 break;

@@ -86,7 +86,7 @@ class ListPanel : public QWidget {
     // `offset` as in Place; -1 centres the row.
     void SelectPosition(int position, int offset = -1);
     MessageModel::Fetch RowFetch();
-    Place KeepPlace(const std::vector<ThreadInput>& facts) const;
+    Place KeepPlace(const std::vector<ThreadKey>& keys) const;
     // `gone`: how many fewer messages the area has now.
     void RestorePlace(const Place& place, int gone);
     void SearchSlice();

@@ -61,36 +61,35 @@ std::string BaseSubject(std::string_view subject) {
 }
 
 Threads::Threads(const std::vector<ThreadInput>& messages) {
-    Link(messages, 0);
+    Link(messages);
     MakeOrder();
 }
 
-bool Threads::Extend(const std::vector<ThreadInput>& messages) {
-    const size_t from = positions_.size();
-    if (messages.size() < from)
-        return false;
+bool Threads::Extend(const std::vector<ThreadInput>& added) {
     // An old message whose link named nobody until now would move under a
     // new one: these chains are then not the old ones grown.
-    for (size_t i = from; i < messages.size(); ++i) {
-        if (waitingPosition_.count(messages[i].position) != 0 ||
-            (!messages[i].msgid.empty() && waitingMsgid_.count(messages[i].msgid) != 0))
+    for (const ThreadInput& m : added) {
+        if (waitingPosition_.count(m.position) != 0 ||
+            (!m.msgid.empty() && waitingMsgid_.count(m.msgid) != 0))
             return false;
     }
-    Link(messages, from);
+    Link(added);
     MakeOrder();
     return true;
 }
 
-void Threads::Link(const std::vector<ThreadInput>& messages, size_t from) {
-    const size_t n = messages.size();
+void Threads::Link(const std::vector<ThreadInput>& added) {
+    const size_t from = positions_.size();
+    const size_t n = from + added.size();
     positions_.resize(n);
     parent_.resize(n, -1);
     children_.resize(n);
     for (size_t i = from; i < n; ++i) {
-        positions_[i] = messages[i].position;
-        byPosition_.emplace(messages[i].position, static_cast<int>(i));
-        if (!messages[i].msgid.empty())
-            byMsgid_.emplace(messages[i].msgid, static_cast<int>(i));
+        const ThreadInput& m = added[i - from];
+        positions_[i] = m.position;
+        byPosition_.emplace(m.position, static_cast<int>(i));
+        if (!m.msgid.empty())
+            byMsgid_.emplace(m.msgid, static_cast<int>(i));
     }
 
     // Whether making `parent` the parent of `child` closes a loop.
@@ -102,7 +101,7 @@ void Threads::Link(const std::vector<ThreadInput>& messages, size_t from) {
         return false;
     };
     for (size_t i = from; i < n; ++i) {
-        const ThreadInput& m = messages[i];
+        const ThreadInput& m = added[i - from];
         const int self = static_cast<int>(i);
         int parent = -1;
         bool linked = false;  // the reply link names a message that is there

@@ -33,12 +33,12 @@ class Threads {
   public:
     // `messages` in position order.
     explicit Threads(const std::vector<ThreadInput>& messages);
-    // `messages` is the messages given so far with new ones after them, as
-    // a tosser appends: the chains grow by the new messages alone, and are
-    // then what the whole of `messages` would make. False, and nothing
-    // changed, when an old message would move: its reply link or REPLY
-    // names a new message (replies often arrive before what they answer).
-    bool Extend(const std::vector<ThreadInput>& messages);
+    // `added` follows the messages given so far, as a tosser appends: the
+    // chains grow by the new messages alone, and are then what all of them
+    // together would make. False, and nothing changed, when an old message
+    // would move: its reply link or REPLY names a new message (replies
+    // often arrive before what they answer).
+    bool Extend(const std::vector<ThreadInput>& added);
 
     size_t size() const { return positions_.size(); }
     int Position(size_t i) const { return positions_[i]; }
@@ -63,8 +63,8 @@ class Threads {
     int NextThread(int position) const;
 
   private:
-    // Finds the parents of messages[from..] (the ones before keep theirs).
-    void Link(const std::vector<ThreadInput>& messages, size_t from);
+    // Finds the parents of the added messages (the ones before keep theirs).
+    void Link(const std::vector<ThreadInput>& added);
     void MakeOrder();
 
     std::vector<int> positions_, parent_, roots_, order_, orderIndex_;

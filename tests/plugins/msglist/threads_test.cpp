@@ -113,7 +113,7 @@ TEST(ThreadsTest, GrowingIsBuildingAnew) {
         for (int cut = 0; cut <= n; ++cut) {
             SCOPED_TRACE(::testing::Message() << "area " << area << " cut " << cut);
             Threads grownThreads(std::vector<ThreadInput>(all.begin(), all.begin() + cut));
-            if (!grownThreads.Extend(all)) {
+            if (!grownThreads.Extend(std::vector<ThreadInput>(all.begin() + cut, all.end()))) {
                 ++refused;
                 bool moved = false;
                 for (int i = 0; i < cut; ++i)
