@@ -307,10 +307,11 @@ struct Saved {
     std::string path;
     std::vector<char> head;  // the first 1024 bytes
     uint64_t size = 0;
+    fs::file_time_type time;
 };
 
 Saved Save(const std::string& path) {
-    Saved s{path, std::vector<char>(1024), fs::file_size(path)};
+    Saved s{path, std::vector<char>(1024), fs::file_size(path), fs::last_write_time(path)};
     std::ifstream in(path, std::ios::binary);
     in.read(s.head.data(), static_cast<std::streamsize>(s.head.size()));
     s.head.resize(static_cast<size_t>(in.gcount()));
@@ -319,8 +320,12 @@ Saved Save(const std::string& path) {
 
 void Restore(const Saved& s) {
     fs::resize_file(s.path, s.size);
-    std::fstream out(s.path, std::ios::binary | std::ios::in | std::ios::out);
-    out.write(s.head.data(), static_cast<std::streamsize>(s.head.size()));
+    {
+        std::fstream out(s.path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(s.head.data(), static_cast<std::streamsize>(s.head.size()));
+    }
+    // Its time too: the tree is as it was for the runs that follow.
+    fs::last_write_time(s.path, s.time);
 }
 
 }  // namespace
@@ -521,11 +526,15 @@ int main(int argc, char** argv) {
     }
     const double readBiggest = Best(runs, [&] { ReadThrough(biggest.path + ".jhr"); });
     bool entered = true;
-    const double enter = Best(runs, [&] {
+    // Only the entering is timed: the plug-in's start and end lie outside.
+    double enter = 1e30;
+    for (int i = 0; i < runs; ++i) {
         plugin.Init();
+        const auto start = Clock::now();
         entered = Enter(plugin, biggest) && entered;
+        enter = std::min(enter, Since(start));
         plugin.exports.Done();
-    });
+    }
     const Base& small =
         *std::min_element(bases.begin(), bases.end(),
                           [](const Base& a, const Base& b) { return a.jhrBytes < b.jhrBytes; });

@@ -9,6 +9,7 @@
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
+#include "platform/dospath.h"
 #include "plugins/areabase/jam_crc.h"
 #include "plugins/areabase/jam_format.h"
 #include "plugins/areabase/jam_image.h"
@@ -199,8 +200,13 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
         return std::nullopt;
     summary.head.resize(static_cast<size_t>(got));
 
-    const auto jdx = platform::File::Open(basePath + kIndexExtension, platform::File::Mode::Read);
-    const Stamp jdxStamp = StampOf(jdx);
+    // Looked at, and opened only when it has to be read.
+    const std::string jdxPath = platform::HostPath(basePath + kIndexExtension);
+    Stamp jdxStamp;
+    struct stat st {};
+    if (::stat(jdxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        jdxStamp = {static_cast<int64_t>(st.st_size),
+                    int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
     Record fresh;
     fresh.jhrSize = jhrStamp.size;
     fresh.jhrTime = jhrStamp.time;
@@ -271,7 +277,8 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
         }
     }
 
-    if (jdx) {
+    if (auto jdx = jdxStamp.size >= 0 ? platform::File::Open(jdxPath, platform::File::Mode::Read)
+                                      : std::nullopt) {
         FileWindow index(*jdx, jdxStamp.size);
         fresh.live = fresh.walked.WithoutEmptied(index, fresh.baseNumber);
     } else {

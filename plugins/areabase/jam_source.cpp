@@ -8,20 +8,19 @@
 namespace korvina::jam {
 
 FileWindow::FileWindow(const platform::File& file, int64_t size, size_t window)
-    : file_(file),
-      size_(size > 0 ? static_cast<uint64_t>(size) : 0),
-      window_(std::max(window, kMaxSpan)) {}
+    : file_(file), window_(std::max(window, kMaxSpan)) {
+    size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+}
 
-const uint8_t* FileWindow::At(uint64_t offset, size_t n) {
+const uint8_t* FileWindow::Load(uint64_t offset, size_t n) {
     if (n > kMaxSpan || offset > size_ || n > size_ - offset)
         return nullptr;
-    if (buffer_ && offset >= start_ && offset - start_ + n <= held_)
-        return buffer_.get() + (offset - start_);
     if (!buffer_) {
         // Not cleared: only what a read fills is ever looked at. A small
         // file gets a buffer of its own size.
         window_ = static_cast<size_t>(std::min<uint64_t>(window_, std::max<uint64_t>(size_, n)));
         buffer_.reset(new uint8_t[window_]);
+        data_ = buffer_.get();
     }
     const size_t want = static_cast<size_t>(std::min<uint64_t>(window_, size_ - offset));
     const int64_t got = file_.ReadAt(static_cast<int64_t>(offset), buffer_.get(), want);

@@ -17,29 +17,42 @@ class ByteSource {
     virtual ~ByteSource() = default;
     // The bytes there are; less than first told when reading found the
     // file shorter.
-    virtual uint64_t Size() const = 0;
+    uint64_t Size() const { return size_; }
     // n bytes at `offset`, or null when fewer than n are there. n is at
     // most kMaxSpan; the bytes stay valid until the next call.
-    virtual const uint8_t* At(uint64_t offset, size_t n) = 0;
+    const uint8_t* At(uint64_t offset, size_t n) {
+        // What is held already is answered without a call: a walk asks for
+        // a few bytes at a time.
+        if (offset >= start_ && offset - start_ <= held_ && n <= held_ - (offset - start_))
+            return data_ + (offset - start_);
+        return Load(offset, n);
+    }
     // Whether a read failed (as opposed to the bytes ending).
-    virtual bool Failed() const { return false; }
+    bool Failed() const { return failed_; }
 
     static constexpr size_t kMaxSpan = 64 * 1024;
+
+  protected:
+    // Makes [offset, offset + n) held, when it is there; its start or null.
+    virtual const uint8_t* Load(uint64_t offset, size_t n) = 0;
+
+    const uint8_t* data_ = nullptr;
+    uint64_t start_ = 0;
+    size_t held_ = 0;
+    uint64_t size_ = 0;
+    bool failed_ = false;
 };
 
 class MemorySource final : public ByteSource {
   public:
-    MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint64_t Size() const override { return size_; }
-    const uint8_t* At(uint64_t offset, size_t n) override {
-        if (offset > size_ || n > size_ - offset)
-            return nullptr;
-        return data_ + offset;
+    MemorySource(const uint8_t* data, size_t size) {
+        data_ = data;
+        held_ = data ? size : 0;
+        size_ = held_;
     }
 
-  private:
-    const uint8_t* data_;
-    size_t size_;
+  protected:
+    const uint8_t* Load(uint64_t, size_t) override { return nullptr; }
 };
 
 // Reads [offset, offset + window) at once whenever a span outside what it
@@ -49,18 +62,14 @@ class FileWindow final : public ByteSource {
   public:
     // `size`: the file's size as taken when it was opened.
     FileWindow(const platform::File& file, int64_t size, size_t window = 256 * 1024);
-    uint64_t Size() const override { return size_; }
-    const uint8_t* At(uint64_t offset, size_t n) override;
-    bool Failed() const override { return failed_; }
+
+  protected:
+    const uint8_t* Load(uint64_t offset, size_t n) override;
 
   private:
     const platform::File& file_;
-    uint64_t size_;
     size_t window_;
     std::unique_ptr<uint8_t[]> buffer_;
-    uint64_t start_ = 0;
-    size_t held_ = 0;
-    bool failed_ = false;
 };
 
 // Whether the index record of message `number` is there and empty: a

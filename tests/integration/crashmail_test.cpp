@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,8 @@
 #include "platform/messagebox.h"
 
 #include "host/core/services.h"
+#include "plugins/areabase/jam_base.h"
+#include "plugins/areabase/jam_count_cache.h"
 #include "plugins/composer/encoding.h"
 #include "plugins/composer/message_lines.h"
 #include "plugins/ftninfo/kludges.h"
@@ -983,6 +986,70 @@ TEST_F(CrashmailTest, CountsAskedAgainSeeWhatTheTosserAddedWhileTheReaderWasOpen
 
 // Korvina's reply in a JAM area between the tosser's messages: the base
 // stays sound, the tosser's next messages follow the reply, and the reader
+// The count cache over bases the tosser writes: a toss is walked from the
+// last header counted on, maintenance and packing walk the base again, and
+// every count is what entering the base lists.
+TEST_F(CrashmailTest, TheCountCacheFollowsTossesMaintenanceAndPacking) {
+    extraPrefs_ = "AREA \"TEST.COUNT\" 2:5020/1.0 JAM \"" + d_ +
+                  "/fido/jam/testcount\"\nEXPORT 2:5020/2.0 2:5020/3.0\nKEEPNUM 4\n";
+    WritePrefs();
+    const std::string base = d_ + "/fido/jam/testcount";
+    int posted = 0;
+    auto post = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const std::string k = std::to_string(++posted);
+            ASSERT_NO_FATAL_FAILURE(Post({"TEST.COUNT", "Ivan " + k, "2:5020/2", "All", "2:5020/1",
+                                          "Subj " + k, "Body " + k + "\n", true, "Orig"}));
+        }
+    };
+    // Older than the cache's wait for a changed file to settle.
+    auto age = [&] {
+        const time_t when = std::time(nullptr) - 3600;
+        const timeval times[2] = {{when, 0}, {when, 0}};
+        for (const char* ext : {".jhr", ".jdx", ".jdt", ".jlr"})
+            ::utimes((base + ext).c_str(), times);
+    };
+    auto entered = [&] {
+        korvina::jam::CJamBase jam;
+        EchoInfo echo{};
+        std::snprintf(echo.name, sizeof echo.name, "TEST.COUNT");
+        std::snprintf(echo.path, sizeof echo.path, "%s", base.c_str());
+        EXPECT_TRUE(jam.Open(&echo, "Sysop"));
+        jam.ReadMessage(0, false);
+        return jam.MessageCount();
+    };
+    korvina::jam::CountCache cache(d_ + "/cache/jam-counts");
+    // The count, checked against entering the base and how it was got.
+    auto expect = [&](korvina::jam::CountCache::Answer answer) {
+        const auto summary = cache.Summarize(base);
+        EXPECT_TRUE(summary);
+        EXPECT_EQ(cache.LastAnswer(), answer);
+        const uint32_t total = summary ? summary->live.Count() : 0;
+        EXPECT_EQ(total, entered());
+        return total;
+    };
+    using Answer = korvina::jam::CountCache::Answer;
+
+    ASSERT_NO_FATAL_FAILURE(post(3));
+    age();
+    EXPECT_EQ(expect(Answer::Walked), 3u);
+    EXPECT_EQ(expect(Answer::Remembered), 3u);
+    ASSERT_NO_FATAL_FAILURE(post(3));
+    EXPECT_EQ(expect(Answer::Appended), 6u);
+    age();
+    // KEEPNUM: maintenance marks the oldest deleted in place.
+    ASSERT_EQ(Maintain(FindProgram("crashmaint"), {"MAINT"}), 0);
+    const uint32_t kept = expect(Answer::Walked);
+    EXPECT_LT(kept, 6u);
+    age();
+    ASSERT_EQ(Maintain(FindProgram("crashmaint"), {"PACK"}), 0);
+    EXPECT_EQ(expect(Answer::Walked), kept);
+    age();
+    EXPECT_EQ(expect(Answer::Remembered), kept);
+    ASSERT_NO_FATAL_FAILURE(post(1));
+    EXPECT_EQ(expect(Answer::Appended), kept + 1);
+}
+
 // reads all of them.
 TEST_F(CrashmailTest, TheTosserGoesOnWritingIntoABaseAfterAReply) {
     for (const char* subject : {"Tea", "Coffee"}) {

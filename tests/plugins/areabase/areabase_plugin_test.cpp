@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "korvina/plugin.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/library.h"
 #include "platform/messagebox.h"
 #include "platform/strings.h"
@@ -330,6 +335,39 @@ TEST_F(AreabasePlugin, DeleteDeletesOrSaysWhyNot) {
     EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 0);
     EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 0);
     EXPECT_EQ(MsgBaseGetMessage(0, 1), nullptr);
+}
+
+// What counting learned is kept in the user's cache directory when the
+// plug-in ends, and a later start counts from it.
+TEST_F(AreabasePlugin, TheCountCacheIsWrittenOnUnloadAndReadOnTheNextStart) {
+    const std::string cacheHome = dir_ / "cache";
+    const korvina::fixtures::ScopedEnv xdg("XDG_CACHE_HOME", cacheHome.c_str());
+    Done();
+    HostServices services{};
+    services.HostGetUserName = &UserName;
+    ASSERT_EQ(Init(&services), 1);
+    const auto unread = reinterpret_cast<MsgBaseGetUnreadMessageNumberProc>(
+        lib_.Symbol("MsgBaseGetUnreadMessageNumber"));
+    ASSERT_NE(unread, nullptr);
+    Write("ECHO", 7, 3);
+    const time_t old = std::time(nullptr) - 3600;
+    const timeval times[2] = {{old, 0}, {old, 0}};
+    for (const char* ext : {".jhr", ".jdx", ".jdt", ".jlr"})
+        ASSERT_EQ(::utimes((dir_ / "ECHO" + ext).c_str(), times), 0);
+    ASSERT_EQ(Select("ECHO"), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 7);
+    EXPECT_EQ(unread(), 4);
+    Done();
+    const auto kept = platform::ReadWholeFile(cacheHome + "/korvina/jam-counts");
+    ASSERT_TRUE(kept);
+    const std::string path = dir_ / "ECHO";
+    EXPECT_NE(std::search(kept->begin(), kept->end(), path.begin(), path.end()), kept->end());
+
+    ASSERT_EQ(Init(&services), 1);
+    ASSERT_EQ(Select("ECHO"), 1);
+    EXPECT_EQ(MsgBaseGetTotalMessageNumber(), 7);
+    EXPECT_EQ(unread(), 4);
+    EXPECT_EQ(MsgBaseGetCurrentMessageNumber(), 4);
 }
 
 }  // namespace
