@@ -134,6 +134,26 @@ function(korvina_add_test name)
     endif()
 endfunction()
 
+# korvina_sources_of(<var> <target>...)
+# The source files of library targets as absolute paths: for a fuzz target
+# that compiles a library's code itself, so that it gets the coverage
+# instrumentation, and keeps compiling all of it when files are added.
+function(korvina_sources_of var)
+    set(out "")
+    foreach(target IN LISTS ARGN)
+        get_target_property(dir ${target} SOURCE_DIR)
+        get_target_property(sources ${target} SOURCES)
+        foreach(source IN LISTS sources)
+            if(IS_ABSOLUTE "${source}")
+                list(APPEND out "${source}")
+            else()
+                list(APPEND out "${dir}/${source}")
+            endif()
+        endforeach()
+    endforeach()
+    set(${var} ${out} PARENT_SCOPE)
+endfunction()
+
 # korvina_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir] [DICT file])
 # A libFuzzer target (KORVINA_FUZZ builds, clang only). The seed corpus
 # directory and the dictionary are recorded in fuzz-targets.txt, so that
@@ -141,7 +161,10 @@ endfunction()
 function(korvina_add_fuzzer name)
     cmake_parse_arguments(F "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${F_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    # Optimised like the libraries it fuzzes (see the top CMakeLists.txt):
+    # unoptimised, the standard library's inline code would take most of
+    # every run, and its comparisons most of the coverage feedback.
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer -O1)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -67,6 +67,19 @@ std::string HostPath(std::string_view path) {
         base = "/";
     }
 
+    // A path spelt exactly as it is on disk, the common case, is answered
+    // by one look-up of the whole path instead of one per component.
+    std::string exact = base;
+    for (std::string_view left = rest; !left.empty();) {
+        const size_t slash = left.find('/');
+        const std::string_view comp = left.substr(0, slash);
+        left = slash == std::string_view::npos ? std::string_view() : left.substr(slash + 1);
+        if (!comp.empty() && comp != ".")
+            exact = Join(exact, comp);
+    }
+    if (!exact.empty() && Exists(exact))
+        return exact;
+
     bool matching = true;  // once a component is missing, nothing below it exists
     bool folded = false;   // a component matched only without regard to case
     std::string result = base;
