@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -13,22 +14,31 @@ namespace {
 
 const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
-// Converters to UTF-8 by source name, opened once and closed at exit.
+// Converters to UTF-8 by source name, kept open for the next message. The
+// names come from the messages, so a base full of made-up ones must not hold
+// a converter open for each: past kMaxOpen names, all are closed and the
+// cache starts again. A converter handed out stays open until the next Get.
 class Converters {
   public:
-    ~Converters() {
-        for (auto& [name, cd] : open_)
-            if (cd != kInvalid)
-                ::iconv_close(cd);
-    }
+    ~Converters() { CloseAll(); }
     iconv_t Get(const std::string& from) {
         auto it = open_.find(from);
-        if (it == open_.end())
+        if (it == open_.end()) {
+            if (open_.size() >= kMaxOpen)
+                CloseAll();
             it = open_.emplace(from, ::iconv_open("UTF-8", from.c_str())).first;
+        }
         return it->second;
     }
 
   private:
+    static constexpr size_t kMaxOpen = 64;
+    void CloseAll() {
+        for (auto& [name, cd] : open_)
+            if (cd != kInvalid)
+                ::iconv_close(cd);
+        open_.clear();
+    }
     std::map<std::string, iconv_t> open_;
 };
 
@@ -120,7 +130,12 @@ std::optional<std::string> IconvNameFor(std::string_view identifier,
         return it->second;
     // Anything else that iconv can read is fine as it stands; a name with a
     // slash would ask iconv for options, which a message has no business in.
-    if (id.find('/') != std::string::npos || ConverterFrom(id) == kInvalid)
+    // No charset's name has a control byte, a NUL (iconv would read only the
+    // name before it) or a byte above ASCII.
+    const bool printable = std::all_of(id.begin(), id.end(), [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    if (!printable || id.find('/') != std::string::npos || ConverterFrom(id) == kInvalid)
         return std::nullopt;
     return id;
 }

@@ -54,6 +54,14 @@ TEST(CharsetChoice, EveryIdentifierMissingUnknownAndMisspeltLevels) {
          "unknown charset FOOBAR, CP866 (your default)"},
         {"UTF-8//IGNORE 4", "CP866", CharsetSource::UserDefault, "UTF-8//IGNORE",
          "unknown charset UTF-8//IGNORE, CP866 (your default)"},
+        // iconv skips control and non-ASCII bytes in a name, so that every
+        // such spelling would open (and keep) a converter of its own.
+        {"CP866\x7f 2", "CP866", CharsetSource::UserDefault, "CP866\x7f",
+         "unknown charset CP866\x7f, CP866 (your default)"},
+        {"KOI8-R\x01\x01 2", "CP866", CharsetSource::UserDefault, "KOI8-R\x01\x01",
+         "unknown charset KOI8-R\x01\x01, CP866 (your default)"},
+        {"CP1251\xc0 2", "CP866", CharsetSource::UserDefault, "CP1251\xc0",
+         "unknown charset CP1251\xc0, CP866 (your default)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kludge);
