@@ -1,109 +1,106 @@
-// The netmail directory reader on a message file and a lastread file made
-// of the input.
+// The stored-message reader on a message file held in memory: the input is
+// the whole file (header, text, whatever follows). It is split and decoded as
+// the netmail area reads a file, into the record the plug-in hands out and
+// the MessageInfo its header shows, with no file written.
 //
-// Input: byte 0 chooses the lastread file (low two bits: 0, 1 or 2 bytes of
-// it follow; 3: no lastread file); the rest is 1.msg. The reader is driven
-// through everything the plug-in does with a directory (its MessageInfo
-// too), and the text it hands out is read to its NUL, so an unterminated
-// buffer shows at once.
+// Checked: the header is the file's first 190 bytes (zero where a short file
+// ends) and the text what follows, cut at the reader's bound; every name
+// comes out whole and terminated; the net and node numbers are the header's
+// unless an INTL kludge that shows in the text gives others; the texts of
+// MessageInfo end inside their fields; every attribute reported is one the
+// stored word can mean; a high-water mark has its subject and no text.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <string_view>
+#include <vector>
 
-#include "platform/files.h"
+#include "platform/bytes.h"
+#include "platform/strings.h"
+#include "plugins/ftninfo/kludges.h"
+#include "plugins/postbox/msg_format.h"
 #include "plugins/postbox/msg_info.h"
 #include "plugins/postbox/netmail_area.h"
-#include "tests/support/msg_writer.h"
 
 namespace {
 
-// A plain buffer, not a std::string, so that it outlives the exit handler
-// that removes the directory.
-char g_directory[4096];
+namespace pb = korvina::postbox;
 
-const std::string& Directory() {
-    static const std::string dir = [] {
-        const std::string made = korvina::fixtures::MakeTempMsgDirectory("msg_fuzzer.");
-        if (made.empty() || made.size() >= sizeof g_directory)
-            abort();
-        std::memcpy(g_directory, made.c_str(), made.size() + 1);
-        std::atexit([] {
-            const std::string d = g_directory;
-            unlink((d + "/1.msg").c_str());
-            unlink((d + "/lastread").c_str());
-            rmdir(d.c_str());
-        });
-        return std::string(g_directory);
-    }();
-    return dir;
+void Check(bool ok) {
+    if (!ok)
+        ::abort();
 }
 
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-    auto file = korvina::platform::File::Open(path, korvina::platform::File::Mode::Create);
-    if (!file || !file->Write(data, size))
-        abort();
+std::string_view Field(const std::array<uint8_t, pb::kHeaderSize>& h, size_t at, size_t size) {
+    return korvina::platform::FieldText(reinterpret_cast<const char*>(h.data() + at), size);
 }
 
-size_t Touch(const MessageRecord* r) {
-    if (!r)
-        return 0;
-    size_t n = std::strlen(r->fromName) + std::strlen(r->toName) + std::strlen(r->subject);
-    if (r->text)
-        n += std::strlen(r->text);
-    return n;
+bool Terminated(const char* field, size_t size) {
+    return std::memchr(field, 0, size) != nullptr;
+}
+
+// Every JAM attribute bit a stored attribute word can be reported as.
+uint32_t MappableBits() {
+    uint32_t all = 0;
+    for (int bit = 0; bit < 16; ++bit)
+        all |= pb::MapStoredAttributes(static_cast<uint16_t>(1u << bit));
+    return all;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0)
-        return 0;
-    const std::string& dir = Directory();
-    const unsigned choice = data[0] & 3;
-    ++data;
-    --size;
-    unlink((dir + "/lastread").c_str());
-    if (choice != 3) {
-        const size_t n = choice < size ? choice : size;
-        Write(dir + "/lastread", data, n);
-        data += n;
-        size -= n;
-    }
-    Write(dir + "/1.msg", data, size);
+    const pb::StoredFile file = pb::SplitStoredFile(data, size);
+    const size_t headerBytes = size < pb::kHeaderSize ? size : pb::kHeaderSize;
+    Check(file.wholeHeader == (size >= pb::kHeaderSize));
+    Check(headerBytes == 0 || std::memcmp(file.header.data(), data, headerBytes) == 0);
+    for (size_t i = headerBytes; i < pb::kHeaderSize; ++i)
+        Check(file.header[i] == 0);
+    Check(file.text.size() == std::min(size - headerBytes, pb::kMaxText));
+    Check(file.text.empty() ||
+          file.text.data() == reinterpret_cast<const char*>(data) + headerBytes);
 
-    korvina::postbox::NetmailArea area;
-    EchoInfo echo{};
-    std::memcpy(echo.path, dir.data(), dir.size());
-    if (!area.Select(echo))
-        abort();  // 1.msg is there
-    volatile size_t sink = 0;
-    sink = sink + Touch(area.Get(0));
-    // 1.msg is a message, or the tosser's high-water mark and then none.
-    const int total = area.Total();
-    if (total != 0 && total != 1)
-        abort();
-    if (total == 1 && area.Move(1, 0) != 1)
-        abort();
-    sink = sink + Touch(area.Get(0));
-    area.MarkRead(1);
-    sink = sink + Touch(area.Get(1));
-    // What the header shows of it: the date field, the attribute word and
-    // the kludges, each text ended inside its field.
-    MessageInfo info;
-    if (!korvina::postbox::ReadStoredInfo(area, 1, info) || info.position != 1 || info.count != 1)
-        abort();
-    if (std::memchr(info.msgid, 0, sizeof info.msgid) == nullptr ||
-        std::memchr(info.reply, 0, sizeof info.reply) == nullptr ||
-        std::memchr(info.charset, 0, sizeof info.charset) == nullptr)
-        abort();
-    area.Move(0, 1);
-    area.Move(0, 2);
-    sink = sink + Touch(area.Get(2));
-    sink = sink + static_cast<size_t>(area.StoredNumber());
+    // The record and its text as the area hands them out: the text buffer
+    // zero after the bytes read, so it ends at its first NUL at the latest.
+    static std::vector<char> text(pb::kTextBufferSize);
+    std::memcpy(text.data(), file.text.data(), file.text.size());
+    std::memset(text.data() + file.text.size(), 0, text.size() - file.text.size());
+    MessageRecord record{};
+    record.text = text.data();
+    pb::DecodeStoredRecord(file, record);
+    Check(record.text == text.data());
+    Check(std::strlen(record.text) <= pb::kMaxText);
+    Check(Terminated(record.fromName, sizeof record.fromName) &&
+          Terminated(record.toName, sizeof record.toName) &&
+          Terminated(record.subject, sizeof record.subject));
+    Check(record.fromName == Field(file.header, pb::kFromAt, pb::kFromSize));
+    Check(record.toName == Field(file.header, pb::kToAt, pb::kToSize));
+    Check(record.subject == Field(file.header, pb::kSubjectAt, pb::kSubjectSize));
+    if (!korvina::ftn::FindKludge(file.text, "INTL")) {
+        const pb::StoredHeader h = pb::DecodeHeader(file.header);
+        Check(record.from.net == h.origNet && record.from.node == h.origNode &&
+              record.to.net == h.destNet && record.to.node == h.destNode);
+        Check(record.from.zone == 0 && record.to.zone == 0);
+    }
+
+    const MessageInfo info = pb::InfoFromStoredFile(file);
+    Check(Terminated(info.msgid, sizeof info.msgid) && Terminated(info.reply, sizeof info.reply) &&
+          Terminated(info.charset, sizeof info.charset));
+    static const uint32_t mappable = MappableBits();
+    Check((info.attributes & ~mappable) == 0);
+    Check(info.attributes == pb::MapStoredAttributes(korvina::platform::LoadU16(
+                                 file.header.data() + pb::kAttributesAt)));
+    if (info.flags & KORVINA_INFO_TZUTC)
+        Check(info.tzutc > -24 * 60 && info.tzutc < 24 * 60);
+    // What shows of the text is all the kludges are read from.
+    const std::string_view shown(record.text);
+    if (!korvina::ftn::FindKludge(shown, "MSGID"))
+        Check(info.msgid[0] == 0);
+
+    if (pb::IsHighWaterMark(file))
+        Check(korvina::platform::EqualsNoCase(record.subject, pb::kHighWaterSubject) &&
+              shown.empty());
     return 0;
 }

@@ -56,6 +56,10 @@ MessageInfo InfoFromStored(const std::array<uint8_t, kHeaderSize>& header, std::
     return info;
 }
 
+MessageInfo InfoFromStoredFile(const StoredFile& file) {
+    return InfoFromStored(file.header, file.text.substr(0, file.text.find('\0')));
+}
+
 std::vector<int> MessageNumbers(const std::vector<std::string>& fileNames) {
     std::vector<int> numbers;
     for (const std::string& name : fileNames) {
@@ -87,13 +91,11 @@ bool ReadStoredInfo(const NetmailArea& area, int number, MessageInfo& out) {
     auto file = platform::File::Open(area.Directory() + name, platform::File::Mode::Read);
     if (!file)
         return false;
-    std::array<uint8_t, kHeaderSize> header{};
-    std::vector<char> text(kMaxText, '\0');
-    if (file->Read(header.data(), header.size()) < 0)
+    std::vector<uint8_t> bytes(kHeaderSize + kMaxText);
+    const int64_t got = file->Read(bytes.data(), bytes.size());
+    if (got < 0)
         return false;
-    const int64_t got = file->Read(text.data(), text.size());
-    const std::string_view body(text.data(), got > 0 ? static_cast<size_t>(got) : 0);
-    out = InfoFromStored(header, body.substr(0, std::min(body.size(), body.find('\0'))));
+    out = InfoFromStoredFile(SplitStoredFile(bytes.data(), static_cast<size_t>(got)));
     out.number = static_cast<int32_t>(n);
     out.position = position;
     out.count = area.Total();

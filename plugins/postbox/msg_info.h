@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugins/postbox/msg_format.h"
+#include "plugins/postbox/netmail_area.h"
 
 namespace korvina::postbox {
 
@@ -25,12 +26,13 @@ uint32_t MapStoredAttributes(uint16_t word);
 // links (message numbers as they are stored), MSGID, REPLY, the charset
 // kludge and TZUTC. `number`, `position` and `count` are left to the caller.
 MessageInfo InfoFromStored(const std::array<uint8_t, kHeaderSize>& header, std::string_view text);
+// The same of a whole file's bytes, split as the reader splits them: the
+// kludges are read up to the text's first NUL, as far as it shows.
+MessageInfo InfoFromStoredFile(const StoredFile& file);
 
 // The message numbers a directory listing names ("12.msg" is 12; names that
 // are no message number are left out), sorted.
 std::vector<int> MessageNumbers(const std::vector<std::string>& fileNames);
-
-class NetmailArea;
 
 // The whole MessageInfo of message `number` of the area (<= 0: the current
 // one), read from its file without moving. False when it does not exist.

@@ -62,6 +62,37 @@ StoredHeader DecodeHeader(const std::array<uint8_t, kHeaderSize>& header) {
     return h;
 }
 
+StoredFile SplitStoredFile(const uint8_t* data, size_t size) {
+    StoredFile file;
+    const size_t header = std::min(size, kHeaderSize);
+    if (header > 0)
+        std::memcpy(file.header.data(), data, header);
+    file.wholeHeader = header == kHeaderSize;
+    file.text = std::string_view(reinterpret_cast<const char*>(data) + header,
+                                 std::min(size - header, kMaxText));
+    return file;
+}
+
+void DecodeStoredRecord(const StoredFile& file, MessageRecord& r) {
+    const StoredHeader h = DecodeHeader(file.header);
+    platform::CopyToField(r.fromName, sizeof r.fromName, h.from);
+    platform::CopyToField(r.toName, sizeof r.toName, h.to);
+    platform::CopyToField(r.subject, sizeof r.subject, h.subject);
+    r.from = FtnAddress{};
+    r.to = FtnAddress{};
+    r.from.net = h.origNet;
+    r.from.node = h.origNode;
+    r.to.net = h.destNet;
+    r.to.node = h.destNode;
+    // The header has no room for zones and points; the kludges carry them.
+    ftn::ApplyNetmailKludges(file.text, r.from, r.to);
+}
+
+bool IsHighWaterMark(const StoredFile& file) {
+    return file.wholeHeader && (file.text.empty() || file.text.front() == '\0') &&
+           platform::EqualsNoCase(DecodeHeader(file.header).subject, kHighWaterSubject);
+}
+
 NetmailArea::NetmailArea() {
     for (Loaded* m : {&currentMessage_, &otherMessage_, &scratch_}) {
         m->text.assign(kTextBufferSize, '\0');
@@ -90,13 +121,11 @@ bool NetmailArea::IsHighWaterMark(long number) const {
     auto file = File::Open(FileName(number), File::Mode::Read);
     if (!file)
         return false;
+    // The header and the text's first byte tell.
     std::array<uint8_t, kHeaderSize + 1> bytes{};
-    if (file->Read(bytes.data(), bytes.size()) < static_cast<int64_t>(kHeaderSize))
-        return false;
-    std::array<uint8_t, kHeaderSize> header{};
-    std::memcpy(header.data(), bytes.data(), kHeaderSize);
-    return bytes[kHeaderSize] == 0 &&
-           platform::EqualsNoCase(DecodeHeader(header).subject, kHighWaterSubject);
+    const int64_t got = file->Read(bytes.data(), bytes.size());
+    return got > 0 &&
+           postbox::IsHighWaterMark(SplitStoredFile(bytes.data(), static_cast<size_t>(got)));
 }
 
 int64_t NetmailArea::DirectoryStamp() const {
@@ -257,29 +286,23 @@ bool NetmailArea::Read(long number, Loaded& out) {
     if (!file)
         return false;
     // A file shorter than the header leaves the missing header bytes zero.
-    std::array<uint8_t, kHeaderSize> header{};
-    if (file->Read(header.data(), header.size()) < 0)
+    StoredFile stored;
+    const int64_t headerBytes = file->Read(stored.header.data(), stored.header.size());
+    if (headerBytes < 0)
         return false;
-    // Read at most kMaxText bytes whatever the file claims to hold; the rest
-    // of the buffer stays zero, so the text always ends with a NUL.
-    const int64_t got = file->Read(scratch_.text.data(), kMaxText);
+    stored.wholeHeader = headerBytes == static_cast<int64_t>(kHeaderSize);
+    // Read at most kMaxText bytes whatever the file claims to hold, straight
+    // into the text buffer; the rest of it stays zero, so the text always
+    // ends with a NUL.
+    const int64_t got = stored.wholeHeader ? file->Read(scratch_.text.data(), kMaxText) : 0;
     if (got < 0)
         return false;
     std::fill(scratch_.text.begin() + got, scratch_.text.end(), '\0');
+    stored.text = std::string_view(scratch_.text.data(), static_cast<size_t>(got));
 
-    const StoredHeader h = DecodeHeader(header);
     MessageRecord& r = scratch_.record;
     r = MessageRecord{};
-    platform::CopyToField(r.fromName, sizeof r.fromName, h.from);
-    platform::CopyToField(r.toName, sizeof r.toName, h.to);
-    platform::CopyToField(r.subject, sizeof r.subject, h.subject);
-    r.from.net = h.origNet;
-    r.from.node = h.origNode;
-    r.to.net = h.destNet;
-    r.to.node = h.destNode;
-    // The header has no room for zones and points; the kludges carry them.
-    ftn::ApplyNetmailKludges(std::string_view(scratch_.text.data(), static_cast<size_t>(got)),
-                             r.from, r.to);
+    DecodeStoredRecord(stored, r);
     r.text = scratch_.text.data();
     scratch_.number = number;
     std::swap(out.record, scratch_.record);

@@ -41,6 +41,28 @@ struct StoredHeader {
 // Decodes a header buffer; bytes missing from a short file must be zero.
 StoredHeader DecodeHeader(const std::array<uint8_t, kHeaderSize>& header);
 
+// A stored message's file as this driver reads it: the header, zero where a
+// short file ends, and at most kMaxText bytes of text after it. The text may
+// go on past a NUL; what shows of it ends there.
+struct StoredFile {
+    std::array<uint8_t, kHeaderSize> header{};
+    std::string_view text;     // into the bytes that were split
+    bool wholeHeader = false;  // the file holds every header byte
+};
+
+// Splits the bytes of a whole file (or its first kHeaderSize + kMaxText
+// bytes); the text views `data`.
+StoredFile SplitStoredFile(const uint8_t* data, size_t size);
+
+// The record of a stored message: names, subject and net/node numbers from
+// the header, zones and points from the kludges of its text. The record's
+// text pointer is left as it is.
+void DecodeStoredRecord(const StoredFile& file, MessageRecord& record);
+
+// A tosser's high-water mark, which is no message: a whole header with the
+// subject "HighWater mark" (in any case) and an empty text.
+bool IsHighWaterMark(const StoredFile& file);
+
 enum class DeleteResult {
     Deleted,
     NoMessage,  // no message at that position

@@ -3,8 +3,11 @@
 // among the files of its directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "plugins/postbox/msg_info.h"
 #include "plugins/postbox/netmail_area.h"
@@ -123,6 +126,47 @@ TEST_F(StoredInfoTest, EverythingTheFileSays) {
     ASSERT_TRUE(korvina::postbox::ReadStoredInfo(area, 0, info));
     EXPECT_EQ(info.number, 3);
     EXPECT_FALSE(korvina::postbox::ReadStoredInfo(area, 5, info));
+}
+
+// The bytes of a file split as the area reads them, and which of them are
+// a tosser's high-water mark.
+TEST(StoredFile, SplitAsReadAndTheHighWaterMark) {
+    namespace pb = korvina::postbox;
+    auto file = [](size_t headerBytes, std::string text, const char* subject) {
+        std::vector<uint8_t> bytes(pb::kHeaderSize, 0);
+        std::memcpy(bytes.data() + pb::kSubjectAt, subject, std::strlen(subject));
+        bytes.resize(headerBytes);
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool whole;
+        size_t text;
+        bool mark;
+    } cases[] = {
+        {"empty file", {}, false, 0, false},
+        {"short header", file(150, "", "HighWater mark"), false, 0, false},
+        {"header only", file(190, "", "HighWater mark"), true, 0, true},
+        {"empty text", file(190, std::string(1, '\0'), "highwater MARK"), true, 1, true},
+        {"a text", file(190, "hi", "HighWater mark"), true, 2, false},
+        {"text behind a NUL", file(190, std::string("\0hi", 3), "HighWater mark"), true, 3, true},
+        {"another subject", file(190, "", "HighWater marks"), true, 0, false},
+        {"text past the bound", file(190, std::string(pb::kMaxText + 10, 'x'), "x"), true,
+         pb::kMaxText, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pb::StoredFile f = pb::SplitStoredFile(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(f.wholeHeader, c.whole);
+        EXPECT_EQ(f.text.size(), c.text);
+        const size_t header = std::min(c.bytes.size(), pb::kHeaderSize);
+        EXPECT_TRUE(std::equal(f.header.begin(), f.header.begin() + header, c.bytes.begin()));
+        EXPECT_TRUE(std::all_of(f.header.begin() + header, f.header.end(),
+                                [](uint8_t b) { return b == 0; }));
+        EXPECT_EQ(pb::IsHighWaterMark(f), c.mark);
+    }
 }
 
 TEST(StoredNumbers, OnlyTheNamesTheAreaReads) {
