@@ -3,7 +3,7 @@
 // as a full disk would, then the base read back through the reader.
 //
 // Input: byte 0: the number of records less one (low two bits); bytes 1-2
-// the base message number; then per record 16 bytes of addresses (origin,
+// the base message number (0 taken as 1); then per record 16 bytes of addresses (origin,
 // then destination: zone, net, node, point), a 32-bit attribute mode, a
 // 32-bit clock, a byte naming the step that fails (0-5, any other value:
 // none), a 16-bit length and that many bytes: the sender's name, the
@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -51,9 +52,12 @@ namespace jam = korvina::jam;
 using korvina::platform::LoadU16;
 using korvina::platform::LoadU32;
 
-void Check(bool ok) {
-    if (!ok)
+// A failed check names its line, so that a finding says what broke.
+void Check(bool ok, int line = __builtin_LINE()) {
+    if (!ok) {
+        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
         ::abort();
+    }
 }
 
 const std::string& BasePath() {
@@ -177,7 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
         return 0;
     const size_t count = 1 + (data[0] & 3);
-    const uint32_t baseNumber = LoadU16(data + 1);
+    // Numbers start at 1: a reply link of 0 means none, so a message
+    // numbered 0 could not be answered.
+    const uint32_t baseNumber = std::max<uint32_t>(1, LoadU16(data + 1));
     data += 3;
     size -= 3;
     std::vector<Input> inputs;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,12 @@ namespace {
 
 namespace pb = korvina::postbox;
 
-void Check(bool ok) {
-    if (!ok)
+// A failed check names its line, so that a finding says what broke.
+void Check(bool ok, int line = __builtin_LINE()) {
+    if (!ok) {
+        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
         ::abort();
+    }
 }
 
 std::string_view Field(const std::array<uint8_t, pb::kHeaderSize>& h, size_t at, size_t size) {

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -39,9 +40,12 @@ namespace {
 namespace pb = korvina::postbox;
 using korvina::platform::File;
 
-void Check(bool ok) {
-    if (!ok)
+// A failed check names its line, so that a finding says what broke.
+void Check(bool ok, int line = __builtin_LINE()) {
+    if (!ok) {
+        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
         ::abort();
+    }
 }
 
 struct Name {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -42,9 +43,12 @@ namespace {
 
 namespace pb = korvina::postbox;
 
-void Check(bool ok) {
-    if (!ok)
+// A failed check names its line, so that a finding says what broke.
+void Check(bool ok, int line = __builtin_LINE()) {
+    if (!ok) {
+        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
         ::abort();
+    }
 }
 
 // The attribute bits a stored message's word has room for, and the one
