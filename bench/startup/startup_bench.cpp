@@ -413,8 +413,17 @@ int main(int argc, char** argv) {
     const Setup empty = MakeSetup("empty", g_root + "/" + korvina::bigtree::kEmpty);
     const Setup big = MakeSetup("tree", tree);
     const Run emptyRun = BestStart(empty, runs);
-    fs::remove_all(g_cache);
-    const Run first = StartOnce(big);
+    // Every first start without a count cache, the best of them taken.
+    Run first;
+    first.seconds = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(g_cache);
+        const Run r = StartOnce(big);
+        if (!r.ok || r.seconds < first.seconds)
+            first = r;
+        if (!r.ok)
+            break;
+    }
     const Run later = BestStart(big, runs);
     DropFromPageCache(tree);
     const Run cold = StartOnce(big);

@@ -86,6 +86,35 @@ bool CJamBase::OpenBytes(const EchoInfo* echo, BaseBytes files, std::string_view
     return ReadOpening(echo, userName);
 }
 
+std::optional<ParkedBase> CJamBase::Park() const {
+    if (loaded_ || bytes_ || basePath_.empty() || lastReadPending_)
+        return std::nullopt;
+    return ParkedBase{basePath_, summary_, head_, headerFileSize_};
+}
+
+void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view userName,
+                      CountCache* counts) {
+    Touch();
+    std::memcpy(&echo_, echo, sizeof echo_);
+    counts_ = counts;
+    bytes_.reset();
+    basePath_ = std::move(parked.path);
+    loaded_ = false;
+    image_ = HeaderImage();
+    entries_.clear();
+    text_.reset();
+    textSize_ = 0;
+    summary_ = std::move(parked.live);
+    head_ = std::move(parked.head);
+    headerFileSize_ = parked.headerFileSize;
+    baseMessageNumber_ = HeadU32(head_, kBaseMessageNumberOffset);
+    const uint32_t crc = JamCrc(userName);
+    lastRead_ = ReadLastRead(basePath_, crc).value_or(LastReadRecord{crc, crc, 0, 0});
+    lastReadPending_ = false;
+    lastReadWritable_ = true;
+    position_ = FirstUnreadPosition();
+}
+
 bool CJamBase::Summarize() {
     std::optional<BaseSummary> summary;
     if (bytes_) {
@@ -165,8 +194,11 @@ bool CJamBase::Load() {
     const int64_t size = jhr ? jhr->Size() : static_cast<int64_t>(bytes_->header.size());
     // The headers are listed while the file is read, over bytes still in
     // the cache; opening counted how many there will be.
+    // (No more than the file can hold, whatever a cache says.)
     std::vector<Entry> entries;
-    entries.reserve(loaded_ ? entries_.size() : summary_.Count());
+    entries.reserve(static_cast<size_t>(std::min<uint64_t>(
+        loaded_ ? entries_.size() : summary_.Count(),
+        static_cast<uint64_t>(std::max<int64_t>(size, 0)) / kMessageHeaderSize)));
     auto image = WithIndex([&](ByteSource& index) {
         const HeaderVisit visit = [&](const HeaderImage& read, size_t header, size_t end) {
             Keep(entries, index, read, header, end);

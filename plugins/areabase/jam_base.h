@@ -56,6 +56,15 @@ struct BaseBytes {
     std::vector<uint8_t> header, index, text, lastRead;
 };
 
+// What an opened base that was never entered keeps of its opening, to be
+// opened again from it (CJamBase::Park).
+struct ParkedBase {
+    std::string path;
+    NumberRuns live;
+    std::vector<uint8_t> head;
+    int64_t headerFileSize = 0;
+};
+
 class CJamBase {
   public:
     // Opens the base named by echo->path (the base file name without
@@ -108,6 +117,14 @@ class CJamBase {
     // The JAM message number of the message at `position`, 0 when none
     // (or the base was not read yet).
     uint32_t MessageNumber(uint32_t position) const;
+
+    // What opening read, for a base never entered, its last-read record
+    // stored; nothing otherwise.
+    std::optional<ParkedBase> Park() const;
+    // Opens the base again from what Park kept, with the last-read record of
+    // `userName` read afresh; Refresh then reads what changed since.
+    void Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view userName,
+                CountCache* counts);
 
     // Whether the header file was read whole (see the top of this file).
     bool Entered() const { return loaded_; }

@@ -12,7 +12,30 @@ std::string_view NameOf(const EchoInfo& echo) {
     return platform::FieldText(echo.name, sizeof echo.name);
 }
 
+std::string KeyOf(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
 }  // namespace
+
+bool CJamBaseCache::Parked(std::string_view name) const {
+    return parked_.count(KeyOf(name)) != 0;
+}
+
+void CJamBaseCache::Evict(int slot) {
+    if (!slots_[slot])
+        return;
+    if (auto parked = slots_[slot]->Park()) {
+        if (parked_.size() >= kMaxParked)
+            parked_.clear();
+        parked_[KeyOf(slots_[slot]->Name())] = std::move(*parked);
+    }
+    slots_[slot].reset();
+}
 
 size_t CJamBaseCache::Bytes() const {
     size_t total = 0;
@@ -32,7 +55,7 @@ void CJamBaseCache::Bound() {
         }
         if (oldest < 0)
             return;
-        slots_[oldest].reset();
+        Evict(oldest);
     }
 }
 
@@ -61,8 +84,16 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
     }
 
     auto base = std::make_unique<CJamBase>();
-    if (!base->Open(echo, userName_ ? userName_() : std::string(), &counts_))
+    const auto parked = parked_.find(KeyOf(name));
+    if (parked != parked_.end() &&
+        parked->second.path == platform::FieldText(echo->path, sizeof echo->path)) {
+        base->Unpark(echo, std::move(parked->second), userName_ ? userName_() : std::string(),
+                     &counts_);
+        parked_.erase(parked);
+        base->Refresh();
+    } else if (!base->Open(echo, userName_ ? userName_() : std::string(), &counts_)) {
         return false;
+    }
     std::memcpy(&currentEcho_, echo, sizeof currentEcho_);
     current_ = base.get();
 
@@ -78,6 +109,7 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
                 target = i;
         }
     }
+    Evict(target);
     slots_[target] = std::move(base);
     used_[target] = ++clock_;
     Bound();

@@ -1,8 +1,11 @@
 // The areabase plug-in's open bases: up to five, and no more than 64 MB of
 // them, the least recently used making room; the current base always stays.
-// Switching among the bases held costs a look at each one's 1 KB header; a
-// base evicted and selected again is opened afresh, from the count cache
-// until it is entered.
+// Switching among the bases held costs a look at each one's 1 KB header. A
+// base that leaves without having been entered leaves what opening read
+// (its counts, its 1 KB header, the user's last-read record, about 1 KB in
+// all), so that selecting it again costs the same look as a base held: the
+// host probes every area and then asks each for its counts. A base entered
+// and evicted is opened afresh, from the count cache until it is entered.
 #pragma once
 
 #include <array>
@@ -10,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "korvina/plugin.h"
 #include "plugins/areabase/jam_base.h"
@@ -42,6 +47,8 @@ class CJamBaseCache {
     const CJamBase* Slot(int i) const { return slots_[i].get(); }
     // The memory the bases held take.
     size_t Bytes() const;
+    // For tests: whether what opening the base of `name` read is kept.
+    bool Parked(std::string_view name) const;
 
     CountCache& Counts() { return counts_; }
 
@@ -49,6 +56,11 @@ class CJamBaseCache {
     // Drops the least recently used bases other than the current one while
     // more than the bound is held.
     void Bound();
+    // Empties a slot, keeping what its base's opening read.
+    void Evict(int slot);
+
+    // How many bases left without being entered are remembered at most.
+    static constexpr size_t kMaxParked = 4096;
 
     std::function<std::string()> userName_;
     CountCache counts_;
@@ -58,6 +70,7 @@ class CJamBaseCache {
     std::array<uint64_t, kSlotCount> used_{};
     uint64_t clock_ = 0;
     CJamBase* current_ = nullptr;
+    std::unordered_map<std::string, ParkedBase> parked_;  // by lower-cased area name
 };
 
 }  // namespace korvina::jam

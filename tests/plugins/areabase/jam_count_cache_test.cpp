@@ -371,5 +371,51 @@ TEST(OpenBaseCache, OpensWithoutEnteringAndHoldsNoMoreThanItsBound) {
     EXPECT_EQ(tight.Current()->MessageCount(), 20u);
 }
 
+// The host probes every area, then asks each for its counts: a base that
+// left the slots without being entered keeps what opening read, and
+// selecting it again looks only at its 1 KB header and its last-read record.
+TEST(OpenBaseCache, ABaseLeftUnenteredIsOpenedAgainFromWhatItRead) {
+    fixtures::ScratchDir dir;
+    std::vector<EchoInfo> echoes;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "AREA" + std::to_string(i);
+        ASSERT_TRUE(fixtures::WriteJamBase(dir / name, Messages(3 + i)));
+        echoes.push_back(Echo(name, dir / name));
+    }
+    CJamBaseCache cache([] { return std::string("Sysop"); }, {});
+    ASSERT_TRUE(cache.SetCurrentEcho(&echoes[0]));
+    ASSERT_TRUE(cache.Current()->ReadMessage(1, false));  // entered
+    for (size_t i = 1; i < echoes.size(); ++i)
+        ASSERT_TRUE(cache.SetCurrentEcho(&echoes[i]));
+    EXPECT_FALSE(cache.Parked("AREA0")) << "an entered base is opened afresh";
+    EXPECT_TRUE(cache.Parked("area1"));
+    EXPECT_TRUE(cache.Parked("AREA2"));
+
+    // Unchanged: the same counts. Changed by a tosser, or read further by
+    // the user elsewhere: what changed is read.
+    ASSERT_TRUE(cache.SetCurrentEcho(&echoes[1]));
+    EXPECT_FALSE(cache.Parked("AREA1"));
+    EXPECT_EQ(cache.Current()->MessageCount(), 4u);
+    EXPECT_EQ(cache.Current()->UnreadCount(), 4u);
+    JamBaseLayout grown = Messages(9);
+    grown.lastRead = 2;
+    ASSERT_TRUE(fixtures::WriteJamBase(dir / "AREA2", grown));
+    ASSERT_TRUE(cache.SetCurrentEcho(&echoes[2]));
+    EXPECT_EQ(cache.Current()->MessageCount(), 9u);
+    EXPECT_EQ(cache.Current()->UnreadCount(), 7u);
+    EXPECT_EQ(cache.Current()->CurrentPosition(), 3u);
+    ASSERT_TRUE(cache.Current()->ReadMessage(0, false));
+    EXPECT_EQ(cache.Current()->MessageCount(), 9u);
+
+    // Another area of the same name elsewhere is not this one.
+    ASSERT_TRUE(fixtures::WriteJamBase(dir / "other", Messages(1)));
+    for (size_t i = 4; i < echoes.size(); ++i)
+        ASSERT_TRUE(cache.SetCurrentEcho(&echoes[i]));
+    ASSERT_TRUE(cache.Parked("AREA3"));
+    const EchoInfo moved = Echo("AREA3", dir / "other");
+    ASSERT_TRUE(cache.SetCurrentEcho(&moved));
+    EXPECT_EQ(cache.Current()->MessageCount(), 1u);
+}
+
 }  // namespace
 }  // namespace korvina::jam
