@@ -4,7 +4,8 @@
 // Nothing is read from disk or the environment but two variables. Checks
 // that every area has a tag, tags are unique, a base type comes with an
 // absolute path and only then, no line outgrows the bound, and the same
-// input reads the same way twice.
+// input reads the same way twice. The files of one tree hold at most 8 KB
+// together, however often they are included.
 
 #include <stdlib.h>
 
@@ -21,7 +22,14 @@ namespace {
 using korvina::tosser::Problem;
 using korvina::tosser::TosserConfig;
 
+// What the files read for one tree may hold together. A tree that includes
+// its files over and over up to the reader's bound of files would otherwise
+// cost a megabyte of parsing for one input of a few kilobytes; a read past
+// this fails as an unreadable file does.
+constexpr size_t kMaxBytesRead = 8 * 1024;
+
 TosserConfig Read(const std::map<std::string, std::string>& files) {
+    size_t served = 0;
     return korvina::husky::ParseFidoconfig(
         "/fido/config",
         [&](const std::string& path, std::vector<Problem>& problems) -> std::optional<std::string> {
@@ -30,6 +38,11 @@ TosserConfig Read(const std::map<std::string, std::string>& files) {
                 problems.push_back({path, 0, "not found"});
                 return std::nullopt;
             }
+            if (served + it->second.size() > kMaxBytesRead) {
+                problems.push_back({path, 0, "cannot be read"});
+                return std::nullopt;
+            }
+            served += it->second.size();
             return it->second;
         },
         [](const std::string& name) -> std::optional<std::string> {

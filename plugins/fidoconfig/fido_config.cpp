@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <unordered_set>
 
 #include "platform/dirsearch.h"
 #include "platform/strings.h"
@@ -60,7 +61,12 @@ std::vector<std::string> Words(std::string_view line) {
                 word.append(line.substr(i + 1, end - i - 1));
                 i = close == std::string_view::npos ? line.size() : close + 1;
             } else {
-                word += line[i++];
+                // The run up to the next blank or quote at once.
+                size_t end = i;
+                while (end < line.size() && !IsBlank(line[end]) && line[end] != '"')
+                    ++end;
+                word.append(line.substr(i, end - i));
+                i = end;
             }
         }
         words.push_back(std::move(word));
@@ -182,33 +188,52 @@ class Parser {
 
     // [NAME] becomes the variable's value (or the environment's). A name
     // nobody defines stays as written, so that "[RU]" in a description is
-    // kept. Values are not scanned again.
-    std::string Substitute(std::string_view line) const {
+    // kept. Values are not scanned again. Nothing when the line would grow
+    // longer than any real one: it is not built, since variables that hold
+    // each other can make every line of a small file a long one.
+    std::optional<std::string> Substitute(std::string_view line) const {
         std::string out;
         size_t i = 0;
+        auto append = [&out](std::string_view text) {
+            if (out.size() + text.size() > tosser::kMaxLineLength)
+                return false;
+            out.append(text);
+            return true;
+        };
         while (i < line.size()) {
             const size_t open = line.find('[', i);
-            if (open == std::string_view::npos) {
-                out.append(line.substr(i));
-                break;
-            }
-            out.append(line.substr(i, open - i));
+            if (open == std::string_view::npos)
+                return append(line.substr(i)) ? std::optional<std::string>(std::move(out))
+                                              : std::nullopt;
+            if (!append(line.substr(i, open - i)))
+                return std::nullopt;
             size_t close = open + 1;
             while (close < line.size() &&
                    (std::isalnum(static_cast<unsigned char>(line[close])) || line[close] == '_'))
                 ++close;
-            std::optional<std::string> value;
-            if (close < line.size() && line[close] == ']' && close > open + 1)
-                value = Lookup(std::string(line.substr(open + 1, close - open - 1)));
-            if (value) {
-                out += *value;
+            bool replaced = false;
+            if (close < line.size() && line[close] == ']' && close > open + 1) {
+                const std::string name(line.substr(open + 1, close - open - 1));
+                // A variable's value is appended where it is kept, not copied first.
+                if (auto it = vars_.find(platform::ToLower(name)); it != vars_.end()) {
+                    if (!append(it->second))
+                        return std::nullopt;
+                    replaced = true;
+                } else if (env_) {
+                    if (const std::optional<std::string> value = env_(name)) {
+                        if (!append(*value))
+                            return std::nullopt;
+                        replaced = true;
+                    }
+                }
+            }
+            if (replaced) {
                 i = close + 1;
             } else {
-                out += '[';
+                if (!append("["))
+                    return std::nullopt;
                 i = open + 1;
             }
-            if (out.size() > tosser::kMaxLineLength)
-                break;
         }
         return out;
     }
@@ -287,13 +312,13 @@ class Parser {
         if (bare.empty())
             return;
         const bool command = bare.find('`') != std::string_view::npos;
-        std::string line = Substitute(bare);
-        if (line.size() > tosser::kMaxLineLength) {
+        const std::optional<std::string> line = Substitute(bare);
+        if (!line) {
             Report(file, n,
                    "line longer than any real one once its variables are replaced; skipped");
             return;
         }
-        const std::string_view text = Trim(line);
+        const std::string_view text = Trim(*line);
         size_t keyEnd = 0;
         while (keyEnd < text.size() && !IsBlank(text[keyEnd]))
             ++keyEnd;
@@ -439,11 +464,11 @@ class Parser {
             area.base = tosser::BaseTypeFromName(area.baseName);
             area.path = tosser::ResolvePath(w[1], mainDirectory_);
         }
-        for (const Area& other : config_.areas) {
-            if (platform::EqualsNoCase(other.tag, tag)) {
-                Report(file, n, "area " + tag + " is defined twice; the first definition is kept");
-                return;
-            }
+        // Looked up, not compared with every area before it: a configuration
+        // of thousands of areas would take a while otherwise.
+        if (!tags_.insert(platform::ToLower(tag)).second) {
+            Report(file, n, "area " + tag + " is defined twice; the first definition is kept");
+            return;
         }
         config_.areas.push_back(std::move(area));
     }
@@ -455,6 +480,7 @@ class Parser {
     std::vector<Frame> frames_;
     std::vector<std::string> stack_;
     std::vector<std::string> echoDefaults_;
+    std::unordered_set<std::string> tags_;  // the areas' tags, lower-cased
     std::string mainDirectory_;
     size_t filesRead_ = 0;
     char commentChar_ = '#';
