@@ -118,9 +118,11 @@ void PrintRatios() {
         auto image = korvina::platform::ReadWholeFile(g_base + ".jhr");
         benchmark::DoNotOptimize(image);
     });
+    // Opened and entered: the header file is read when a message is first
+    // asked for.
     const double open = BestSeconds(7, [] {
         korvina::jam::CJamBase base;
-        if (!base.Open(&g_echo))
+        if (!base.Open(&g_echo) || !base.ReadMessage(0, false))
             std::abort();
         benchmark::DoNotOptimize(base);
     });
@@ -140,7 +142,7 @@ BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond);
 void BM_OpenBase(benchmark::State& state) {
     for (auto _ : state) {
         korvina::jam::CJamBase base;
-        if (!base.Open(&g_echo))
+        if (!base.Open(&g_echo) || !base.ReadMessage(0, false))
             state.SkipWithError("cannot open");
         benchmark::DoNotOptimize(base);
     }
@@ -174,7 +176,7 @@ int MeasureOpen(const char* path) {
         return 1;
     const long before = StatusKb("VmRSS:");
     korvina::jam::CJamBase base;
-    if (!base.Open(&echo) || base.MessageCount() != kMessages)
+    if (!base.Open(&echo) || !base.ReadMessage(0, false) || base.MessageCount() != kMessages)
         return 1;
     const long peak = StatusKb("VmHWM:");
     std::printf("%ld\n", peak - before);
