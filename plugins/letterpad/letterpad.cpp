@@ -58,6 +58,17 @@ struct PanelState {
     std::string overrideKey;
     std::string overrideCharset;
     bool showing = false;
+    // What its header was built from, so that a tosser's new messages
+    // change "3 of 10" without reading or laying out the text again.
+    korvina::letterpad::HeaderInput shownInput;
+    // The area's count and the current position as last looked at: while
+    // the host answers the same, an idle tick does nothing more.
+    int seenCount = -1, seenPosition = -1;
+    // The status line as this panel last set it.
+    QString shownStatus;
+    // While the panel follows a change of the base on its own: what it shows
+    // then takes no keyboard focus from where the user is.
+    bool following = false;
 };
 
 // Where the fonts and colours of each kind of line are kept.
@@ -92,7 +103,7 @@ QStatusBar* StatusBar() {
 
 // While a message is read the title and the status bar say which; outside
 // an echo they go back to what the host had.
-void SetWindowTexts(const QString* title, const QString* status) {
+void SetWindowTexts(const QString* title, const QString* status, bool keepStatus = false) {
     PanelState& s = State();
     if (QWidget* main = platform::WidgetFromHandle(s.services.hwndMain)) {
         if (!s.titleSaved) {
@@ -101,12 +112,31 @@ void SetWindowTexts(const QString* title, const QString* status) {
         }
         main->setWindowTitle(title ? *title : s.mainTitle);
     }
-    if (QStatusBar* bar = StatusBar()) {
+    if (QStatusBar* bar = StatusBar(); bar && !keepStatus) {
         if (status)
             bar->showMessage(*status);
         else
             bar->clearMessage();
     }
+}
+
+// The title and status line of a message or an area. `keepOthers` leaves a
+// status line that someone else has set since (a word from another panel
+// outlives a count that changed under it).
+void ShowWindowTexts(const QString& title, const QString& status, bool keepOthers) {
+    PanelState& s = State();
+    const QStatusBar* bar = StatusBar();
+    const bool ours = !keepOthers || !bar || bar->currentMessage().isEmpty() ||
+                      bar->currentMessage() == s.shownStatus;
+    SetWindowTexts(&title, ours ? &status : nullptr, !ours);
+    if (ours)
+        s.shownStatus = status;
+}
+
+// The area's name until a message of it is shown.
+void ShowAreaName(const char* name, bool keepOthers) {
+    const QString area = QString::fromLocal8Bit(name);
+    ShowWindowTexts(area + QStringLiteral(" - Korvina"), area, keepOthers);
 }
 
 void ShowPanel(bool visible) {
@@ -127,17 +157,9 @@ void ShowPanel(bool visible) {
         s.view->setVisible(visible);
 }
 
-void ShowCurrentMessage() {
+// The header's labels, the title and the status line.
+void ShowHeader(const korvina::letterpad::HeaderTexts& h, bool keepOthers) {
     PanelState& s = State();
-    const std::optional<korvina::letterpad::Reading> reading =
-        korvina::letterpad::ReadCurrentMessage(s.services);
-    if (!reading)
-        return;  // no base or no such message: the screen keeps what it shows
-    const korvina::letterpad::HeaderTexts& h = reading->header;
-    s.overrideKey = reading->overrideKey;
-    s.overrideCharset = reading->charsets.override;
-    s.showing = true;
-
     if (s.values[0]) {
         s.values[0]->setText(h.from);
         s.values[0]->setToolTip(h.fromSystem);
@@ -158,10 +180,26 @@ void ShowCurrentMessage() {
     for (const auto& [label, text] : extras)
         if (label)
             label->setText(*text);
-    SetWindowTexts(&h.title, &h.status);
+    ShowWindowTexts(h.title, h.status, keepOthers);
+}
+
+void ShowCurrentMessage() {
+    PanelState& s = State();
+    std::optional<korvina::letterpad::Reading> reading =
+        korvina::letterpad::ReadCurrentMessage(s.services);
+    if (!reading)
+        return;  // no base or no such message: the screen keeps what it shows
+    s.overrideKey = reading->overrideKey;
+    s.overrideCharset = reading->charsets.override;
+    s.showing = true;
+    s.shownInput = std::move(reading->input);
+    s.seenCount = s.shownInput.count;
+    s.seenPosition = s.shownInput.position;
+    ShowHeader(reading->header, s.following);
     if (s.view) {
         s.view->SetText(reading->text);
-        s.view->setFocus();
+        if (!s.following)
+            s.view->setFocus();
     }
 }
 
@@ -194,6 +232,11 @@ void ShowNoMessage() {
     s.showing = false;
     if (s.view)
         s.view->SetText(std::string());
+    const HostServices& h = s.services;
+    if (const char* echo = h.HostGetCurrentEcho ? h.HostGetCurrentEcho() : nullptr)
+        ShowAreaName(echo, s.following);
+    s.seenCount = h.HostGetTotalMessageNumber ? h.HostGetTotalMessageNumber(nullptr) : -1;
+    s.seenPosition = h.HostGetCurrentMessageNumber ? h.HostGetCurrentMessageNumber(nullptr) : -1;
 }
 
 bool AreaHasMessages() {
@@ -212,6 +255,70 @@ void ShowCurrentPosition() {
     if (s.services.HostGetCurrentMessageNumber && s.services.HostMove) {
         s.services.HostMove(s.services.HostGetCurrentMessageNumber(nullptr), KORVINA_MOVE_TO);
     }
+}
+
+// Whether the base's current message is still the one shown: by the base's
+// own number where it gives MessageInfo (which is then `info`), else by the
+// header fields, asked without the text.
+bool StillShown(std::optional<MessageInfo>& info) {
+    const PanelState& s = State();
+    const korvina::letterpad::HeaderInput& shown = s.shownInput;
+    if (shown.info && s.services.HostGetMessageInfo) {
+        MessageInfo now{};
+        now.size = sizeof now;
+        if (s.services.HostGetMessageInfo(0, &now) == 0 ||
+            now.size < offsetof(MessageInfo, msgid) || now.number != shown.info->number)
+            return false;
+        info = now;
+        return true;
+    }
+    if (!s.services.HostGetMessage)
+        return false;
+    const MessageRecord* now = s.services.HostGetMessage(0, KORVINA_TEXT_NONE);
+    const MessageRecord& was = shown.record;
+    return now && std::memcmp(&now->from, &was.from, sizeof was.from) == 0 &&
+           std::memcmp(&now->to, &was.to, sizeof was.to) == 0 &&
+           std::memcmp(now->fromName, was.fromName, sizeof was.fromName) == 0 &&
+           std::memcmp(now->toName, was.toName, sizeof was.toName) == 0 &&
+           std::memcmp(now->subject, was.subject, sizeof was.subject) == 0;
+}
+
+// A tosser or a packer changed the open area: the header says where the
+// message shown stands now. Only when the message itself went is a message
+// read and laid out again.
+void FollowBase() {
+    PanelState& s = State();
+    const HostServices& h = s.services;
+    if (s.editMode != 0 || !h.HostGetCurrentEcho || !h.HostGetCurrentEcho() ||
+        !h.HostGetTotalMessageNumber || !h.HostGetCurrentMessageNumber)
+        return;
+    const int count = h.HostGetTotalMessageNumber(nullptr);
+    const int position = h.HostGetCurrentMessageNumber(nullptr);
+    if (count == s.seenCount && position == s.seenPosition)
+        return;  // a quiet tick
+    // Looked at once, whatever comes of it: a message that cannot be read
+    // is not asked for again on every tick.
+    s.seenCount = count;
+    s.seenPosition = position;
+    std::optional<MessageInfo> info;
+    if (count <= 0 || !s.showing || !StillShown(info)) {
+        // The message went (packed away), or the area emptied or got its
+        // first mail: what is current now is shown where it is, without a
+        // move that would take the other panels' places along.
+        s.following = true;
+        if (count <= 0)
+            ShowNoMessage();
+        else
+            ShowCurrentMessage();
+        s.following = false;
+        return;
+    }
+    korvina::letterpad::HeaderInput& in = s.shownInput;
+    in.position = position;
+    in.count = count;
+    if (info)
+        in.info = info;
+    ShowHeader(korvina::letterpad::BuildHeader(in), true);
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int right,
@@ -359,19 +466,23 @@ KORVINA_EXPORT void KORVINA_CALL OnSetCurrentEcho(const char* name) {
     if (!name) {
         ShowPanel(false);
         s.showing = false;
+        s.seenCount = s.seenPosition = -1;
         if (s.titleSaved)
             SetWindowTexts(nullptr, nullptr);
         return;
     }
     // The area's name until a message of it is shown (an empty area shows
     // none).
-    const QString area = QString::fromLocal8Bit(name);
-    const QString title = area + QStringLiteral(" - Korvina");
-    SetWindowTexts(&title, &area);
+    ShowAreaName(name, false);
     ShowCurrentPosition();
     ShowPanel(true);
     if (s.view)
         s.view->setFocus();
+}
+
+// The bases look at their files on the same tick, before the panels.
+KORVINA_EXPORT void KORVINA_CALL OnIdle(int /*time*/) {
+    FollowBase();
 }
 
 KORVINA_EXPORT void KORVINA_CALL OnMove(int result) {
@@ -487,5 +598,6 @@ KORVINA_CHECK_TYPE(Done)
 KORVINA_CHECK_TYPE(OnSize)
 KORVINA_CHECK_TYPE(OnSetCurrentEcho)
 KORVINA_CHECK_TYPE(OnMove)
+KORVINA_CHECK_TYPE(OnIdle)
 KORVINA_CHECK_TYPE(OnKeyPressed)
 KORVINA_CHECK_TYPE(OnDeleteMessage)

@@ -1,6 +1,7 @@
 #include "plugins/letterpad/panel_reading.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/strings.h"
@@ -107,6 +108,7 @@ std::optional<Reading> ReadCurrentMessage(const HostServices& s) {
     r.text = DecodeToUtf8(raw, r.choice.iconvName);
     TurnLoneCarriageReturnsIntoLineFeeds(r.text);
     r.header = BuildHeader(in);
+    r.input = std::move(in);
     return r;
 }
 

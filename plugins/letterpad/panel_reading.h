@@ -15,6 +15,7 @@ namespace korvina::letterpad {
 
 struct Reading {
     HeaderTexts header;
+    HeaderInput input;        // what the header was built from, for building it again
     std::string text;         // UTF-8, line ends settled, ready for the view
     std::string overrideKey;  // the setting that holds this message's chosen charset
     CharsetInputs charsets;

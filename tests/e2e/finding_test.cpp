@@ -2,9 +2,10 @@
 // opened at the current message, its threads and the keys that follow a
 // reply chain, a search over every area with Enter on a result, next unread
 // from the echo list across two areas, the node look-up on a compiled
-// listing, and the list gaining what Debian's crashmail tosses into the open
-// area. With KORVINA_SCREENSHOTS set to a directory, the list, the
-// threads and the search results are saved there as PNG files.
+// listing, and the list and the message header gaining what Debian's
+// crashmail tosses into the open area. With KORVINA_SCREENSHOTS set to a
+// directory, the list, the threads and the search results are saved there
+// as PNG files.
 #include <stdlib.h>
 
 #include <QApplication>
@@ -81,6 +82,11 @@ class FindingTest : public ReaderTest {
         return label ? label->text() : QString();
     }
     QString Status() const { return frame_->statusBar()->currentMessage(); }
+    // The message view's "RU.KORVINA: 3 of 10".
+    QString Position() const {
+        auto* label = frame_->findChild<QLabel*>(QStringLiteral("positionValue"));
+        return label ? label->text() : QString();
+    }
 };
 
 TEST_F(FindingTest, TheListOpensAtTheCurrentMessageAndEnterReadsTheChosenOne) {
@@ -363,16 +369,35 @@ TEST_F(FindingTest, TheListGainsWhatTheTosserTossesIntoTheOpenArea) {
     EXPECT_EQ(CurrentNumber(), 7);
     EXPECT_EQ(values_[2]->text(), "Re: A long message");
 
-    // The netmail directory the same way.
+    // While a message is read, its header, the title and the status line
+    // count what comes in; the message and its text stay as they are.
+    const ShownMessage reading = Shown();
+    ASSERT_EQ(Position(), "RU.KORVINA: 7 of 7");
+    ASSERT_EQ(post(kEcho, "All", "Tossed while reading"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Position() == "RU.KORVINA: 7 of 8"; }, 10000))
+        << Position().toStdString();
+    EXPECT_EQ(frame_->windowTitle(), "RU.KORVINA: 7 of 8 - Korvina");
+    EXPECT_TRUE(Status().startsWith("Message 7 of 8 in RU.KORVINA")) << Status().toStdString();
+    EXPECT_EQ(Shown(), reading);
+    EXPECT_EQ(CurrentNumber(), 7);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(values_[2]->text(), "Tossed while reading");
+    EXPECT_EQ(Position(), "RU.KORVINA: 8 of 8");
+
+    // The netmail directory the same way, the list open over the message:
+    // the title follows the count there too.
     Press(Qt::Key_Escape);
     DoubleClickRow(3);
     ASSERT_EQ(CurrentEcho(), "NetMail");
     Press(Qt::Key_L);
     ASSERT_TRUE(ListShowing());
+    const int netmailAt = CurrentNumber();
     ASSERT_EQ(post("", "Pavel Kelmo", "Tossed netmail"), "");
     ASSERT_TRUE(rowsAre(4));
     EXPECT_EQ(Cells(*ListView(), 1, 4).last(), "4|Olga Orlova|Pavel Kelmo ◄|Tossed netmail");
     EXPECT_EQ(Title(), "NetMail: 4 messages, 2 unread");
+    EXPECT_EQ(frame_->windowTitle(), QString("NetMail: %1 of 4 - Korvina").arg(netmailAt));
+    EXPECT_TRUE(ListView()->hasFocus());
 }
 
 TEST_F(FindingTest, TheNodeLookUpFindsASystemByAddressAndBySysopName) {

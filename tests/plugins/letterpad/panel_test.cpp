@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <cstring>
 #include <map>
@@ -53,6 +54,11 @@ struct TestHost {
     std::string text;
     std::vector<std::pair<int, int>> moves;
     int getMessageCalls = 0;
+    int textReads = 0;  // the calls above that asked for the text
+    // MessageInfo of the current message, served where the test sets the
+    // service; its position and count are the host's.
+    int infoNumber = 103;
+    int infoCalls = 0;
     struct MenuItem {
         std::string popup, item;
         int position;
@@ -78,11 +84,24 @@ struct TestHost {
     static MessageRecord* KORVINA_CALL GetMessage(int, int withText) {
         TestHost& h = *Current();
         ++h.getMessageCalls;
+        h.textReads += withText != KORVINA_TEXT_NONE;
         if (!h.hasMessage)
             return nullptr;
         h.record.text = withText ? h.text.data() : nullptr;
         return &h.record;
     }
+    static int KORVINA_CALL Info(int number, MessageInfo* out) {
+        TestHost& h = *Current();
+        ++h.infoCalls;
+        if (number > 0 || !h.hasMessage || h.total <= 0)
+            return 0;
+        MessageInfo info{};
+        info.number = h.infoNumber;
+        info.position = h.current;
+        info.count = h.total;
+        return KorvinaFillRecord(out, &info, sizeof info);
+    }
+    static int KORVINA_CALL Version() { return KORVINA_VERSION_1_2; }
     static int KORVINA_CALL Total(const char*) { return Current()->total; }
     static int KORVINA_CALL CurrentNumber(const char*) { return Current()->current; }
     static const char* KORVINA_CALL CurrentEcho() { return Current()->currentEcho; }
@@ -185,7 +204,6 @@ TEST_F(PanelTest, DescribesItselfAsAPanel) {
     EXPECT_EQ(lp_.OnGetMessage, nullptr);
     EXPECT_EQ(lp_.OnBeginCreateMessage, nullptr);
     EXPECT_EQ(lp_.OnSaveMessage, nullptr);
-    EXPECT_EQ(lp_.OnIdle, nullptr);
 }
 
 TEST_F(PanelTest, InitCreatesEveryWindowHiddenAtItsPlaceAndAddsTheMenuEntry) {
@@ -327,6 +345,117 @@ TEST_F(PanelTest, RefreshShowsTheMessageNowCurrent) {
     host_.current = 0;
     lp_.OnRefresh();
     EXPECT_EQ(Text("subjectValue"), "");
+}
+
+// A tosser adds to the open area, a packer takes from it: on the idle tick
+// "N of M", the title and the status line follow, the text stays as it was
+// laid out, and a quiet tick asks the host for no message at all. Only when
+// the message shown has gone is the current one read and shown, in place,
+// without a move. Through both ways of knowing the message: its MessageInfo
+// number, and (a 1.1 base) its header.
+TEST_F(PanelTest, TheHeaderFollowsTheAreaOnTheIdleTick) {
+    ASSERT_NE(lp_.OnIdle, nullptr);
+    for (const bool withInfo : {false, true}) {
+        SCOPED_TRACE(withInfo ? "MessageInfo" : "header fields");
+        lp_.Done();
+        host_ = TestHost{};
+        SetMessage(host_, "Sysop", {2, 5020, 123, 4}, "All", {2, 5020, 0, 0}, "Hello",
+                   "First line\r MB> quoted\r");
+        QStatusBar bar(&client_);
+        services_.hwndStatus = &bar;
+        services_.HostGetVersion = withInfo ? &TestHost::Version : nullptr;
+        services_.HostGetMessageInfo = withInfo ? &TestHost::Info : nullptr;
+        ASSERT_EQ(lp_.Init(&services_), 1);
+        OnSize(800, 600);
+        EnterEcho();
+        const QStringList lines{"First line", " MB> quoted"};
+        ASSERT_EQ(ViewLines(), lines);
+        ASSERT_EQ(Text("positionValue"), "R50.SYSOP: 3 of 10");
+        const auto status = [&] { return bar.currentMessage().section("    ", 0, 0); };
+        ASSERT_EQ(status(), "Message 3 of 10 in R50.SYSOP");
+        const size_t moves = host_.moves.size();
+        // A text read again would show this.
+        host_.text = "Read again\r";
+        const auto asked = [&] { return host_.getMessageCalls + host_.infoCalls; };
+
+        int before = asked();
+        lp_.OnIdle(0);
+        EXPECT_EQ(asked(), before) << "a quiet tick asks for a message";
+
+        struct {
+            const char* what;
+            int current, total;
+            const char* position;
+        } steps[] = {
+            {"tossed into", 3, 12, "R50.SYSOP: 3 of 12"},
+            {"packed before it", 1, 9, "R50.SYSOP: 1 of 9"},
+            {"renumbered, same count", 2, 9, "R50.SYSOP: 2 of 9"},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            host_.current = step.current;
+            host_.total = step.total;
+            const int reads = host_.textReads;
+            lp_.OnIdle(0);
+            EXPECT_EQ(Text("positionValue"), step.position);
+            EXPECT_EQ(client_.windowTitle(), QString(step.position) + " - Korvina");
+            EXPECT_EQ(status(),
+                      QString("Message %1 of %2 in R50.SYSOP").arg(step.current).arg(step.total));
+            EXPECT_EQ(host_.textReads, reads);
+            EXPECT_EQ(ViewLines(), lines);
+            EXPECT_EQ(Text("subjectValue"), "Hello");
+            before = asked();
+            lp_.OnIdle(0);
+            EXPECT_EQ(asked(), before) << "a quiet tick after it";
+        }
+
+        // A word someone else put into the status line is not overwritten
+        // by a count; the title still follows.
+        bar.showMessage("No unread messages left.");
+        host_.total = 10;
+        lp_.OnIdle(0);
+        EXPECT_EQ(client_.windowTitle(), "R50.SYSOP: 2 of 10 - Korvina");
+        EXPECT_EQ(bar.currentMessage(), "No unread messages left.");
+
+        // The message shown was packed away: the one now current is shown,
+        // where the user is, and the keyboard stays where it was.
+        QLineEdit elsewhere(&client_);
+        elsewhere.show();
+        elsewhere.setFocus();
+        ASSERT_EQ(client_.focusWidget(), &elsewhere);
+        SetMessage(host_, "Next", {2, 5020, 1, 0}, "All", {}, "after", "The next one\r");
+        host_.infoNumber = 104;
+        host_.total = 9;
+        lp_.OnIdle(0);
+        EXPECT_EQ(Text("subjectValue"), "after");
+        EXPECT_EQ(Text("positionValue"), "R50.SYSOP: 2 of 9");
+        EXPECT_EQ(ViewLines(), QStringList{"The next one"});
+        EXPECT_EQ(client_.focusWidget(), &elsewhere);
+
+        // Emptied, the area shows no message; its first new one is shown.
+        host_.total = 0;
+        host_.current = 0;
+        lp_.OnIdle(0);
+        EXPECT_EQ(Text("subjectValue"), "");
+        EXPECT_EQ(ViewLines().value(0), "");
+        EXPECT_EQ(client_.windowTitle(), "R50.SYSOP - Korvina");
+        SetMessage(host_, "New", {2, 5020, 2, 0}, "All", {}, "first new", "New mail\r");
+        host_.total = 1;
+        host_.current = 1;
+        lp_.OnIdle(0);
+        EXPECT_EQ(Text("subjectValue"), "first new");
+        EXPECT_EQ(Text("positionValue"), "R50.SYSOP: 1 of 1");
+        EXPECT_EQ(host_.moves.size(), moves) << "the idle tick moved";
+
+        // Outside an echo the tick does nothing.
+        LeaveEcho();
+        host_.total = 5;
+        before = asked();
+        lp_.OnIdle(0);
+        EXPECT_EQ(asked(), before);
+        EXPECT_EQ(client_.windowTitle(), "");
+        services_.hwndStatus = nullptr;
+    }
 }
 
 TEST_F(PanelTest, CtrlHomeAndCtrlEndJumpToFirstAndLast) {
