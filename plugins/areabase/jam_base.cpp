@@ -234,6 +234,7 @@ bool CJamBase::Refresh() {
         auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
         // A base whose header file went away keeps what it read: there is
         // nothing better to show.
+        headerFileGone_ = !jhr;
         if (!jhr)
             return false;
         uint8_t head[kFixedHeaderSize];

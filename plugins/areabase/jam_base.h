@@ -83,6 +83,8 @@ class CJamBase {
     // message (the one after it, when it has gone). True when it was read
     // again.
     bool Refresh();
+    // Whether the last Refresh found no header file.
+    bool HeaderFileGone() const { return headerFileGone_; }
 
     // The messages that are not deleted.
     uint32_t MessageCount();
@@ -180,6 +182,7 @@ class CJamBase {
     CountCache* counts_ = nullptr;
     std::shared_ptr<const BaseBytes> bytes_;  // for a base opened from bytes
     bool loaded_ = false;
+    bool headerFileGone_ = false;
     NumberRuns summary_;          // before loading: the messages not deleted
     std::vector<uint8_t> head_;   // the header file's first 1 KB when it was read
     HeaderImage image_;           // the header file up to its last message header

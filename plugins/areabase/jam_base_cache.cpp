@@ -84,16 +84,20 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
     }
 
     auto base = std::make_unique<CJamBase>();
+    bool unparked = false;
     const auto parked = parked_.find(KeyOf(name));
-    if (parked != parked_.end() &&
-        parked->second.path == platform::FieldText(echo->path, sizeof echo->path)) {
-        base->Unpark(echo, std::move(parked->second), userName_ ? userName_() : std::string(),
-                     &counts_);
+    if (parked != parked_.end()) {
+        if (parked->second.path == platform::FieldText(echo->path, sizeof echo->path)) {
+            base->Unpark(echo, std::move(parked->second), userName_ ? userName_() : std::string(),
+                         &counts_);
+            base->Refresh();
+            // A base whose files went away is opened as any other, and fails.
+            unparked = !base->HeaderFileGone();
+        }
         parked_.erase(parked);
-        base->Refresh();
-    } else if (!base->Open(echo, userName_ ? userName_() : std::string(), &counts_)) {
-        return false;
     }
+    if (!unparked && !base->Open(echo, userName_ ? userName_() : std::string(), &counts_))
+        return false;
     std::memcpy(&currentEcho_, echo, sizeof currentEcho_);
     current_ = base.get();
 

@@ -415,6 +415,13 @@ TEST(OpenBaseCache, ABaseLeftUnenteredIsOpenedAgainFromWhatItRead) {
     const EchoInfo moved = Echo("AREA3", dir / "other");
     ASSERT_TRUE(cache.SetCurrentEcho(&moved));
     EXPECT_EQ(cache.Current()->MessageCount(), 1u);
+
+    // Gone meanwhile: refused, as a base never opened would be.
+    ASSERT_TRUE(cache.Parked("AREA1"));
+    const EchoInfo& gone = echoes[1];
+    std::filesystem::remove(std::string(gone.path) + ".jhr");
+    EXPECT_FALSE(cache.SetCurrentEcho(&gone));
+    EXPECT_EQ(cache.Current()->Name(), "AREA3");
 }
 
 }  // namespace
