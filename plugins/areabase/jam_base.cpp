@@ -1,10 +1,14 @@
 #include "plugins/areabase/jam_base.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
+#include "platform/dospath.h"
 #include "platform/strings.h"
 #include "plugins/areabase/jam_crc.h"
 #include "plugins/areabase/jam_format.h"
@@ -22,6 +26,10 @@ std::string_view AsText(const uint8_t* data, size_t size) {
     const void* nul = std::memchr(p, 0, size);
     return std::string_view(p, nul ? static_cast<const char*>(nul) - p : size);
 }
+
+// How long ago a file must have changed for its time to be trusted: a file
+// system's clock may leave a second change within the same tick unseen.
+constexpr int64_t kSettleSeconds = 2;
 
 // A last-read record is written whenever a message is shown: waiting long
 // for a tosser there would freeze the reader, and the write is tried again
@@ -89,7 +97,7 @@ bool CJamBase::OpenBytes(const EchoInfo* echo, BaseBytes files, std::string_view
 std::optional<ParkedBase> CJamBase::Park() const {
     if (loaded_ || bytes_ || basePath_.empty() || lastReadPending_)
         return std::nullopt;
-    return ParkedBase{basePath_, summary_, head_, headerFileSize_};
+    return ParkedBase{basePath_, summary_, head_, headerFileSize_, stamp_};
 }
 
 void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view userName,
@@ -107,6 +115,7 @@ void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view 
     summary_ = std::move(parked.live);
     head_ = std::move(parked.head);
     headerFileSize_ = parked.headerFileSize;
+    stamp_ = parked.stamp;
     baseMessageNumber_ = HeadU32(head_, kBaseMessageNumberOffset);
     const uint32_t crc = JamCrc(userName);
     lastRead_ = ReadLastRead(basePath_, crc).value_or(LastReadRecord{crc, crc, 0, 0});
@@ -132,6 +141,7 @@ bool CJamBase::Summarize() {
     summary_ = std::move(summary->live);
     head_ = std::move(summary->head);
     headerFileSize_ = summary->headerFileSize;
+    stamp_.reset();
     baseMessageNumber_ = HeadU32(head_, kBaseMessageNumberOffset);
     return true;
 }
@@ -211,6 +221,7 @@ bool CJamBase::Load() {
     image_ = std::move(*image);
     entries_ = std::move(entries);
     headerFileSize_ = size;
+    stamp_.reset();
     baseMessageNumber_ = image_.size() >= kBaseMessageNumberOffset + 4
                              ? platform::LoadU32(&image_[kBaseMessageNumberOffset])
                              : 0;
@@ -230,6 +241,18 @@ bool CJamBase::Load() {
 bool CJamBase::Refresh() {
     if (basePath_.empty() || bytes_)
         return false;
+    // The file's size and time as they were when it was last found as read:
+    // one look at them tells it is still so.
+    if (stamp_) {
+        struct stat st {};
+        if (::stat(platform::HostPath(basePath_ + kHeaderExtension).c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode) && int64_t{st.st_size} == stamp_->first &&
+            int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec == stamp_->second) {
+            headerFileGone_ = false;
+            return false;
+        }
+        stamp_.reset();
+    }
     {
         auto jhr = platform::File::Open(basePath_ + kHeaderExtension, platform::File::Mode::Read);
         // A base whose header file went away keeps what it read: there is
@@ -241,8 +264,19 @@ bool CJamBase::Refresh() {
         const size_t held = head_.size();
         const int64_t got = jhr->ReadAt(0, head, sizeof head);
         if (got >= 0 && jhr->Size() == headerFileSize_ && static_cast<size_t>(got) == held &&
-            std::memcmp(head, head_.data(), held) == 0)
+            std::memcmp(head, head_.data(), held) == 0) {
+            // Its time is trusted only when it lies far enough back that a
+            // change now could not leave it as it is.
+            int64_t size = 0;
+            int64_t time = 0;
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            const int64_t settled =
+                (int64_t{now.tv_sec} - kSettleSeconds) * 1'000'000'000 + now.tv_nsec;
+            if (jhr->Stamp(size, time) && size == headerFileSize_ && time < settled)
+                stamp_.emplace(size, time);
             return false;
+        }
     }
     if (!loaded_) {
         if (!Summarize())
@@ -577,6 +611,7 @@ DeleteResult CJamBase::Delete(uint32_t position) {
     }
 
     headerFileSize_ = lock->HeaderFile().Size();
+    stamp_.reset();
     image_ = std::move(now);
     head_.assign(image_.data(), image_.data() + std::min(image_.size(), kFixedHeaderSize));
     ParseWithIndex();

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "korvina/plugin.h"
@@ -63,6 +64,9 @@ struct ParkedBase {
     NumberRuns live;
     std::vector<uint8_t> head;
     int64_t headerFileSize = 0;
+    // The header file's size and time when it was last found unchanged,
+    // when that time was long enough ago to be trusted.
+    std::optional<std::pair<int64_t, int64_t>> stamp;
 };
 
 class CJamBase {
@@ -183,6 +187,9 @@ class CJamBase {
     std::shared_ptr<const BaseBytes> bytes_;  // for a base opened from bytes
     bool loaded_ = false;
     bool headerFileGone_ = false;
+    // The header file's size and time when Refresh last found it unchanged
+    // and the time was settled (see Refresh); a look at them then does.
+    std::optional<std::pair<int64_t, int64_t>> stamp_;
     NumberRuns summary_;          // before loading: the messages not deleted
     std::vector<uint8_t> head_;   // the header file's first 1 KB when it was read
     HeaderImage image_;           // the header file up to its last message header

@@ -330,6 +330,30 @@ TEST_F(CountCacheTest, AFileJustChangedIsWalkedUntilItSettles) {
     ExpectCounts(cache, Answer::Walked, 2);
 }
 
+// A base found unchanged is looked at next time by its size and time alone,
+// once its time lies far enough back: a change in place moves the time.
+TEST_F(CountCacheTest, RefreshSeesAChangeInPlaceByTheFilesTime) {
+    JamBaseLayout layout = Messages(4);
+    Write(Built(layout), 3600);
+    CJamBase base;
+    const EchoInfo e = Echo("ECHO", base_);
+    ASSERT_TRUE(base.Open(&e, "Sysop"));
+    ASSERT_TRUE(base.ReadMessage(0, false));
+    EXPECT_FALSE(base.Refresh());
+    EXPECT_FALSE(base.Refresh());
+    // The same size: a message deleted in place, the header's counter moved.
+    layout.messages[2].attribute = 0x80000000u;
+    JamFiles files = Built(layout);
+    files.jhr = edit::SetU32(files.jhr, 8, 1);
+    Write(files, 1800);
+    EXPECT_TRUE(base.Refresh());
+    EXPECT_EQ(base.MessageCount(), 3u);
+    EXPECT_FALSE(base.Refresh());
+    std::filesystem::remove(base_ + ".jhr");
+    EXPECT_FALSE(base.Refresh());
+    EXPECT_TRUE(base.HeaderFileGone());
+}
+
 TEST(OpenBaseCache, OpensWithoutEnteringAndHoldsNoMoreThanItsBound) {
     fixtures::ScratchDir dir;
     std::vector<EchoInfo> echoes;
