@@ -40,7 +40,7 @@ appstreamcli validate --no-net --pedantic "$prefix"/share/metainfo/*.metainfo.xm
 # Start it the way the desktop menu does: the entry's command, found on PATH.
 command=$(sed -n 's/^Exec=//p' "$entry")
 [ "$command" = korvina ] || fail "unexpected Exec line: $command"
-(cd "$root" && env PATH="$prefix/bin:$PATH" XDG_CONFIG_HOME="$root/config" \
+(cd "$root" && env PATH="$prefix/bin:$PATH" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" \
     QT_QPA_PLATFORM=offscreen KORVINA_QUIT_AFTER_MS=3000 \
     KORVINA_DRIVE_D="$root/sample/d" KORVINA_DRIVE_F="$root/sample/f" \
     LD_DEBUG=files LD_DEBUG_OUTPUT="$root/ld" $command) || fail "korvina did not end cleanly"
