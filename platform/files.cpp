@@ -81,7 +81,9 @@ std::optional<File> File::Open(std::string_view path, Mode mode, int* error) {
         errno = why;
         return std::nullopt;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // None of the status flags F_SETFL sets is asked for above, so clearing
+    // them all clears O_NONBLOCK without asking for them first.
+    ::fcntl(fd, F_SETFL, 0);
     return File(fd);
 }
 

@@ -180,7 +180,12 @@ bool WriteProfileStrings(std::string_view file, std::string_view section,
         errno = why != 0 ? why : EIO;
         return false;
     }
-    return ReplaceFileAtomically(file, WithProfileStrings(content, section, entries));
+    std::string updated = WithProfileStrings(content, section, entries);
+    // Every close saves the window's state; a file that would come out as it
+    // is stays untouched, so a start that changed nothing writes nothing.
+    if (updated == content && PathExists(file))
+        return true;
+    return ReplaceFileAtomically(file, updated);
 }
 
 bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,

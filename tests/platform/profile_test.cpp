@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -70,6 +71,27 @@ TEST(Profile, WritingCreatesFileAndSection) {
     EXPECT_TRUE(WriteProfileString(dir / "other.cfg", "korvina", "name", "Ivan"));
     EXPECT_EQ(dir.Read("other.cfg"), "[tosser]\npath=x\n[korvina]\nname=Ivan\n");
     EXPECT_FALSE(WriteProfileString(dir / "no/dir/k.cfg", "korvina", "name", "x"));
+}
+
+// Every close writes the window's state again: a write that changes no byte
+// must leave the file alone (no replacement, no sync), and one that changes a
+// single value must still replace it.
+TEST(Profile, AWriteThatChangesNothingLeavesTheFileAlone) {
+    fixtures::ScratchDir dir;
+    dir.Write("k.cfg", "[korvina]\r\nname=Ivan\r\ngeometry=AAAA\r\n");
+    const std::string file = dir / "k.cfg";
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_TRUE(WriteProfileStrings(file, "KORVINA", {{"geometry", "AAAA"}, {"name", "Ivan"}}));
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // a replacement is a new inode
+    EXPECT_EQ(dir.Read("k.cfg"), "[korvina]\r\nname=Ivan\r\ngeometry=AAAA\r\n");
+
+    EXPECT_TRUE(WriteProfileStrings(file, "korvina", {{"geometry", "AAAA"}, {"name", "Petr"}}));
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(dir.Read("k.cfg"), "[korvina]\r\nname=Petr\r\ngeometry=AAAA\r\n");
 }
 
 // Many keys at once end as the same keys written one by one would, from
