@@ -17,16 +17,40 @@
 // Safe to call from any thread.
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvina::platform {
+
+// The state of a directory a listing's answer came from: a caller that
+// remembers an answer keeps it, and the answer holds as long as the
+// directory is still in that state (DirectoryUnchanged).
+struct DirectoryState {
+    std::string dir;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    // The listing was kept: the directory had been still long enough that a
+    // later change moves its times.
+    bool trusted = false;
+};
+
+// True when host directory `state.dir` is, by one stat, still in the state
+// a trusted listing was read in.
+bool DirectoryUnchanged(const DirectoryState& state);
 
 // The first entry of host directory `dir` (in the order the directory lists
 // them) that equals `name` without regard to ASCII case; false when none
 // does or the directory cannot be read. An empty `dir` is the current
-// directory.
-bool FindNameNoCase(const std::string& dir, std::string_view name, std::string& found);
+// directory. `used`, when given, receives the state of the listing the
+// answer came from.
+bool FindNameNoCase(const std::string& dir, std::string_view name, std::string& found,
+                    DirectoryState* used = nullptr);
 
 // Answers from a remembered listing that is still current: Found with the
 // entry spelt exactly as `name` when there is one, else the first equal to
@@ -34,13 +58,23 @@ bool FindNameNoCase(const std::string& dir, std::string_view name, std::string& 
 // listing is at hand (the caller then asks the file system). Costs one stat,
 // and never reads a directory.
 enum class KnownName { Found, Missing, Unknown };
-KnownName FindKnownName(const std::string& dir, std::string_view name, std::string& found);
+KnownName FindKnownName(const std::string& dir, std::string_view name, std::string& found,
+                        DirectoryState* used = nullptr);
+
+// Whole directory paths resolved without regard to case, each kept with the
+// states of the listings that decided it. FindResolvedDirectory answers
+// `spelt` (as the caller joined it, before resolving) only while every one of
+// those directories is unchanged, at one stat each; a path some listing of
+// which was not trusted is not kept.
+bool FindResolvedDirectory(const std::string& spelt, std::string& resolved);
+void RememberResolvedDirectory(const std::string& spelt, const std::string& resolved,
+                               std::vector<DirectoryState> used);
 
 // How many times a directory's names have been read for FindNameNoCase since
 // the process started, for tests and benchmarks of the cache.
 long DirectoryNameReads();
 
-// Forgets every remembered directory.
+// Forgets every remembered directory and resolved path.
 void ForgetDirectoryNames();
 
 }  // namespace korvina::platform

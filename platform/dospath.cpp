@@ -67,52 +67,85 @@ std::string HostPath(std::string_view path) {
         base = "/";
     }
 
-    // A path spelt exactly as it is on disk, the common case, is answered
-    // by one look-up of the whole path instead of one per component.
-    std::string exact = base;
+    std::vector<std::string_view> comps;
+    bool climbs = false;
     for (std::string_view left = rest; !left.empty();) {
         const size_t slash = left.find('/');
         const std::string_view comp = left.substr(0, slash);
         left = slash == std::string_view::npos ? std::string_view() : left.substr(slash + 1);
-        if (!comp.empty() && comp != ".")
-            exact = Join(exact, comp);
+        if (comp.empty() || comp == ".")
+            continue;
+        climbs = climbs || comp == "..";
+        comps.push_back(comp);
     }
+
+    // The directory part of a path under a drive or the root, as spelt: the
+    // files of one area (and the areas of one directory) share it, so its
+    // resolution is remembered and checked by a stat of each directory whose
+    // listing decided it, and the file's own name by one of its directory.
+    const bool remembered = !climbs && comps.size() >= 2 && !base.empty() && base[0] == '/';
+    std::string spelt;
+    if (remembered) {
+        spelt = base;
+        for (size_t i = 0; i + 1 < comps.size(); ++i)
+            spelt = Join(spelt, comps[i]);
+        std::string dir;
+        if (FindResolvedDirectory(spelt, dir)) {
+            std::string found;
+            switch (FindKnownName(dir, comps.back(), found)) {
+                case KnownName::Found:
+                    return Join(dir, found);
+                case KnownName::Missing:
+                    return Join(dir, comps.back());
+                case KnownName::Unknown:
+                    break;  // asked of the file system below, from the top
+            }
+        }
+    }
+
+    // A path spelt exactly as it is on disk, the common case, is answered
+    // by one look-up of the whole path instead of one per component.
+    std::string exact = base;
+    for (const std::string_view comp : comps)
+        exact = Join(exact, comp);
     if (!exact.empty() && Exists(exact))
         return exact;
 
-    bool matching = true;  // once a component is missing, nothing below it exists
-    bool folded = false;   // a component matched only without regard to case
+    bool matching = true;              // once a component is missing, nothing below it exists
+    bool folded = false;               // a component matched only without regard to case
+    std::vector<DirectoryState> used;  // the listings that decided the directory part
     std::string result = base;
-    while (!rest.empty()) {
-        const size_t slash = rest.find('/');
-        const std::string_view comp = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (comp.empty() || comp == ".")
-            continue;
+    for (size_t i = 0; i < comps.size(); ++i) {
+        const std::string_view comp = comps[i];
+        if (remembered && i + 1 == comps.size() && matching)
+            RememberResolvedDirectory(spelt, result, used);
         if (comp == "..") {
             result = Join(result, comp);
             continue;
         }
         std::string candidate = Join(result, comp);
+        DirectoryState state;
         // Once one component was spelt in another case, the rest likely are
         // too: a remembered listing answers without a failed look-up first.
         if (matching && folded) {
             std::string found;
-            const KnownName known = FindKnownName(result, comp, found);
+            const KnownName known = FindKnownName(result, comp, found, &state);
             if (known != KnownName::Unknown) {
                 if (known == KnownName::Found)
                     candidate = Join(result, found);
                 else
                     matching = false;
+                used.push_back(std::move(state));
                 result = std::move(candidate);
                 continue;
             }
         }
         if (matching && !Exists(candidate)) {
             std::string found;
-            if (FindNameNoCase(result, comp, found)) {
+            if (FindNameNoCase(result, comp, found, &state)) {
                 candidate = Join(result, found);
                 folded = true;
+                used.push_back(std::move(state));
             } else {
                 matching = false;
             }

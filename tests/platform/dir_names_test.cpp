@@ -93,6 +93,39 @@ TEST_F(DirNames, ChangesAfterALookUpAreSeenAtTheNext) {
     EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("RU.Fido.jhr"));
 }
 
+// The directory part of a path is remembered as a whole: a change in any
+// directory above the file whose listing decided it is followed at once, the
+// exact spelling still winning, also once the changed directories are still.
+TEST_F(DirNames, AChangeAboveTheFileIsFollowedByTheRememberedDirectory) {
+    const std::string path = "D:\\FIDO\\ECHO\\RU.FIDO.JHR";
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(HostPath(path), Echo("ru.fido.jhr"));
+
+    dir_.Write("fido/ECHO/ru.fido.jhr", "e");  // the exact spelling of the directory
+    EXPECT_EQ(HostPath(path), dir_.path() + "/fido/ECHO/ru.fido.jhr");
+    MakeStill(dir_ / "fido/ECHO");
+    MakeStill(dir_ / "fido");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(HostPath(path), dir_.path() + "/fido/ECHO/ru.fido.jhr");
+
+    std::filesystem::remove_all(dir_ / "fido/ECHO");
+    EXPECT_EQ(HostPath(path), Echo("ru.fido.jhr"));
+    MakeStill(dir_ / "fido");
+    ASSERT_EQ(HostPath(path), Echo("ru.fido.jhr"));
+
+    // The top directory too: a whole tree spelt as the path is now there.
+    dir_.Write("FIDO/ECHO/RU.FIDO.JHR", "f");
+    MakeStill(dir_.path());
+    EXPECT_EQ(HostPath(path), dir_.path() + "/FIDO/ECHO/RU.FIDO.JHR");
+    std::filesystem::remove_all(dir_ / "FIDO");
+    EXPECT_EQ(HostPath(path), Echo("ru.fido.jhr"));
+    // Renamed away, the directory no longer answers for the path.
+    MakeStill(dir_.path());
+    ASSERT_EQ(HostPath(path), Echo("ru.fido.jhr"));
+    std::filesystem::rename(dir_ / "fido", dir_ / "old");
+    EXPECT_EQ(HostPath(path), dir_.path() + "/FIDO/ECHO/RU.FIDO.JHR");
+}
+
 TEST_F(DirNames, AReplacedDirectoryIsReadAgainEvenWithTheSameTimes) {
     ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("ru.fido.jhr"));
     // Another directory, made to carry the very same modification time, is
