@@ -26,6 +26,7 @@
 #include "platform/dospath.h"
 #include "platform/files.h"
 #include "plugins/areabase/jam_base.h"
+#include "plugins/areabase/jam_count_cache.h"
 #include "tests/support/jam_writer.h"
 #include "tests/support/scratch_dir.h"
 
@@ -57,6 +58,11 @@ void MakeBase() {
     }
     if (!korvina::fixtures::WriteJamBase(g_base, layout))
         std::abort();
+    // An hour old, as a base is between tosses: the count cache trusts the
+    // times of files that did not change just now.
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+        std::filesystem::last_write_time(
+            g_base + ext, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     std::memcpy(g_echo.name, "BIGECHO", 8);
     std::memcpy(g_echo.path, g_base.c_str(), g_base.size() + 1);
 }
@@ -148,6 +154,24 @@ void BM_OpenBase(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenBase)->Unit(benchmark::kMillisecond);
+
+// Entering a base whose counts are known already (the count cache, as at
+// any start after the first): what is left is the walk of its header file.
+void BM_EnterBase(benchmark::State& state) {
+    korvina::jam::CountCache counts{std::string()};
+    {
+        korvina::jam::CJamBase base;
+        if (!base.Open(&g_echo, {}, &counts))
+            state.SkipWithError("cannot open");
+    }
+    for (auto _ : state) {
+        korvina::jam::CJamBase base;
+        if (!base.Open(&g_echo, {}, &counts) || !base.ReadMessage(0, false))
+            state.SkipWithError("cannot enter");
+        benchmark::DoNotOptimize(base);
+    }
+}
+BENCHMARK(BM_EnterBase)->Unit(benchmark::kMillisecond);
 
 void BM_ReadEveryMessageWithText(benchmark::State& state) {
     korvina::jam::CJamBase base;

@@ -68,6 +68,10 @@ inline void ExerciseJamBase(jam::CJamBase& jam) {
         ::abort();
     for (uint32_t n = 0; n <= count + 1; ++n) {
         auto m = jam.ReadMessage(static_cast<int>(n), true);
+        // Every message listed reads: nothing changed the files since.
+        const bool listed = n <= count && (n >= 1 || count > 0);
+        if (listed != (m != nullptr))
+            ::abort();
         if (m && std::strlen(m->record.text) + 1 != m->text.size())
             ::abort();
         if (m && (m->record.fromName[131] || m->record.toName[131] || m->record.subject[131]))

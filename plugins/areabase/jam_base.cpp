@@ -13,6 +13,7 @@
 #include "plugins/areabase/jam_crc.h"
 #include "plugins/areabase/jam_format.h"
 #include "plugins/areabase/jam_lock.h"
+#include "plugins/areabase/jam_walk.h"
 #include "plugins/ftninfo/ftn_address.h"
 
 namespace korvina::jam {
@@ -44,6 +45,14 @@ uint32_t HeadU32(const std::vector<uint8_t>& head, size_t at) {
     return head.size() >= at + 4 ? platform::LoadU32(&head[at]) : 0;
 }
 
+// The header file is walked through a window this big: few reads for a big
+// base, and small enough to stay in the processor's cache while its
+// headers are walked.
+constexpr size_t kWalkWindow = 256 * 1024;
+// A message's header is read with the bytes around it, since messages are
+// mostly read one after another (a list, a search, the next message).
+constexpr size_t kViewBytes = 32 * 1024;
+
 }  // namespace
 
 void CJamBase::Touch() {
@@ -59,9 +68,10 @@ bool CJamBase::ReadOpening(const EchoInfo* echo, std::string_view userName) {
     std::memcpy(&echo_, echo, sizeof echo_);
     basePath_ = std::string(platform::FieldText(echo_.path, sizeof echo_.path));
     loaded_ = false;
-    image_ = HeaderImage();
     entries_.clear();
     entries_.shrink_to_fit();
+    jhr_.reset();
+    viewHeld_ = 0;
     text_.reset();
     textSize_ = 0;
     if (!Summarize())
@@ -108,8 +118,9 @@ void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view 
     bytes_.reset();
     basePath_ = std::move(parked.path);
     loaded_ = false;
-    image_ = HeaderImage();
     entries_.clear();
+    jhr_.reset();
+    viewHeld_ = 0;
     text_.reset();
     textSize_ = 0;
     summary_ = std::move(parked.live);
@@ -176,22 +187,6 @@ auto CJamBase::WithIndex(Use&& use) {
     return use(static_cast<ByteSource&>(index));
 }
 
-void CJamBase::ParseWithIndex() {
-    WithIndex([&](ByteSource& index) {
-        Parse(index);
-        return true;
-    });
-}
-
-void CJamBase::Keep(std::vector<Entry>& out, ByteSource& index, const HeaderImage& image,
-                    size_t header, size_t end) {
-    const uint32_t base = platform::LoadU32(&image[kBaseMessageNumberOffset]);
-    const uint32_t number = platform::LoadU32(&image[header + kMessageNumberOffset]);
-    const uint32_t attribute = platform::LoadU32(&image[header + kAttributeOffset]);
-    if (!IsDeleted(index, base, number, attribute))
-        out.push_back({header, end, number});
-}
-
 bool CJamBase::Load() {
     std::optional<platform::File> jhr;
     if (!bytes_) {
@@ -199,32 +194,50 @@ bool CJamBase::Load() {
         if (!jhr)
             return false;
     }
-    // The size before the read: a tosser appending meanwhile leaves the file
+    // The size before the walk: a tosser appending meanwhile leaves the file
     // bigger than this, and the next Refresh reads it again.
     const int64_t size = jhr ? jhr->Size() : static_cast<int64_t>(bytes_->header.size());
-    // The headers are listed while the file is read, over bytes still in
-    // the cache; opening counted how many there will be.
-    // (No more than the file can hold, whatever a cache says.)
-    std::vector<Entry> entries;
-    entries.reserve(static_cast<size_t>(std::min<uint64_t>(
-        loaded_ ? entries_.size() : summary_.Count(),
-        static_cast<uint64_t>(std::max<int64_t>(size, 0)) / kMessageHeaderSize)));
-    auto image = WithIndex([&](ByteSource& index) {
-        const HeaderVisit visit = [&](const HeaderImage& read, size_t header, size_t end) {
-            Keep(entries, index, read, header, end);
-        };
-        return jhr ? ReadHeaderImage(*jhr, visit)
-                   : ReadHeaderImage(bytes_->header.data(), bytes_->header.size(), visit);
-    });
-    if (!image)
+    if (size < 0)
         return false;
-    image_ = std::move(*image);
+    // Opening counted how many there will be (no more than the file can
+    // hold, whatever a cache says).
+    std::vector<Entry> entries;
+    entries.reserve(
+        static_cast<size_t>(std::min<uint64_t>(loaded_ ? entries_.size() : summary_.Count(),
+                                               static_cast<uint64_t>(size) / kMessageHeaderSize)));
+    std::vector<uint8_t> head;
+    const bool walked = WithIndex([&](ByteSource& index) {
+        auto walk = [&](ByteSource& source) {
+            const size_t headSize =
+                static_cast<size_t>(std::min<uint64_t>(source.Size(), kFixedHeaderSize));
+            if (const uint8_t* p = source.At(0, headSize))
+                head.assign(p, p + headSize);
+            const uint32_t base = HeadU32(head, kBaseMessageNumberOffset);
+            return WalkHeaders(
+                source, [&](uint64_t header, uint64_t end, uint32_t number, uint32_t attribute) {
+                    if (IsDeleted(index, base, number, attribute))
+                        return;
+                    // Subfields beyond 4 GB in one header are not read.
+                    const uint64_t span = std::min<uint64_t>(end - header, UINT32_MAX);
+                    entries.push_back({header, static_cast<uint32_t>(span), number});
+                });
+        };
+        if (jhr) {
+            FileWindow window(*jhr, size, kWalkWindow);
+            return walk(window);
+        }
+        MemorySource memory(bytes_->header.data(), bytes_->header.size());
+        return walk(memory);
+    });
+    if (!walked)
+        return false;
     entries_ = std::move(entries);
+    jhr_ = std::move(jhr);
+    viewHeld_ = 0;
     headerFileSize_ = size;
     stamp_.reset();
-    baseMessageNumber_ = image_.size() >= kBaseMessageNumberOffset + 4
-                             ? platform::LoadU32(&image_[kBaseMessageNumberOffset])
-                             : 0;
+    head_ = std::move(head);
+    baseMessageNumber_ = HeadU32(head_, kBaseMessageNumberOffset);
     if (bytes_) {
         textSize_ = static_cast<int64_t>(bytes_->text.size());
     } else {
@@ -233,9 +246,77 @@ bool CJamBase::Load() {
         text_ = platform::File::Open(basePath_ + kTextExtension, platform::File::Mode::Read);
         textSize_ = text_ ? std::max<int64_t>(text_->Size(), 0) : 0;
     }
-    const size_t head = std::min(image_.size(), kFixedHeaderSize);
-    head_.assign(image_.data(), image_.data() + head);
     return true;
+}
+
+bool CJamBase::Reload() {
+    const uint32_t shown = MessageNumber(position_);
+    if (!Load())
+        return false;
+    if (shown == 0) {
+        position_ = FirstUnreadPosition();
+        return true;
+    }
+    // The same message, or the first one after it; the last one when none
+    // follows.
+    position_ = static_cast<uint32_t>(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].number >= shown) {
+            position_ = static_cast<uint32_t>(i + 1);
+            break;
+        }
+    }
+    return true;
+}
+
+bool CJamBase::ReadHeader(const Entry& entry, HeaderBytes& out) {
+    const uint64_t end = entry.header + entry.span;
+    if (bytes_) {
+        const std::vector<uint8_t>& file = bytes_->header;
+        if (end > file.size())
+            return false;
+        out = {file.data() + entry.header, entry.span};
+        return HeaderStillThere(out.data, out.size, entry.number);
+    }
+    if (!jhr_)
+        return false;
+    if (entry.header < viewStart_ || end > viewStart_ + viewHeld_) {
+        const size_t want = std::max<size_t>(entry.span, kViewBytes);
+        if (want > viewRoom_) {
+            // Not cleared: only what the read fills is looked at.
+            view_.reset(new uint8_t[want]);
+            viewRoom_ = want;
+        }
+        // Going back, the bytes before it come along.
+        uint64_t from = entry.header;
+        if (viewHeld_ > 0 && entry.header < viewStart_)
+            from = end > want ? end - want : 0;
+        const int64_t got = jhr_->ReadAt(static_cast<int64_t>(from), view_.get(), want);
+        viewStart_ = from;
+        viewHeld_ = got > 0 ? static_cast<size_t>(got) : 0;
+        if (end > viewStart_ + viewHeld_)
+            return false;
+    }
+    out = {view_.get() + (entry.header - viewStart_), entry.span};
+    return HeaderStillThere(out.data, out.size, entry.number);
+}
+
+bool CJamBase::ReadHeaderOf(uint32_t& index, HeaderBytes& out) {
+    if (ReadHeader(entries_[index], out))
+        return true;
+    // Changed in place since it was walked (a tosser that packs or rewrites
+    // the file where it stands): the file as it is now, and the same
+    // message in it.
+    if (bytes_)
+        return false;
+    const uint32_t number = entries_[index].number;
+    if (!Reload())
+        return false;
+    const int position = NumberOfMessage(number);
+    if (position == 0)
+        return false;
+    index = static_cast<uint32_t>(position - 1);
+    return ReadHeader(entries_[index], out);
 }
 
 bool CJamBase::Refresh() {
@@ -284,34 +365,7 @@ bool CJamBase::Refresh() {
         position_ = FirstUnreadPosition();
         return true;
     }
-    const uint32_t shown = MessageNumber(position_);
-    if (!Load())
-        return false;
-    if (shown == 0) {
-        position_ = FirstUnreadPosition();
-        return true;
-    }
-    // The same message, or the first one after it; the last one when none
-    // follows.
-    position_ = static_cast<uint32_t>(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].number >= shown) {
-            position_ = static_cast<uint32_t>(i + 1);
-            break;
-        }
-    }
-    return true;
-}
-
-void CJamBase::Parse(ByteSource& index) {
-    baseMessageNumber_ = image_.size() >= kBaseMessageNumberOffset + 4
-                             ? platform::LoadU32(&image_[kBaseMessageNumberOffset])
-                             : 0;
-    std::vector<Entry> entries;
-    entries.reserve(entries_.size() + 1);
-    WalkImage(image_,
-              [&](size_t header, size_t end) { Keep(entries, index, image_, header, end); });
-    entries_ = std::move(entries);
+    return Reload();
 }
 
 uint32_t CJamBase::FirstUnreadPosition() const {
@@ -325,7 +379,7 @@ uint32_t CJamBase::FirstUnreadPosition() const {
 }
 
 size_t CJamBase::Bytes() const {
-    return sizeof *this + image_.Bytes() + entries_.capacity() * sizeof(Entry) + summary_.Bytes() +
+    return sizeof *this + entries_.capacity() * sizeof(Entry) + viewRoom_ + summary_.Bytes() +
            head_.capacity();
 }
 
@@ -356,14 +410,15 @@ uint32_t CJamBase::MessageNumber(uint32_t position) const {
     return entries_[position - 1].number;
 }
 
-std::string_view CJamBase::FindSubfield(const Entry& entry, uint16_t id) const {
-    size_t pos = entry.header + kMessageHeaderSize;
-    // Parse() only kept subfields that lie wholly inside the image.
-    while (pos < entry.subfieldEnd) {
-        const uint16_t got = platform::LoadU16(&image_[pos]);
-        const uint32_t length = platform::LoadU32(&image_[pos + kSubfieldDataLengthOffset]);
+std::string_view CJamBase::FindSubfield(HeaderBytes header, uint16_t id) {
+    size_t pos = kMessageHeaderSize;
+    // ReadHeader checked that the subfields end exactly where the header does.
+    const uint8_t* data = header.data;
+    while (pos < header.size) {
+        const uint16_t got = platform::LoadU16(data + pos);
+        const uint32_t length = platform::LoadU32(data + pos + kSubfieldDataLengthOffset);
         if (got == id)
-            return AsText(&image_[pos + kSubfieldHeadSize], length);
+            return AsText(data + pos + kSubfieldHeadSize, length);
         pos += kSubfieldHeadSize + length;
     }
     // Not {}: a null data() must not reach memcpy, even for 0 bytes.
@@ -373,13 +428,13 @@ std::string_view CJamBase::FindSubfield(const Entry& entry, uint16_t id) const {
 // Every kludge subfield becomes one kludge line, in the order the base holds
 // them: a message seen by many systems has several SEEN-BY and PATH lines,
 // and their order is part of what they say.
-std::string CJamBase::BuildKludges(const Entry& entry) const {
+std::string CJamBase::BuildKludges(HeaderBytes header) {
     std::string out;
-    size_t pos = entry.header + kMessageHeaderSize;
-    while (pos < entry.subfieldEnd) {
-        const uint16_t id = platform::LoadU16(&image_[pos]);
-        const uint32_t length = platform::LoadU32(&image_[pos + kSubfieldDataLengthOffset]);
-        const std::string_view data = AsText(&image_[pos + kSubfieldHeadSize], length);
+    size_t pos = kMessageHeaderSize;
+    while (pos < header.size) {
+        const uint16_t id = platform::LoadU16(header.data + pos);
+        const uint32_t length = platform::LoadU32(header.data + pos + kSubfieldDataLengthOffset);
+        const std::string_view data = AsText(header.data + pos + kSubfieldHeadSize, length);
         pos += kSubfieldHeadSize + length;
 
         const char* prefix = nullptr;
@@ -417,9 +472,9 @@ std::string CJamBase::BuildKludges(const Entry& entry) const {
     return out;
 }
 
-std::vector<char> CJamBase::ReadText(const Entry& entry, const std::string& kludges) const {
-    const uint64_t offset = platform::LoadU32(&image_[entry.header + kTextOffsetOffset]);
-    const uint64_t length = platform::LoadU32(&image_[entry.header + kTextLengthOffset]);
+std::vector<char> CJamBase::ReadText(HeaderBytes header, const std::string& kludges) const {
+    const uint64_t offset = platform::LoadU32(header.data + kTextOffsetOffset);
+    const uint64_t length = platform::LoadU32(header.data + kTextLengthOffset);
     // Read only what the text file holds: a stored length may promise more.
     const uint64_t size = static_cast<uint64_t>(textSize_);
     const uint64_t available = offset < size ? std::min(length, size - offset) : 0;
@@ -455,21 +510,21 @@ std::optional<uint32_t> CJamBase::IndexOf(int number) const {
 // The sender's address is the origin address subfield; a base without one
 // still has the origin line of an echomail body. The receiver's address is
 // known only where the base holds one (netmail kept in JAM).
-void CJamBase::FillAddresses(const Entry& entry, Message& message) const {
+void CJamBase::FillAddresses(HeaderBytes header, Message& message) const {
     MessageRecord& r = message.record;
-    if (auto from = ftn::ParseAddress(FindSubfield(entry, kOriginAddress))) {
+    if (auto from = ftn::ParseAddress(FindSubfield(header, kOriginAddress))) {
         r.from = *from;
     } else {
         std::vector<char> body;
         const char* text = message.text.empty() ? nullptr : message.text.data();
         if (!text) {
-            body = ReadText(entry, std::string());
+            body = ReadText(header, std::string());
             text = body.data();
         }
         if (auto origin = ftn::OriginAddress(text))
             r.from = *origin;
     }
-    if (auto to = ftn::ParseAddress(FindSubfield(entry, kDestAddress)))
+    if (auto to = ftn::ParseAddress(FindSubfield(header, kDestAddress)))
         r.to = *to;
 }
 
@@ -477,19 +532,19 @@ std::unique_ptr<Message> CJamBase::ReadMessage(int number, bool withText) {
     Touch();
     if (!EnsureLoaded())
         return nullptr;
-    const std::optional<uint32_t> index = IndexOf(number);
-    if (!index)
+    std::optional<uint32_t> index = IndexOf(number);
+    HeaderBytes header;
+    if (!index || !ReadHeaderOf(*index, header))
         return nullptr;
-    const Entry& entry = entries_[*index];
 
     auto message = std::make_unique<Message>();
     MessageRecord& r = message->record;
-    platform::CopyToField(r.fromName, sizeof r.fromName, FindSubfield(entry, kSenderName));
-    platform::CopyToField(r.toName, sizeof r.toName, FindSubfield(entry, kReceiverName));
-    platform::CopyToField(r.subject, sizeof r.subject, FindSubfield(entry, kSubject));
+    platform::CopyToField(r.fromName, sizeof r.fromName, FindSubfield(header, kSenderName));
+    platform::CopyToField(r.toName, sizeof r.toName, FindSubfield(header, kReceiverName));
+    platform::CopyToField(r.subject, sizeof r.subject, FindSubfield(header, kSubject));
     if (withText)
-        message->text = ReadText(entry, BuildKludges(entry));
-    FillAddresses(entry, *message);
+        message->text = ReadText(header, BuildKludges(header));
+    FillAddresses(header, *message);
     if (withText)
         r.text = message->text.data();
     return message;
@@ -562,30 +617,41 @@ DeleteResult CJamBase::Delete(uint32_t position) {
     }
     // The file as it is now: a tosser may have added messages, linked
     // replies or packed the base since it was read.
-    auto image = ReadHeaderImage(lock->HeaderFile());
-    if (!image)
-        return DeleteResult::WriteFailed;
-    HeaderImage& now = *image;
+    platform::File& jhr = lock->HeaderFile();
+    uint8_t head[kFixedHeaderSize];
+    uint8_t fixed[kMessageHeaderSize];
+    const int64_t size = jhr.Size();
     const size_t at = entry.header;
-    if (now.size() < kFixedHeaderSize || at + kMessageHeaderSize > now.size() ||
-        std::memcmp(&now[at], "JAM\0", 4) != 0 ||
-        platform::LoadU32(&now[at + kMessageNumberOffset]) != entry.number) {
-        return DeleteResult::Changed;
+    if (size < 0 || jhr.ReadAt(0, head, sizeof head) < 0)
+        return DeleteResult::WriteFailed;
+    {
+        // Still a header where the walk found it, inside the headers' chain.
+        FileWindow window(jhr, size);
+        HeaderChain chain(window);
+        const bool inside =
+            size >= static_cast<int64_t>(kFixedHeaderSize) && chain.Covers(at + kMessageHeaderSize);
+        if (window.Failed())
+            return DeleteResult::WriteFailed;
+        if (!inside ||
+            jhr.ReadAt(static_cast<int64_t>(at), fixed, sizeof fixed) !=
+                static_cast<int64_t>(sizeof fixed) ||
+            std::memcmp(fixed, "JAM\0", 4) != 0 ||
+            platform::LoadU32(fixed + kMessageNumberOffset) != entry.number)
+            return DeleteResult::Changed;
     }
 
-    const uint32_t attribute = platform::LoadU32(&now[at + kAttributeOffset]);
+    const uint32_t attribute = platform::LoadU32(fixed + kAttributeOffset);
     if (!(attribute & kDeletedAttribute)) {
         // The attribute is what every reader goes by, so it is written first:
         // a crash after it leaves a deleted message and counters that are one
         // off, never counters that promise a message that is still there.
         uint8_t bytes[4];
         platform::StoreU32(bytes, attribute | kDeletedAttribute);
-        if (!lock->HeaderFile().WriteAt(static_cast<int64_t>(at + kAttributeOffset), bytes, 4))
+        if (!jhr.WriteAt(static_cast<int64_t>(at + kAttributeOffset), bytes, 4))
             return DeleteResult::WriteFailed;
-        std::memcpy(&now[at + kAttributeOffset], bytes, 4);
 
         // The index record is emptied only when it points at this header.
-        const uint32_t base = platform::LoadU32(&now[kBaseMessageNumberOffset]);
+        const uint32_t base = platform::LoadU32(head + kBaseMessageNumberOffset);
         if (entry.number >= base) {
             if (auto index = platform::File::Open(basePath_ + kIndexExtension,
                                                   platform::File::Mode::ReadWrite)) {
@@ -603,20 +669,16 @@ DeleteResult CJamBase::Delete(uint32_t position) {
         }
 
         uint8_t counters[8];
-        const uint32_t active = platform::LoadU32(&now[kActiveMessagesOffset]);
-        platform::StoreU32(counters, platform::LoadU32(&now[kModCounterOffset]) + 1);
+        const uint32_t active = platform::LoadU32(head + kActiveMessagesOffset);
+        platform::StoreU32(counters, platform::LoadU32(head + kModCounterOffset) + 1);
         platform::StoreU32(counters + 4, active > 0 ? active - 1 : 0);
-        if (lock->HeaderFile().WriteAt(static_cast<int64_t>(kModCounterOffset), counters, 8))
-            std::memcpy(&now[kModCounterOffset], counters, 8);
+        jhr.WriteAt(static_cast<int64_t>(kModCounterOffset), counters, 8);
     }
-
-    headerFileSize_ = lock->HeaderFile().Size();
-    stamp_.reset();
-    image_ = std::move(now);
-    head_.assign(image_.data(), image_.data() + std::min(image_.size(), kFixedHeaderSize));
-    ParseWithIndex();
-    if (text_)
-        textSize_ = std::max<int64_t>(text_->Size(), 0);
+    // Walked again once the lock is given back: closing the descriptor the
+    // base read through while it is held would drop the lock.
+    lock.reset();
+    if (!Load())
+        entries_.erase(entries_.begin() + (position - 1));
     position_ = static_cast<uint32_t>(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].number > entry.number) {

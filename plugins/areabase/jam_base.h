@@ -4,11 +4,16 @@
 // the user's last-read record, and what the count cache remembers of the
 // walk of its message headers (jam_count_cache.h). The first real use (a
 // position, a message, a mark or a deletion) reads the header file, up to
-// the first message header without the signature, into one image and keeps
-// one small entry per message that is not deleted; subfields are read from
-// that image when a message is asked for, and texts from the text file,
-// which stays open from then on. Messages a tosser adds after reading stay
-// invisible until Refresh sees the change (or it is made here).
+// the first message header without the signature, once through a window of
+// fixed size, and keeps one small entry per message that is not deleted
+// (where its header lies, how long it is, its number); nothing of the file
+// itself is kept. A message's header and subfields are read again, in one
+// read, when that message is asked for, and its text from the text file;
+// both files stay open from then on, so a tosser that puts new files in
+// place of the old ones leaves the base reading the files it listed.
+// Messages a tosser adds after reading stay invisible until Refresh sees
+// the change (or it is made here); a header that is no longer what the
+// walk found makes the base read its header file again.
 //
 // Messages are addressed by position: 1 to MessageCount(), in file order,
 // deleted messages left out. The base writes only the user's own last-read
@@ -28,7 +33,6 @@
 #include "korvina/plugin.h"
 #include "platform/files.h"
 #include "plugins/areabase/jam_count_cache.h"
-#include "plugins/areabase/jam_image.h"
 #include "plugins/areabase/jam_lastread.h"
 #include "plugins/areabase/jam_source.h"
 #include "plugins/areabase/jam_summary.h"
@@ -146,9 +150,14 @@ class CJamBase {
 
   private:
     struct Entry {
-        size_t header;       // offset of the 76-byte fixed part in image_
-        size_t subfieldEnd;  // end of its last complete subfield
-        uint32_t number;     // the JAM message number
+        uint64_t header;  // offset of the 76-byte fixed part in the header file
+        uint32_t span;    // from there to the end of its last complete subfield
+        uint32_t number;  // the JAM message number
+    };
+    // One message header as read: the fixed part and its complete subfields.
+    struct HeaderBytes {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
     };
 
     void Touch();
@@ -157,22 +166,25 @@ class CJamBase {
     // The position of the message whose JAM number is `messageNumber`; 0
     // when the base holds none (or it is deleted).
     int NumberOfMessage(uint32_t messageNumber) const;
-    std::string_view FindSubfield(const Entry& entry, uint16_t id) const;
-    std::string BuildKludges(const Entry& entry) const;
-    std::vector<char> ReadText(const Entry& entry, const std::string& kludges) const;
-    void FillAddresses(const Entry& entry, Message& message) const;
-    void Parse(ByteSource& index);
-    // Adds the entry of the header at `header` unless it is deleted.
-    static void Keep(std::vector<Entry>& out, ByteSource& index, const HeaderImage& image,
-                     size_t header, size_t end);
+    static std::string_view FindSubfield(HeaderBytes header, uint16_t id);
+    static std::string BuildKludges(HeaderBytes header);
+    std::vector<char> ReadText(HeaderBytes header, const std::string& kludges) const;
+    void FillAddresses(HeaderBytes header, Message& message) const;
+    // The header of the entry at `index`, read where it lies; when it is no
+    // longer what the walk found there, the header file is read again and
+    // `index` follows its message (false when it went).
+    bool ReadHeaderOf(uint32_t& index, HeaderBytes& out);
+    // The header of `entry` as it is in the file now; false when it is not
+    // what the walk found.
+    bool ReadHeader(const Entry& entry, HeaderBytes& out);
     // Calls use(index source) with the index as it is now.
     template <typename Use>
     auto WithIndex(Use&& use);
-    // Parses with the index as it is now in the file or the bytes.
-    void ParseWithIndex();
-    // Reads the header image, the index and the text file's size; false when
-    // the header file cannot be read.
+    // Walks the header file, reads the index and the text file's size;
+    // false when the header file cannot be read.
     bool Load();
+    // Load, keeping the current message (the one after it when it went).
+    bool Reload();
     // Reads what Open needs; false when the header file cannot be read.
     bool Summarize();
     // Loads the base when it was not yet; false when it cannot be read.
@@ -190,10 +202,15 @@ class CJamBase {
     // The header file's size and time when Refresh last found it unchanged
     // and the time was settled (see Refresh); a look at them then does.
     std::optional<std::pair<int64_t, int64_t>> stamp_;
-    NumberRuns summary_;          // before loading: the messages not deleted
-    std::vector<uint8_t> head_;   // the header file's first 1 KB when it was read
-    HeaderImage image_;           // the header file up to its last message header
-    int64_t headerFileSize_ = 0;  // its size when it was read
+    NumberRuns summary_;                 // before loading: the messages not deleted
+    std::vector<uint8_t> head_;          // the header file's first 1 KB when it was read
+    int64_t headerFileSize_ = 0;         // its size when it was read
+    std::optional<platform::File> jhr_;  // the header file walked, once entered
+    // The bytes last read from it for a message: [viewStart_, + viewHeld_).
+    std::unique_ptr<uint8_t[]> view_;
+    size_t viewRoom_ = 0;
+    uint64_t viewStart_ = 0;
+    size_t viewHeld_ = 0;
     uint32_t baseMessageNumber_ = 0;
     std::vector<Entry> entries_;
     std::optional<platform::File> text_;

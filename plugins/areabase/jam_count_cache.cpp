@@ -12,7 +12,7 @@
 #include "platform/dospath.h"
 #include "plugins/areabase/jam_crc.h"
 #include "plugins/areabase/jam_format.h"
-#include "plugins/areabase/jam_image.h"
+#include "plugins/areabase/jam_walk.h"
 
 namespace korvina::jam {
 
@@ -49,15 +49,16 @@ uint32_t HeadU32(const std::vector<uint8_t>& head, size_t at) {
     return head.size() >= at + 4 ? platform::LoadU32(&head[at]) : 0;
 }
 
-// The numbers of the headers not marked deleted, as opening lists them,
-// from the whole image: for the layouts a walk through a window cannot
-// follow exactly.
-NumberRuns WalkedInImage(const HeaderImage& image) {
+// The numbers of the headers not marked deleted, as entering lists them:
+// for the layouts the walk that can go on from its last header cannot
+// follow. Nothing when a read failed.
+std::optional<NumberRuns> WalkedAsEntering(ByteSource& jhr) {
     NumberRuns runs;
-    WalkImage(image, [&](size_t header, size_t) {
-        if (!(platform::LoadU32(&image[header + kAttributeOffset]) & kDeletedAttribute))
-            runs.Add(platform::LoadU32(&image[header + kMessageNumberOffset]));
-    });
+    if (!WalkHeaders(jhr, [&](uint64_t, uint64_t, uint32_t number, uint32_t attribute) {
+            if (!(attribute & kDeletedAttribute))
+                runs.Add(number);
+        }))
+        return std::nullopt;
     return runs;
 }
 
@@ -145,19 +146,10 @@ std::optional<BaseSummary> SummarizeBytes(ByteSource& jhr, ByteSource& jdx) {
     if (outcome == WalkOutcome::Failed)
         return std::nullopt;
     if (outcome == WalkOutcome::Irregular) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(jhr.Size()));
-        for (uint64_t at = 0; at < bytes.size(); at += ByteSource::kMaxSpan) {
-            const size_t n =
-                static_cast<size_t>(std::min<uint64_t>(ByteSource::kMaxSpan, bytes.size() - at));
-            const uint8_t* p = jhr.At(at, n);
-            if (!p)
-                return std::nullopt;
-            std::memcpy(&bytes[at], p, n);
-        }
-        auto image = ReadHeaderImage(bytes.data(), bytes.size());
-        if (!image)
+        auto all = WalkedAsEntering(jhr);
+        if (!all)
             return std::nullopt;
-        walked = WalkedInImage(*image);
+        walked = std::move(*all);
     }
     summary.live = walked.WithoutEmptied(jdx, HeadU32(summary.head, kBaseMessageNumberOffset));
     return summary;
@@ -269,10 +261,10 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
         if (outcome == WalkOutcome::Failed)
             return std::nullopt;
         if (outcome == WalkOutcome::Irregular) {
-            auto image = ReadHeaderImage(*jhr);
-            if (!image)
+            auto all = WalkedAsEntering(window);
+            if (!all)
                 return std::nullopt;
-            fresh.walked = WalkedInImage(*image);
+            fresh.walked = std::move(*all);
             fresh.regular = false;
         }
     }

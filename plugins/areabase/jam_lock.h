@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "plugins/areabase/jam_image.h"
+#include "plugins/areabase/jam_format.h"
 
 namespace korvina::jam {
 

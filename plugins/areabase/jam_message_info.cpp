@@ -38,11 +38,12 @@ bool CJamBase::ReadInfo(int number, MessageInfo& out) {
     Touch();
     if (!EnsureLoaded())
         return false;
-    const std::optional<uint32_t> index = IndexOf(number);
-    if (!index)
+    std::optional<uint32_t> index = IndexOf(number);
+    HeaderBytes header;
+    if (!index || !ReadHeaderOf(*index, header))
         return false;
     const Entry& entry = entries_[*index];
-    const uint8_t* fixed = &image_[entry.header];
+    const uint8_t* fixed = header.data;
 
     out = MessageInfo{};
     out.size = sizeof out;
@@ -57,17 +58,19 @@ bool CJamBase::ReadInfo(int number, MessageInfo& out) {
     out.replyTo = NumberOfMessage(platform::LoadU32(fixed + kReplyToOffset));
     out.reply1st = NumberOfMessage(platform::LoadU32(fixed + kReply1stOffset));
     out.replyNext = NumberOfMessage(platform::LoadU32(fixed + kReplyNextOffset));
-    platform::CopyToField(out.msgid, sizeof out.msgid, FindSubfield(entry, kMsgId));
-    platform::CopyToField(out.reply, sizeof out.reply, FindSubfield(entry, kReplyId));
+    platform::CopyToField(out.msgid, sizeof out.msgid, FindSubfield(header, kMsgId));
+    platform::CopyToField(out.reply, sizeof out.reply, FindSubfield(header, kReplyId));
 
     // The other kludges are subfields of their own, without the 0x01.
     auto kludge = [&](std::string_view name) -> std::optional<std::string_view> {
-        size_t pos = entry.header + kMessageHeaderSize;
-        while (pos < entry.subfieldEnd) {
-            const uint16_t id = platform::LoadU16(&image_[pos]);
-            const uint32_t length = platform::LoadU32(&image_[pos + kSubfieldDataLengthOffset]);
+        size_t pos = kMessageHeaderSize;
+        while (pos < header.size) {
+            const uint16_t id = platform::LoadU16(header.data + pos);
+            const uint32_t length =
+                platform::LoadU32(header.data + pos + kSubfieldDataLengthOffset);
             if (id == kKludge) {
-                const auto* data = reinterpret_cast<const char*>(&image_[pos + kSubfieldHeadSize]);
+                const auto* data =
+                    reinterpret_cast<const char*>(header.data + pos + kSubfieldHeadSize);
                 if (auto value = ftn::KludgeValue(platform::FieldText(data, length), name))
                     return value;
             }

@@ -27,6 +27,16 @@ class ByteSource {
             return data_ + (offset - start_);
         return Load(offset, n);
     }
+    // The bytes held from `offset` on, without a read; n is how many (0,
+    // and null, when the offset lies outside what is held).
+    const uint8_t* HeldFrom(uint64_t offset, size_t& n) const {
+        if (offset < start_ || offset - start_ >= held_) {
+            n = 0;
+            return nullptr;
+        }
+        n = held_ - static_cast<size_t>(offset - start_);
+        return data_ + (offset - start_);
+    }
     // Whether a read failed (as opposed to the bytes ending).
     bool Failed() const { return failed_; }
 

@@ -53,7 +53,7 @@ struct WalkEnd {
 enum class WalkOutcome {
     Done,
     // The subfields of a header do not fill its stated length exactly: the
-    // layout needs the reading the whole image gives (CJamBase's walk).
+    // layout needs the walk entering lists by (jam_walk.h), from the start.
     Irregular,
     Failed,  // a read error
 };

@@ -729,6 +729,57 @@ TEST_F(JamBaseTest, RefreshReadsWhatATosserChangedAndKeepsTheMessage) {
     EXPECT_EQ(base_.MessageCount(), 3u);
 }
 
+// Entering keeps where each header lies, not the header file, and reads a
+// message's header when it is asked for. A tosser that packs the base in
+// place, under the reader, leaves other bytes there: the reader notices,
+// reads the file again and gives the message asked for, never what now lies
+// where it was. One that writes new files and renames them over the old ones
+// leaves the reader on the files it listed until Refresh.
+TEST_F(JamBaseTest, MessagesAreReadAsTheyAreAfterATosserPackedTheBase) {
+    JamBaseLayout layout;
+    for (const char* who : {"Alpha", "Bravo", "Charlie", "Delta"})
+        layout.messages.push_back(JamEchoMessage(who, "All", who, std::string(who) + "\r",
+                                                 "2:5020/1 " + std::string(who)));
+    ASSERT_TRUE(OpenLayout(layout));
+    ASSERT_EQ(base_.SetPosition(3), 3);
+    auto from = [](const std::unique_ptr<Message>& m) {
+        return m ? std::string(m->record.fromName) : std::string("<none>");
+    };
+
+    // Packed in place: Alpha and Bravo gone, Charlie and Delta moved up,
+    // their numbers kept.
+    JamBaseLayout packed;
+    packed.baseMessageNumber = 3;
+    packed.messages = {layout.messages[2], layout.messages[3]};
+    ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "echo", fixtures::BuildJamBase(packed)));
+    auto charlie = base_.ReadMessage(0, true);
+    EXPECT_EQ(from(charlie), "Charlie");
+    ASSERT_TRUE(charlie);
+    EXPECT_EQ(TextOf(*charlie).rfind("Charlie\r", 0), 0u);
+    EXPECT_EQ(base_.MessageCount(), 2u);
+    EXPECT_EQ(base_.CurrentPosition(), 1u);
+    MessageInfo info;
+    ASSERT_TRUE(base_.ReadInfo(2, info));
+    EXPECT_EQ(info.number, 4);
+    EXPECT_STREQ(info.msgid, "2:5020/1 Delta");
+
+    // Written anew and renamed over: the files listed stay readable as they
+    // were, and Refresh reads the new ones.
+    JamBaseLayout other;
+    other.messages.push_back(JamEchoMessage("Echo", "All", "Echo", "Echo\r"));
+    ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "new", fixtures::BuildJamBase(other)));
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+        std::filesystem::rename(dir_ / (std::string("new") + ext),
+                                dir_ / (std::string("echo") + ext));
+    auto delta = base_.ReadMessage(2, true);
+    EXPECT_EQ(from(delta), "Delta");
+    ASSERT_TRUE(delta);
+    EXPECT_EQ(TextOf(*delta).rfind("Delta\r", 0), 0u);
+    EXPECT_TRUE(base_.Refresh());
+    EXPECT_EQ(base_.MessageCount(), 1u);
+    EXPECT_EQ(from(base_.ReadMessage(1, false)), "Echo");
+}
+
 long PeakResidentKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      return f;
                                  }},
                       // Stated lengths the subfields do not fill exactly: the walk
-                      // through a window hands over to the whole image.
+                      // that goes on from its last header hands over to the entering walk.
                       LayoutCase{"SubfieldsLongerThanStated",
                                  [] {
                                      JamBaseLayout l = Messages(4);
