@@ -129,7 +129,8 @@ bool FindNameNoCase(const std::string& dirArg, std::string_view name, std::strin
 
 KnownName FindKnownName(const std::string& dirArg, std::string_view name, std::string& found,
                         DirectoryState* used) {
-    const std::string dir = dirArg.empty() ? std::string(".") : dirArg;
+    static const std::string kCurrent = ".";
+    const std::string& dir = dirArg.empty() ? kCurrent : dirArg;
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0)
         return KnownName::Unknown;
@@ -142,7 +143,8 @@ KnownName FindKnownName(const std::string& dirArg, std::string_view name, std::s
     const auto hit = listing.names.find(ToLower(name));
     if (hit == listing.names.end())
         return KnownName::Missing;
-    const bool exact = hit->second == name || listing.others.count(std::string(name)) != 0;
+    const bool exact = hit->second == name ||
+                       (!listing.others.empty() && listing.others.count(std::string(name)) != 0);
     found = exact ? std::string(name) : hit->second;
     return KnownName::Found;
 }

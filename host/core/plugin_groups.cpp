@@ -154,14 +154,64 @@ std::string_view EchoName(const EchoInfo& echo) {
 }  // namespace
 
 void MessageBaseGroup::Clear() {
+    // Each base ends as it would have been left: on the reader's area.
+    Settle();
     PluginGroup::Clear();
     map_.clear();
-    currentBase_ = -1;
+    selected_.clear();
+    ResetCurrentBase();
+    askedBase_ = askedArea_ = -1;
+}
+
+int MessageBaseGroup::Offer(int m, int area, const EchoInfo& echo) {
+    askedBase_ = askedArea_ = -1;
+    if (static_cast<size_t>(m) >= selected_.size())
+        selected_.resize(static_cast<size_t>(Size()), -1);
+    selected_[static_cast<size_t>(m)] = -1;
+    EchoInfo copy = echo;
+    const unsigned generation = mapGeneration_;
+    const int r = Member(m).MsgBaseSetCurrentEcho(&copy);
+    // A base that had the host rebuild the map while it was offered the
+    // area is taken as knowing nothing.
+    if (r != 0 && generation == mapGeneration_ && static_cast<size_t>(m) < selected_.size())
+        selected_[static_cast<size_t>(m)] = area;
+    return r;
+}
+
+void MessageBaseGroup::Settle() {
+    askedBase_ = askedArea_ = -1;
+    if (currentBase_ < 0 || currentBase_ >= Size() || currentArea_ < 0)
+        return;
+    if (static_cast<size_t>(currentBase_) < selected_.size() &&
+        selected_[static_cast<size_t>(currentBase_)] == currentArea_)
+        return;
+    if (Member(currentBase_).MsgBaseSetCurrentEcho == nullptr)
+        return;
+    const EchoInfo info = currentInfo_;
+    Offer(currentBase_, currentArea_, info);
+}
+
+PluginRecord* MessageBaseGroup::SettledRecord() {
+    Settle();
+    return CurrentRecord();
+}
+
+void MessageBaseGroup::IdleAll(int time) {
+    Settle();
+    PluginGroup::IdleAll(time);
+}
+
+void MessageBaseGroup::RefreshAll() {
+    Settle();
+    PluginGroup::RefreshAll();
 }
 
 void MessageBaseGroup::BuildMap(const std::vector<EchoInfo>& areas) {
     // Built aside and stored at the end, so a base that asks for a refresh
     // while it is probed cannot leave a half-built map behind.
+    ++mapGeneration_;
+    askedBase_ = askedArea_ = -1;
+    selected_.assign(static_cast<size_t>(Size()), -1);  // a probe ends with null
     std::vector<int> map;
     for (size_t e = 0; e < areas.size(); ++e) {
         EchoInfo copy = areas[e];
@@ -177,6 +227,8 @@ void MessageBaseGroup::BuildMap(const std::vector<EchoInfo>& areas) {
         map.push_back(owner);
     }
     map_ = std::move(map);
+    ++mapGeneration_;
+    selected_.assign(static_cast<size_t>(Size()), -1);
 }
 
 int MessageBaseGroup::BaseFor(int areaIndex) const {
@@ -204,14 +256,19 @@ int MessageBaseGroup::SelectEcho(const char* name, const AreaConfigGroup& list) 
     const std::string wanted = name;  // the caller's text may live in a plug-in
     const int e = ServedArea(wanted, list);
     if (e < 0) {
-        currentBase_ = -1;
+        ResetCurrentBase();
         return 0;
     }
-    EchoInfo copy = list.Areas()[static_cast<size_t>(e)];
+    // Told afresh even when it has the area already: selecting is how the
+    // reader has a base look at what a tosser changed.
+    const EchoInfo info = list.Areas()[static_cast<size_t>(e)];
     const int m = BaseFor(e);
-    const int r = Member(m).MsgBaseSetCurrentEcho(&copy);
-    if (r != 0)
+    const int r = Offer(m, e, info);
+    if (r != 0) {
         currentBase_ = m;
+        currentArea_ = e;
+        currentInfo_ = info;
+    }
     return r;
 }
 
@@ -222,7 +279,7 @@ PluginRecord* MessageBaseGroup::CurrentRecord() const {
 }
 
 int MessageBaseGroup::Move(int number, int how) {
-    PluginRecord* base = CurrentRecord();
+    PluginRecord* base = SettledRecord();
     if (base == nullptr)
         return KORVINA_MOVE_NO_BASE;
     if (how != KORVINA_MOVE_TO)
@@ -239,7 +296,7 @@ int MessageBaseGroup::Move(int number, int how) {
 }
 
 MessageRecord* MessageBaseGroup::GetMessage(int number, int withText) {
-    PluginRecord* base = CurrentRecord();
+    PluginRecord* base = SettledRecord();
     if (base == nullptr || base->MsgBaseGetMessage == nullptr)
         return nullptr;
     return base->MsgBaseGetMessage(number, withText);
@@ -249,22 +306,37 @@ template <typename Ask>
 int MessageBaseGroup::AskNamed(const char* name, const std::string& currentEcho,
                                const AreaConfigGroup& list, Ask ask) {
     if (name == nullptr) {
-        PluginRecord* base = CurrentRecord();
+        PluginRecord* base = SettledRecord();
         if (base == nullptr)
             return -1;
         return ask(*base, 0);
     }
     const std::string previous = currentEcho;
+    const std::string wanted = name;  // the caller's text may live in a plug-in
     int result = -1;
-    if (SelectEcho(name, list) != 0) {
-        PluginRecord* base = CurrentRecord();
-        result = base != nullptr ? ask(*base, -1) : -1;
+    const int e = ServedArea(wanted, list);
+    if (e >= 0) {
+        const int m = BaseFor(e);
+        const bool ready = askedBase_ == m && askedArea_ == e;
+        if (ready || Offer(m, e, list.Areas()[static_cast<size_t>(e)]) != 0) {
+            askedBase_ = m;  // before the question: a call back into the host ends it
+            askedArea_ = e;
+            result = ask(Member(m), -1);
+        }
     }
-    // Back to where the reader was; without a current echo, no base.
-    if (previous.empty())
-        currentBase_ = -1;
-    else
-        SelectEcho(previous.c_str(), list);
+    // Back to where the reader was; without a current echo, no base. The
+    // base is told the reader's area again only when it is next used, and
+    // only if this question left it on another one, so a run of counts
+    // costs one selection each.
+    if (previous.empty()) {
+        ResetCurrentBase();
+    } else if (const int p = ServedArea(previous, list); p < 0) {
+        ResetCurrentBase();
+    } else {
+        currentBase_ = BaseFor(p);
+        currentArea_ = p;
+        currentInfo_ = list.Areas()[static_cast<size_t>(p)];
+    }
     return result;
 }
 
@@ -332,7 +404,7 @@ int MessageBaseGroup::ReadNamed(const char* name, int number, MessageRecord* rec
 }
 
 int MessageBaseGroup::Delete(int number) {
-    PluginRecord* base = CurrentRecord();
+    PluginRecord* base = SettledRecord();
     if (base == nullptr)
         return KORVINA_SAVE_OK;
     if (base->MsgBaseDeleteMessage == nullptr || base->MsgBaseDeleteMessage(number) == 0)
@@ -341,7 +413,7 @@ int MessageBaseGroup::Delete(int number) {
 }
 
 int MessageBaseGroup::Save(const MessageRecord* record, int mode) {
-    PluginRecord* base = CurrentRecord();
+    PluginRecord* base = SettledRecord();
     if (base == nullptr)
         return KORVINA_SAVE_OK;
     if (base->MsgBaseSaveMessage == nullptr || base->MsgBaseSaveMessage(record, mode) == 0)
@@ -350,17 +422,17 @@ int MessageBaseGroup::Save(const MessageRecord* record, int mode) {
 }
 
 int MessageBaseGroup::GetAttr(int a) {
-    PluginRecord* base = CurrentRecord();
+    PluginRecord* base = SettledRecord();
     return base != nullptr && base->MsgBaseGetAttr ? base->MsgBaseGetAttr(a) : 0;
 }
 
 int MessageBaseGroup::SetAttr(int a, int b) {
-    PluginRecord* base = CurrentRecord();
+    PluginRecord* base = SettledRecord();
     return base != nullptr && base->MsgBaseSetAttr ? base->MsgBaseSetAttr(a, b) : 0;
 }
 
 int MessageBaseGroup::GetMessageInfo(int number, MessageInfo* out) {
-    PluginRecord* base = CurrentRecord();
+    PluginRecord* base = SettledRecord();
     if (base == nullptr || base->MsgBaseGetMessageInfo == nullptr)
         return 0;
     return base->MsgBaseGetMessageInfo(number, out) != 0 ? 1 : 0;

@@ -131,20 +131,49 @@ class MessageBaseGroup : public PluginGroup {
     // Of the current base; 0 without one or without MsgBaseGetMessageInfo.
     int GetMessageInfo(int number, MessageInfo* out);
 
+    // Of every member; the current base is first told its area again when a
+    // question about another area left it elsewhere.
+    void IdleAll(int time);
+    void RefreshAll();
+
     // The member position serving area `areaIndex`, or -1.
     int BaseFor(int areaIndex) const;
     // The member position of the current base, or -1.
     int CurrentBase() const { return currentBase_; }
-    void ResetCurrentBase() { currentBase_ = -1; }
+    void ResetCurrentBase() {
+        currentBase_ = -1;
+        currentArea_ = -1;
+    }
 
   private:
     PluginRecord* CurrentRecord() const;
+    // The current base, told its area again first if a question about
+    // another area of the same base left it there.
+    PluginRecord* SettledRecord();
+    void Settle();
+    // Offers area `area` (a copy of `echo`) to member `m`, remembering what
+    // the member then has selected.
+    int Offer(int m, int area, const EchoInfo& echo);
     template <typename Ask>
     int AskNamed(const char* name, const std::string& currentEcho, const AreaConfigGroup& list,
                  Ask ask);
 
     std::vector<int> map_;  // per area: member position, -1 when no base took it
     int currentBase_ = -1;
+    // The area the reader is in, as the current base must have it selected,
+    // and its record; -1 when unknown.
+    int currentArea_ = -1;
+    EchoInfo currentInfo_{};
+    // Per member: the area it last accepted, -1 when unknown (before any, or
+    // after a probe or a refusal).
+    std::vector<int> selected_;
+    // The area a named question has just selected, so the next question
+    // about it (the unread count after the total) asks without selecting it
+    // again; any other call into a base ends it, so a later question still
+    // has the base look at its files afresh.
+    int askedBase_ = -1;
+    int askedArea_ = -1;
+    unsigned mapGeneration_ = 0;
 };
 
 class HookGroup : public PluginGroup {

@@ -213,12 +213,11 @@ TEST_F(DispatchTest, TotalsOfANamedEchoSwitchBackWithoutTellingAnyone) {
     recorder::Log().clear();
     EXPECT_EQ(host_.TotalMessages("NOBASE"), 7);
     EXPECT_EQ(host_.CurrentMessageNumber("NOBASE"), 6);
+    // The area is selected once for both questions, and base1, never told
+    // anything else, still has ECHO.A: nothing to switch back.
     EXPECT_THAT(recorder::Log(), ElementsAre("base2.MsgBaseSetCurrentEcho(NOBASE|pn)",
                                              "base2.MsgBaseGetTotalMessageNumber()",
-                                             "base1.MsgBaseSetCurrentEcho(ECHO.A|pa)",
-                                             "base2.MsgBaseSetCurrentEcho(NOBASE|pn)",
-                                             "base2.MsgBaseGetCurrentMessageNumber()",
-                                             "base1.MsgBaseSetCurrentEcho(ECHO.A|pa)"));
+                                             "base2.MsgBaseGetCurrentMessageNumber()"));
     EXPECT_EQ(host_.MessageBases()->CurrentBase(), 0);
     EXPECT_STREQ(host_.CurrentEchoName(), "ECHO.A");
     EXPECT_EQ(host_.TotalMessages(nullptr), 4);
@@ -230,6 +229,54 @@ TEST_F(DispatchTest, TotalsOfANamedEchoSwitchBackWithoutTellingAnyone) {
     // Leaving the echo keeps the base for the questions without a name.
     host_.SelectEcho(nullptr);
     EXPECT_EQ(host_.TotalMessages(nullptr), 4);
+}
+
+// Counting the areas of the base the reader is in: each area selected once
+// per round of questions, the reader's own area told again only before the
+// base is next used, and a later round selects afresh (that is how a base
+// looks at what a tosser added).
+TEST_F(DispatchTest, CountsOfTheReadersBaseReturnToItsAreaWhenItIsNextUsed) {
+    StandardBehaviour();
+    LoadTags({"area1", "base1", "panel1"});
+    ASSERT_EQ(host_.SelectEcho("ECHO.A"), 1);
+    recorder::Log().clear();
+
+    // The fake base counts unread as total less current.
+    const char* total = "base1.MsgBaseGetTotalMessageNumber()";
+    const char* current = "base1.MsgBaseGetCurrentMessageNumber()";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(host_.TotalMessages("ECHO.B"), 4);
+        EXPECT_EQ(host_.UnreadMessages("ECHO.B"), 2);
+        EXPECT_EQ(host_.TotalMessages("ECHO.A"), 4);
+        EXPECT_EQ(host_.UnreadMessages("ECHO.A"), 2);
+    }
+    EXPECT_THAT(recorder::Log(),
+                ElementsAre("base1.MsgBaseSetCurrentEcho(ECHO.B|pb)", total, total, current,
+                            "base1.MsgBaseSetCurrentEcho(ECHO.A|pa)", total, total, current,
+                            "base1.MsgBaseSetCurrentEcho(ECHO.B|pb)", total, total, current,
+                            "base1.MsgBaseSetCurrentEcho(ECHO.A|pa)", total, total, current));
+
+    // Left on another area of the base, the reader's area comes back before
+    // the base is asked anything for the reader, and only then.
+    EXPECT_EQ(host_.TotalMessages("ECHO.B"), 4);
+    recorder::Log().clear();
+    EXPECT_EQ(host_.TotalMessages(nullptr), 4);
+    EXPECT_EQ(host_.Move(0, 1), 3);
+    EXPECT_THAT(recorder::Log(), ElementsAre("base1.MsgBaseSetCurrentEcho(ECHO.A|pa)", total,
+                                             "base1.MsgBaseMove(0,1)=3", "panel1.OnMove(3)"));
+    EXPECT_STREQ(host_.CurrentEchoName(), "ECHO.A");
+    EXPECT_EQ(host_.MessageBases()->CurrentBase(), 0);
+
+    // The idle tick and the unload also find the base on the reader's area.
+    EXPECT_EQ(host_.TotalMessages("ECHO.B"), 4);
+    recorder::Log().clear();
+    host_.Idle(1);
+    EXPECT_EQ(recorder::LogOf("base1").front(), "MsgBaseSetCurrentEcho(ECHO.A|pa)");
+    EXPECT_EQ(host_.TotalMessages("ECHO.B"), 4);
+    recorder::Log().clear();
+    host_.Unload();
+    ASSERT_FALSE(recorder::LogOf("base1").empty());
+    EXPECT_EQ(recorder::LogOf("base1").front(), "MsgBaseSetCurrentEcho(ECHO.A|pa)");
 }
 
 // The save and delete family, with the host in a given state.
