@@ -1,11 +1,36 @@
 #include "plugins/areabase/jam_source.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/bytes.h"
 #include "plugins/areabase/jam_format.h"
 
 namespace korvina::jam {
+
+namespace {
+
+struct SpareBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t room = 0;
+};
+
+// A walk has at most a header file's and an index's window open at once.
+constexpr size_t kMaxSpares = 4;
+constexpr size_t kSpareRoom = 256 * 1024;
+
+std::vector<SpareBuffer>& Spares() {
+    thread_local std::vector<SpareBuffer> spares;
+    return spares;
+}
+
+}  // namespace
+
+FileWindow::~FileWindow() {
+    auto& spares = Spares();
+    if (buffer_ && spares.size() < kMaxSpares)
+        spares.push_back({std::move(buffer_), room_});
+}
 
 FileWindow::FileWindow(const platform::File& file, int64_t size, size_t window)
     : file_(file), window_(std::max(window, kMaxSpan)) {
@@ -19,7 +44,21 @@ const uint8_t* FileWindow::Load(uint64_t offset, size_t n) {
         // Not cleared: only what a read fills is ever looked at. A small
         // file gets a buffer of its own size.
         window_ = static_cast<size_t>(std::min<uint64_t>(window_, std::max<uint64_t>(size_, n)));
-        buffer_.reset(new uint8_t[window_]);
+        auto& spares = Spares();
+        for (size_t i = 0; i < spares.size(); ++i) {
+            if (spares[i].room >= window_) {
+                buffer_ = std::move(spares[i].bytes);
+                room_ = spares[i].room;
+                spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+        if (!buffer_) {
+            // A small file's window is as big as a big one's would be, so
+            // that it can serve one later.
+            room_ = std::max(window_, kSpareRoom);
+            buffer_.reset(new uint8_t[room_]);
+        }
         data_ = buffer_.get();
     }
     const size_t want = static_cast<size_t>(std::min<uint64_t>(window_, size_ - offset));

@@ -72,6 +72,9 @@ class FileWindow final : public ByteSource {
   public:
     // `size`: the file's size as taken when it was opened.
     FileWindow(const platform::File& file, int64_t size, size_t window = 256 * 1024);
+    ~FileWindow() override;
+    FileWindow(const FileWindow&) = delete;
+    FileWindow& operator=(const FileWindow&) = delete;
 
   protected:
     const uint8_t* Load(uint64_t offset, size_t n) override;
@@ -79,7 +82,11 @@ class FileWindow final : public ByteSource {
   private:
     const platform::File& file_;
     size_t window_;
+    // Taken from the few this thread used before and given back: a walk
+    // over every base at start-up then reads into memory already mapped and
+    // in the cache, not into fresh pages each time.
     std::unique_ptr<uint8_t[]> buffer_;
+    size_t room_ = 0;
 };
 
 // Whether the index record of message `number` is there and empty: a

@@ -5,6 +5,7 @@
 
 #include "platform/bytes.h"
 #include "plugins/areabase/jam_format.h"
+#include "plugins/areabase/jam_walk.h"
 
 namespace korvina::jam {
 
@@ -74,15 +75,43 @@ WalkOutcome WalkForCount(ByteSource& jhr, uint64_t from, NumberRuns& live, WalkE
     if (jhr.Size() < kFixedHeaderSize)
         return jhr.Failed() ? WalkOutcome::Failed : WalkOutcome::Done;
     uint64_t at = std::max<uint64_t>(from, kFixedHeaderSize);
+    auto take = [&](uint64_t header, uint32_t number, uint32_t attribute) {
+        const bool deleted = attribute & kDeletedAttribute;
+        if (!deleted)
+            live.Add(number);
+        end = {header, number, !deleted};
+    };
     for (;;) {
+        // Two headers side by side in the bytes held whose subfields fill
+        // them exactly, as the loop below would find them, at once.
+        size_t held = 0;
+        const uint8_t* p = jhr.HeldFrom(at, held);
+        if (p && held >= kMessageHeaderSize && std::memcmp(p, "JAM\0", 4) == 0) {
+            const uint64_t second =
+                kMessageHeaderSize + uint64_t{platform::LoadU32(p + kSubfieldLengthOffset)};
+            if (second + kMessageHeaderSize <= held && std::memcmp(p + second, "JAM\0", 4) == 0) {
+                const uint64_t next = second + kMessageHeaderSize +
+                                      platform::LoadU32(p + second + kSubfieldLengthOffset);
+                if (next <= held && SubfieldsFillBoth(p, kMessageHeaderSize, second,
+                                                      second + kMessageHeaderSize, next)) {
+                    take(at, platform::LoadU32(p + kMessageNumberOffset),
+                         platform::LoadU32(p + kAttributeOffset));
+                    take(at + second, platform::LoadU32(p + second + kMessageNumberOffset),
+                         platform::LoadU32(p + second + kAttributeOffset));
+                    at += next;
+                    continue;
+                }
+            }
+        }
         const uint8_t* fixed = jhr.At(at, kMessageHeaderSize);
         // Without the signature this is no header, and what follows cannot
         // be trusted to be one either.
         if (!fixed || std::memcmp(fixed, "JAM\0", 4) != 0)
             break;
         const uint32_t length = platform::LoadU32(fixed + kSubfieldLengthOffset);
+        // Taken now: the bytes held change as the subfields are read.
         const uint32_t number = platform::LoadU32(fixed + kMessageNumberOffset);
-        const bool deleted = platform::LoadU32(fixed + kAttributeOffset) & kDeletedAttribute;
+        const uint32_t attribute = platform::LoadU32(fixed + kAttributeOffset);
         const uint64_t stated = at + kMessageHeaderSize + length;
         // A header whose stated length runs past the end of the file is a
         // torn tail: its subfields end where the file ends. Otherwise they
@@ -105,9 +134,7 @@ WalkOutcome WalkForCount(ByteSource& jhr, uint64_t from, NumberRuns& live, WalkE
             }
             pos = next;
         }
-        if (!deleted)
-            live.Add(number);
-        end = {at, number, !deleted};
+        take(at, number, attribute);
         if (torn)
             break;
         at = pos;
