@@ -299,6 +299,26 @@ TEST(JamCrcTest, IsTheCrcOfJam) {
         EXPECT_EQ(JamCrc(name), fixtures::JamCrc(name)) << name;
 }
 
+// The check of the count cache's file: the common CRC-32, for any length
+// and alignment, against the bitwise definition.
+TEST(JamCrcTest, Crc32IsTheCommonOne) {
+    const std::string check = "123456789";
+    EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0xCBF43926u);
+    std::vector<uint8_t> bytes(100);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t from : {0, 1, 3})
+        for (size_t n = 0; from + n <= bytes.size(); n += 7) {
+            uint32_t crc = 0xFFFFFFFFu;
+            for (size_t i = from; i < from + n; ++i) {
+                crc ^= bytes[i];
+                for (int k = 0; k < 8; ++k)
+                    crc = (crc & 1u) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+            }
+            EXPECT_EQ(Crc32(bytes.data() + from, n), ~crc) << from << " " << n;
+        }
+}
+
 // The reader's user: every last-read record below is made for this name by
 // the JAM rules (CRC of "fred sample" as UserCRC and UserID), in the test.
 const char* const kUser = "Fred Sample";
