@@ -1,6 +1,8 @@
 #include "platform/dir_names.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <ctime>
@@ -50,9 +52,63 @@ struct Listing {
     std::unordered_set<std::string> others;
 };
 
+// So many directories are held open at most; past them, a remembered path's
+// directory is looked at by its whole path.
+constexpr int kMaxHeld = 64;
+int g_held = 0;  // under g_mutex
+
+// The deepest directory whose listing decided a remembered path, held open
+// (O_PATH) once its path was found to lead to it: the file's directory is then
+// looked at below it, without walking the whole path a second time.
+class HeldDirectory {
+  public:
+    HeldDirectory() = default;
+    HeldDirectory(const HeldDirectory&) = delete;
+    HeldDirectory& operator=(const HeldDirectory&) = delete;
+    HeldDirectory(HeldDirectory&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    HeldDirectory& operator=(HeldDirectory&& o) noexcept {
+        if (this != &o) {
+            Close();
+            fd_ = o.fd_;
+            o.fd_ = -1;
+        }
+        return *this;
+    }
+    ~HeldDirectory() { Close(); }
+
+    // Opens `state.dir` when it is the very directory that state describes.
+    void Open(const DirectoryState& state) {
+        if (g_held >= kMaxHeld)
+            return;
+        const int fd = ::open(state.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !(Stamp::Of(st) == Stamp::Of(state))) {
+            ::close(fd);
+            return;
+        }
+        fd_ = fd;
+        ++g_held;
+    }
+    int Fd() const { return fd_; }
+
+  private:
+    void Close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            --g_held;
+            fd_ = -1;
+        }
+    }
+    int fd_ = -1;
+};
+
 struct Resolved {
     std::string path;
     std::vector<DirectoryState> used;
+    HeldDirectory held;  // the last of `used`, or none
+    std::string below;   // `path` below the held directory
 };
 
 std::mutex g_mutex;
@@ -127,14 +183,12 @@ bool FindNameNoCase(const std::string& dirArg, std::string_view name, std::strin
     return true;
 }
 
-KnownName FindKnownName(const std::string& dirArg, std::string_view name, std::string& found,
-                        DirectoryState* used) {
-    static const std::string kCurrent = ".";
-    const std::string& dir = dirArg.empty() ? kCurrent : dirArg;
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0)
-        return KnownName::Unknown;
-    std::lock_guard<std::mutex> lock(g_mutex);
+namespace {
+
+// The answer of a remembered listing of `dir`, found by a stat `st` to be
+// still current; the caller holds g_mutex.
+KnownName KnownIn(const std::string& dir, const struct stat& st, std::string_view name,
+                  std::string& found, DirectoryState* used) {
     const auto it = g_listings.find(dir);
     if (it == g_listings.end() || !it->second.trusted || !(it->second.stamp == Stamp::Of(st)))
         return KnownName::Unknown;
@@ -149,19 +203,42 @@ KnownName FindKnownName(const std::string& dirArg, std::string_view name, std::s
     return KnownName::Found;
 }
 
-bool FindResolvedDirectory(const std::string& spelt, std::string& resolved) {
+}  // namespace
+
+KnownName FindKnownName(const std::string& dirArg, std::string_view name, std::string& found,
+                        DirectoryState* used) {
+    static const std::string kCurrent = ".";
+    const std::string& dir = dirArg.empty() ? kCurrent : dirArg;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0)
+        return KnownName::Unknown;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return KnownIn(dir, st, name, found, used);
+}
+
+KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view name, std::string& dir,
+                                  std::string& found) {
     std::lock_guard<std::mutex> lock(g_mutex);
     const auto it = g_resolved.find(spelt);
     if (it == g_resolved.end())
-        return false;
-    for (const DirectoryState& state : it->second.used) {
+        return KnownName::Unknown;
+    const Resolved& resolved = it->second;
+    for (const DirectoryState& state : resolved.used) {
         if (!DirectoryUnchanged(state)) {
             g_resolved.erase(it);
-            return false;
+            return KnownName::Unknown;
         }
     }
-    resolved = it->second.path;
-    return true;
+    // The held directory is the one its path leads to (checked just above),
+    // so the file's directory below it is the one the whole path leads to.
+    struct stat st;
+    const int held = resolved.held.Fd();
+    const bool statted = held >= 0 ? ::fstatat(held, resolved.below.c_str(), &st, 0) == 0
+                                   : ::stat(resolved.path.c_str(), &st) == 0;
+    if (!statted)
+        return KnownName::Unknown;
+    dir = resolved.path;
+    return KnownIn(resolved.path, st, name, found, nullptr);
 }
 
 void RememberResolvedDirectory(const std::string& spelt, const std::string& resolved,
@@ -172,7 +249,16 @@ void RememberResolvedDirectory(const std::string& spelt, const std::string& reso
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_resolved.size() >= kMaxDirectories && g_resolved.count(spelt) == 0)
         g_resolved.clear();
-    g_resolved.insert_or_assign(spelt, Resolved{resolved, std::move(used)});
+    Resolved entry{resolved, std::move(used), {}, {}};
+    if (!entry.used.empty()) {
+        const std::string& deepest = entry.used.back().dir;
+        if (resolved.size() > deepest.size() + 1 &&
+            resolved.compare(0, deepest.size(), deepest) == 0 && resolved[deepest.size()] == '/') {
+            entry.below = resolved.substr(deepest.size() + 1);
+            entry.held.Open(entry.used.back());
+        }
+    }
+    g_resolved.insert_or_assign(spelt, std::move(entry));
 }
 
 long DirectoryNameReads() {

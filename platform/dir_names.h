@@ -62,11 +62,17 @@ KnownName FindKnownName(const std::string& dir, std::string_view name, std::stri
                         DirectoryState* used = nullptr);
 
 // Whole directory paths resolved without regard to case, each kept with the
-// states of the listings that decided it. FindResolvedDirectory answers
-// `spelt` (as the caller joined it, before resolving) only while every one of
-// those directories is unchanged, at one stat each; a path some listing of
-// which was not trusted is not kept.
-bool FindResolvedDirectory(const std::string& spelt, std::string& resolved);
+// states of the listings that decided it. FindInResolvedDirectory answers
+// for `spelt` (as the caller joined it, before resolving) only while every
+// one of those directories is unchanged, at one stat each, and the resolved
+// directory's listing is current; a path some listing of which was not
+// trusted is not kept.
+// Answers `name` in the directory `spelt` resolved earlier, as
+// FindKnownName does, with `dir` set to the resolved directory; Unknown when
+// no such directory is remembered, it no longer holds, or its own listing
+// is not at hand.
+KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view name, std::string& dir,
+                                  std::string& found);
 void RememberResolvedDirectory(const std::string& spelt, const std::string& resolved,
                                std::vector<DirectoryState> used);
 

@@ -89,17 +89,14 @@ std::string HostPath(std::string_view path) {
         spelt = base;
         for (size_t i = 0; i + 1 < comps.size(); ++i)
             spelt = Join(spelt, comps[i]);
-        std::string dir;
-        if (FindResolvedDirectory(spelt, dir)) {
-            std::string found;
-            switch (FindKnownName(dir, comps.back(), found)) {
-                case KnownName::Found:
-                    return Join(dir, found);
-                case KnownName::Missing:
-                    return Join(dir, comps.back());
-                case KnownName::Unknown:
-                    break;  // asked of the file system below, from the top
-            }
+        std::string dir, found;
+        switch (FindInResolvedDirectory(spelt, comps.back(), dir, found)) {
+            case KnownName::Found:
+                return Join(dir, found);
+            case KnownName::Missing:
+                return Join(dir, comps.back());
+            case KnownName::Unknown:
+                break;  // asked of the file system below, from the top
         }
     }
 
