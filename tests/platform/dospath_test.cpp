@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include "platform/files.h"
@@ -59,6 +61,25 @@ TEST(DosPath, EveryComponentMatchesWithoutRegardToCase) {
     // An exact spelling wins over another entry that differs only in case.
     dir.Write("Fido/Echo/echo.jhr", "other");
     EXPECT_EQ(HostPath("d:\\fido\\echo\\echo.jhr"), dir.path() + "/Fido/Echo/echo.jhr");
+    // Opened for reading, each exact spelling reaches its own file, another
+    // spelling one of the two, and a name of neither none.
+    auto opened = [](const char* spelled) {
+        std::string bytes;
+        if (auto f = File::Open(spelled, File::Mode::ReadWrite)) {
+            char b[8];
+            const int64_t n = f->Read(b, sizeof b);
+            bytes.assign(b, n > 0 ? static_cast<size_t>(n) : 0);
+        }
+        return bytes;
+    };
+    EXPECT_EQ(opened("d:\\fido\\echo\\echo.jhr"), "other");
+    EXPECT_EQ(opened("d:\\Fido\\Echo\\ECHO.JHR"), "jam");
+    EXPECT_EQ(opened("d:\\FIDO\\ECHO\\ECHO.JHR"), "jam");  // the exact leaf in folded dirs
+    const std::string any = opened("D:\\FIDO\\ECHO\\Echo.Jhr");
+    EXPECT_TRUE(any == "jam" || any == "other") << any;
+    int error = 0;
+    EXPECT_FALSE(File::Open("d:\\FIDO\\ECHO\\ECHO.JDX", File::Mode::Read, &error));
+    EXPECT_EQ(error, ENOENT);
     // Below a missing component everything keeps its spelling.
     EXPECT_EQ(HostPath("d:\\FIDO\\New\\Sub\\File.Txt"), dir.path() + "/Fido/New/Sub/File.Txt");
 }
