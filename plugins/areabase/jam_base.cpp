@@ -650,9 +650,15 @@ DeleteResult CJamBase::Delete(uint32_t position) {
         if (!jhr.WriteAt(static_cast<int64_t>(at + kAttributeOffset), bytes, 4))
             return DeleteResult::WriteFailed;
 
-        // The index record is emptied only when it points at this header.
+        // The index record is emptied only when it points at this header,
+        // and only when no other listed header carries the same number (a
+        // damaged base): an empty record deletes every header of its
+        // number, and this deletes one message.
         const uint32_t base = platform::LoadU32(head + kBaseMessageNumberOffset);
-        if (entry.number >= base) {
+        const bool numberShared =
+            std::count_if(entries_.begin(), entries_.end(),
+                          [&](const Entry& e) { return e.number == entry.number; }) > 1;
+        if (entry.number >= base && !numberShared) {
             if (auto index = platform::File::Open(basePath_ + kIndexExtension,
                                                   platform::File::Mode::ReadWrite)) {
                 const int64_t record = static_cast<int64_t>(entry.number - base) *

@@ -116,6 +116,20 @@ TEST_P(OpeningCountsTest, CountsAreWhatEnteringLists) {
                      opened.ReadMessage(0, true)->record.text);
     }
     EXPECT_EQ(CountsOf(fromBytes), truth);
+
+    // Deleting a message removes that one and no other, and the base still
+    // counts before entering what entering lists.
+    if (truth.total == 0)
+        return;
+    CJamBase deleting;
+    ASSERT_TRUE(deleting.Open(&e, "Sysop"));
+    ASSERT_EQ(deleting.Delete(1), DeleteResult::Deleted);
+    EXPECT_EQ(deleting.MessageCount(), truth.total - 1);
+    const Counts after = Entered(path);
+    EXPECT_EQ(after.total, truth.total - 1);
+    CJamBase reopened;
+    ASSERT_TRUE(reopened.Open(&e, "Sysop"));
+    EXPECT_EQ(CountsOf(reopened), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,6 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      for (size_t i = 0; i < 5; ++i)
                                          l.messages[i].messageNumber = numbers[i];
                                      l.lastRead = 4;
+                                     return Built(l);
+                                 }},
+                      // A damaged base: two live headers share a number and the
+                      // index record of the first.
+                      LayoutCase{"ANumberTwice",
+                                 [] {
+                                     JamBaseLayout l = Messages(3);
+                                     l.messages[2].messageNumber = 1;
                                      return Built(l);
                                  }},
                       LayoutCase{"BaseNumberAboveTheFirstMessages",
