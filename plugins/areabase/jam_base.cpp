@@ -45,6 +45,29 @@ uint32_t HeadU32(const std::vector<uint8_t>& head, size_t at) {
     return head.size() >= at + 4 ? platform::LoadU32(&head[at]) : 0;
 }
 
+using FileStamp = std::pair<int64_t, int64_t>;  // size, nanoseconds since 1970
+
+// Whether a file last changed at `time` could not change again now and keep
+// the same time.
+bool Settled(int64_t time) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return time < (int64_t{now.tv_sec} - kSettleSeconds) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::optional<FileStamp> SettledOnly(std::optional<FileStamp> stamp) {
+    return stamp && Settled(stamp->second) ? stamp : std::nullopt;
+}
+
+// Whether the file at `path` (a base path and extension) is a regular file
+// still of the size and time `stamp` gives.
+bool StillStamped(const std::string& path, const FileStamp& stamp) {
+    struct stat st {};
+    return ::stat(platform::HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           int64_t{st.st_size} == stamp.first &&
+           int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec == stamp.second;
+}
+
 // The header file is walked through a window this big: few reads for a big
 // base, and small enough to stay in the processor's cache while its
 // headers are walked.
@@ -77,9 +100,11 @@ bool CJamBase::ReadOpening(const EchoInfo* echo, std::string_view userName) {
     if (!Summarize())
         return false;
     const uint32_t crc = JamCrc(userName);
+    lastReadStamp_.reset();
     const std::optional<LastReadRecord> stored =
         bytes_ ? FindLastRead(bytes_->lastRead.data(), bytes_->lastRead.size(), crc)
-               : ReadLastRead(basePath_, crc);
+               : ReadLastRead(basePath_, crc, &lastReadStamp_);
+    lastReadStamp_ = SettledOnly(lastReadStamp_);
     lastRead_ = stored.value_or(LastReadRecord{crc, crc, 0, 0});
     lastReadPending_ = false;
     lastReadWritable_ = !bytes_;
@@ -107,7 +132,8 @@ bool CJamBase::OpenBytes(const EchoInfo* echo, BaseBytes files, std::string_view
 std::optional<ParkedBase> CJamBase::Park() const {
     if (loaded_ || bytes_ || basePath_.empty() || lastReadPending_)
         return std::nullopt;
-    return ParkedBase{basePath_, summary_, head_, headerFileSize_, stamp_};
+    return ParkedBase{basePath_, summary_,  head_,         headerFileSize_,
+                      stamp_,    lastRead_, lastReadStamp_};
 }
 
 void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view userName,
@@ -129,7 +155,17 @@ void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view 
     stamp_ = parked.stamp;
     baseMessageNumber_ = HeadU32(head_, kBaseMessageNumberOffset);
     const uint32_t crc = JamCrc(userName);
-    lastRead_ = ReadLastRead(basePath_, crc).value_or(LastReadRecord{crc, crc, 0, 0});
+    // The record read when it was parked, while the file still has the size
+    // and the settled time it had then: one look instead of a read.
+    if (parked.lastReadStamp && parked.lastRead.userCrc == crc &&
+        StillStamped(basePath_ + kLastReadExtension, *parked.lastReadStamp)) {
+        lastRead_ = parked.lastRead;
+        lastReadStamp_ = parked.lastReadStamp;
+    } else {
+        lastRead_ =
+            ReadLastRead(basePath_, crc, &lastReadStamp_).value_or(LastReadRecord{crc, crc, 0, 0});
+        lastReadStamp_ = SettledOnly(lastReadStamp_);
+    }
     lastReadPending_ = false;
     lastReadWritable_ = true;
     position_ = FirstUnreadPosition();
@@ -152,7 +188,9 @@ bool CJamBase::Summarize() {
     summary_ = std::move(summary->live);
     head_ = std::move(summary->head);
     headerFileSize_ = summary->headerFileSize;
-    stamp_.reset();
+    // What the count read is what Refresh would compare: once the file's
+    // time is settled, one look at its size and time tells it is unchanged.
+    stamp_ = SettledOnly(summary->headerFileStamp);
     baseMessageNumber_ = HeadU32(head_, kBaseMessageNumberOffset);
     return true;
 }
@@ -325,10 +363,7 @@ bool CJamBase::Refresh() {
     // The file's size and time as they were when it was last found as read:
     // one look at them tells it is still so.
     if (stamp_) {
-        struct stat st {};
-        if (::stat(platform::HostPath(basePath_ + kHeaderExtension).c_str(), &st) == 0 &&
-            S_ISREG(st.st_mode) && int64_t{st.st_size} == stamp_->first &&
-            int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec == stamp_->second) {
+        if (StillStamped(basePath_ + kHeaderExtension, *stamp_)) {
             headerFileGone_ = false;
             return false;
         }
@@ -343,19 +378,17 @@ bool CJamBase::Refresh() {
             return false;
         uint8_t head[kFixedHeaderSize];
         const size_t held = head_.size();
+        // The size and the time in one look, taken before the read: a
+        // change while it reads leaves the file newer than the stamp.
+        int64_t size = -1;
+        int64_t time = 0;
+        const bool stamped = jhr->Stamp(size, time);
         const int64_t got = jhr->ReadAt(0, head, sizeof head);
-        if (got >= 0 && jhr->Size() == headerFileSize_ && static_cast<size_t>(got) == held &&
+        if (stamped && got >= 0 && size == headerFileSize_ && static_cast<size_t>(got) == held &&
             std::memcmp(head, head_.data(), held) == 0) {
             // Its time is trusted only when it lies far enough back that a
             // change now could not leave it as it is.
-            int64_t size = 0;
-            int64_t time = 0;
-            timespec now{};
-            ::clock_gettime(CLOCK_REALTIME, &now);
-            const int64_t settled =
-                (int64_t{now.tv_sec} - kSettleSeconds) * 1'000'000'000 + now.tv_nsec;
-            if (jhr->Stamp(size, time) && size == headerFileSize_ && time < settled)
-                stamp_.emplace(size, time);
+            stamp_ = SettledOnly(FileStamp{size, time});
             return false;
         }
     }
@@ -571,6 +604,7 @@ void CJamBase::StoreLastRead() {
     switch (WriteLastRead(basePath_, lastRead_, kLastReadPatience)) {
         case LastReadWrite::Written:
             lastReadPending_ = false;
+            lastReadStamp_.reset();
             break;
         case LastReadWrite::Busy:
             break;

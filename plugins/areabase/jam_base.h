@@ -71,6 +71,10 @@ struct ParkedBase {
     // The header file's size and time when it was last found unchanged,
     // when that time was long enough ago to be trusted.
     std::optional<std::pair<int64_t, int64_t>> stamp;
+    // The user's last-read record as read, and the last-read file's size and
+    // time then, when that time was long enough ago to be trusted.
+    LastReadRecord lastRead;
+    std::optional<std::pair<int64_t, int64_t>> lastReadStamp;
 };
 
 class CJamBase {
@@ -221,6 +225,8 @@ class CJamBase {
     // The user's last-read record as it should be on disk, and whether it
     // still has to be written there.
     LastReadRecord lastRead_;
+    // The last-read file's as it was read, when settled (see ParkedBase).
+    std::optional<std::pair<int64_t, int64_t>> lastReadStamp_;
     bool lastReadPending_ = false;
     bool lastReadWritable_ = true;
 };

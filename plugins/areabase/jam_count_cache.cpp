@@ -184,6 +184,7 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
 
     BaseSummary summary;
     summary.headerFileSize = jhrStamp.size;
+    summary.headerFileStamp.emplace(jhrStamp.size, jhrStamp.time);
     const size_t headSize =
         static_cast<size_t>(std::min<int64_t>(jhrStamp.size, int64_t{kFixedHeaderSize}));
     summary.head.resize(headSize);

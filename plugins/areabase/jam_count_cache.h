@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -30,6 +31,9 @@ struct BaseSummary {
     NumberRuns live;            // the messages not deleted
     std::vector<uint8_t> head;  // the header file's first 1 KB (less when shorter)
     int64_t headerFileSize = 0;
+    // The header file's size and time of its last change (nanoseconds since
+    // 1970), taken before its first 1 KB was read; nothing from memory.
+    std::optional<std::pair<int64_t, int64_t>> headerFileStamp;
 };
 
 // Counts a base held in memory, walking every header: no cache.

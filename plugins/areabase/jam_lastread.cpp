@@ -28,9 +28,8 @@ struct Found {
 
 // Looks through the whole records of the file for the user's. A record cut
 // short at the end is no record: a new one takes its place.
-Found Find(const File& file, uint32_t userCrc) {
+Found Find(const File& file, uint32_t userCrc, int64_t size) {
     Found found;
-    const int64_t size = file.Size();
     if (size < 0)
         return found;
     const int64_t records = size / static_cast<int64_t>(kLastReadRecordSize);
@@ -59,11 +58,22 @@ Found Find(const File& file, uint32_t userCrc) {
 
 }  // namespace
 
-std::optional<LastReadRecord> ReadLastRead(std::string_view basePath, uint32_t userCrc) {
+std::optional<LastReadRecord> ReadLastRead(std::string_view basePath, uint32_t userCrc,
+                                           std::optional<std::pair<int64_t, int64_t>>* stamp) {
+    if (stamp)
+        stamp->reset();
     auto file = File::Open(std::string(basePath) + kLastReadExtension, File::Mode::Read);
     if (!file)
         return std::nullopt;
-    return Find(*file, userCrc).record;
+    // One look gives the size the records are read by and the time that
+    // tells later whether the file changed since.
+    int64_t size = -1;
+    int64_t time = 0;
+    if (!file->Stamp(size, time))
+        return std::nullopt;
+    if (stamp)
+        stamp->emplace(size, time);
+    return Find(*file, userCrc, size).record;
 }
 
 std::optional<LastReadRecord> FindLastRead(const uint8_t* data, size_t size, uint32_t userCrc) {
@@ -92,7 +102,7 @@ LastReadWrite WriteLastRead(std::string_view basePath, const LastReadRecord& rec
         return LastReadWrite::Failed;
     // Looked up again under the lock: another reader may have appended a
     // record since the base was opened.
-    const Found found = Find(*file, record.userCrc);
+    const Found found = Find(*file, record.userCrc, file->Size());
     if (found.offset < 0)
         return LastReadWrite::Failed;
     LastReadRecord stored = record;

@@ -376,6 +376,48 @@ TEST_F(CountCacheTest, RefreshSeesAChangeInPlaceByTheFilesTime) {
     EXPECT_TRUE(base.HeaderFileGone());
 }
 
+// Opened and not entered, settled files are looked at, not read again: the
+// header file by its size and time as the count found them, a parked base's
+// last-read record while its file keeps its size and time. A change to
+// either is read.
+TEST_F(CountCacheTest, SettledFilesAreLookedAtAndWhatChangedIsRead) {
+    JamBaseLayout layout = Messages(4);
+    layout.lastRead = 1;
+    Write(Built(layout), 3600);
+    const EchoInfo e = Echo("ECHO", base_);
+    CJamBase opened;
+    ASSERT_TRUE(opened.Open(&e, "Sysop"));
+    auto parked = opened.Park();
+    ASSERT_TRUE(parked);
+    CJamBase back;
+    back.Unpark(&e, *parked, "Sysop", nullptr);
+    EXPECT_EQ(CountsOf(back), (Counts{4, 3, 2}));
+    EXPECT_FALSE(back.Refresh());
+
+    // Read further by another reader: the same size, a later time.
+    layout.lastRead = 3;
+    JamFiles files = Built(layout);
+    ASSERT_TRUE(edit::Save(base_ + ".jlr", files.jlr));
+    Age(base_ + ".jlr", 1800);
+    CJamBase again;
+    again.Unpark(&e, *parked, "Sysop", nullptr);
+    EXPECT_EQ(CountsOf(again), (Counts{4, 1, 4}));
+    // Another user's record is never taken for this one's.
+    CJamBase other;
+    other.Unpark(&e, *parked, "Someone Else", nullptr);
+    EXPECT_EQ(other.UnreadCount(), 4u);
+
+    // A message deleted in place by a tosser: the same size, a later time.
+    layout.messages[1].attribute = 0x80000000u;
+    files = Built(layout);
+    files.jhr = edit::SetU32(files.jhr, 8, 1);
+    Write(files, 900);
+    EXPECT_TRUE(opened.Refresh());
+    EXPECT_EQ(CountsOf(opened), (Counts{3, 2, 2}));
+    EXPECT_TRUE(back.Refresh());
+    EXPECT_EQ(back.MessageCount(), 3u);
+}
+
 TEST(OpenBaseCache, OpensWithoutEnteringAndHoldsNoMoreThanItsBound) {
     fixtures::ScratchDir dir;
     std::vector<EchoInfo> echoes;
