@@ -271,7 +271,9 @@ int main(int argc, char** argv) {
     g_frame->resize(1000, 700);
     g_frame->show();
     g_frame->activateWindow();
-    QTest::qWaitForWindowActive(g_frame.get());
+    // Offscreen, a window may never be told it is active; the figures do
+    // not depend on it.
+    static_cast<void>(QTest::qWaitForWindowActive(g_frame.get()));
     PrintRatios();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -143,16 +143,6 @@ int AreaConfigGroup::GetAreaInfo(int index, AreaInfo* out) {
 
 // --- message bases -------------------------------------------------------
 
-namespace {
-
-// The name at the start of a record; a plug-in that filled all 1024 bytes
-// without a terminator does not make the host read past the field.
-std::string_view EchoName(const EchoInfo& echo) {
-    return platform::FieldText(echo.name, sizeof echo.name);
-}
-
-}  // namespace
-
 void MessageBaseGroup::Clear() {
     // Each base ends as it would have been left: on the reader's area.
     Settle();

@@ -319,8 +319,9 @@ TEST_F(FindingTest, TheListGainsWhatTheTosserTossesIntoTheOpenArea) {
                             to,
                             "2:5020/1",
                             subject,
-                            "Tossed while the list was open.\n"};
-        m.origin = "Far away";
+                            "Tossed while the list was open.\n",
+                            true,
+                            "Far away"};
         return tosser.Post(m);
     };
     auto rowsAre = [&](int n) {

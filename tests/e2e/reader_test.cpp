@@ -611,7 +611,8 @@ TEST_F(ReaderTest, SixtyFiveThousandAreasShowTheWindowAndTheirCounts) {
     EXPECT_EQ(ListRows()[1], (Row{"AREA.00001", "", ""}));
     // The last rows are counted after the window's events; the test waits
     // for them as a user would.
-    QTest::qWaitFor([&] { return list_->topLevelItem(kAreas - 1)->text(1) == "4"; }, 600000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list_->topLevelItem(kAreas - 1)->text(1) == "4"; }, 600000));
     EXPECT_EQ(ListRows()[kAreas - 1], (Row{"AREA.65534", "4", "2"}));
     EXPECT_EQ(ListRows()[kAreas - 16 + 1], (Row{"AREA.65520", "4", "2"}));
 }

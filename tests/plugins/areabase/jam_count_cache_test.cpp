@@ -66,7 +66,7 @@ Counts CountsOf(CJamBase& base) {
 Counts Entered(const std::string& path) {
     CJamBase base;
     const EchoInfo e = Echo("ECHO", path);
-    if (!base.Open(&e, "Sysop") || !base.ReadMessage(0, false) && base.MessageCount() > 0)
+    if (!base.Open(&e, "Sysop") || (!base.ReadMessage(0, false) && base.MessageCount() > 0))
         return {};
     EXPECT_TRUE(base.Entered());
     return CountsOf(base);
