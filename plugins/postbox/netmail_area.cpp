@@ -85,7 +85,9 @@ void DecodeStoredRecord(const StoredFile& file, MessageRecord& r) {
     r.to.net = h.destNet;
     r.to.node = h.destNode;
     // The header has no room for zones and points; the kludges carry them.
-    ftn::ApplyNetmailKludges(file.text, r.from, r.to);
+    // Only the text up to its NUL counts: bytes after it are never shown,
+    // so they must not set addresses either.
+    ftn::ApplyNetmailKludges(file.text.substr(0, file.text.find('\0')), r.from, r.to);
 }
 
 bool IsHighWaterMark(const StoredFile& file) {

@@ -169,6 +169,29 @@ TEST(StoredFile, SplitAsReadAndTheHighWaterMark) {
     }
 }
 
+// Zones and points come from the kludges of the text the reader shows:
+// none hidden behind the text's NUL.
+TEST(StoredFile, AddressesComeFromTheTextBeforeItsNul) {
+    namespace pb = korvina::postbox;
+    using namespace std::string_literals;
+    auto decode = [](const std::string& text) {
+        std::vector<uint8_t> bytes(pb::kHeaderSize, 0);
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        const pb::StoredFile f = pb::SplitStoredFile(bytes.data(), bytes.size());
+        MessageRecord r{};
+        pb::DecodeStoredRecord(f, r);
+        return r;
+    };
+    const MessageRecord shown = decode(std::string("\001INTL 2:5020/1 2:5020/2\r\001FMPT 7\rHi\r"));
+    EXPECT_EQ(shown.to.zone, 2);
+    EXPECT_EQ(shown.from.zone, 2);
+    EXPECT_EQ(shown.from.point, 7);
+    const MessageRecord hidden = decode("Hi\r\0\001INTL 2:5020/1 2:5020/2\r\001FMPT 7\r"s);
+    EXPECT_EQ(hidden.to.zone, 0);
+    EXPECT_EQ(hidden.from.zone, 0);
+    EXPECT_EQ(hidden.from.point, 0);
+}
+
 TEST(StoredNumbers, OnlyTheNamesTheAreaReads) {
     EXPECT_EQ(korvina::postbox::MessageNumbers({"10.msg", "2.MSG", "007.msg", "readme.msg",
                                                 "-1.msg", "0.msg", ".msg", "1.msg",
