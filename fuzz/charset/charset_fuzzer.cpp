@@ -74,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ::abort();
     if (IsSingleByte(choice.iconvName) && shown != static_cast<long>(body.size()))
         ::abort();
-    if (!body.empty() && shown == 0)
+    // In UTF-8, as in a single-byte charset, every byte gives a character or
+    // a replacement, so text never vanishes whole. Not so in the stateful and
+    // marked encodings a kludge may name: a lone byte-order mark (UTF-16) or
+    // an unfinished shift (UTF-7 "+P8") is rightly no character at all.
+    if (!body.empty() && shown == 0 && choice.iconvName == "UTF-8")
         ::abort();
     return 0;
 }
