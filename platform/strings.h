@@ -20,6 +20,15 @@ constexpr bool IsAsciiLetter(char c) {
     return AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z';
 }
 
+// `s` without the spaces and tabs at either end.
+constexpr std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
 // Byte-wise comparison with ASCII letters folded, as echo tags and file names
 // are compared; bytes from 0x80 up compare as they are.
 bool EqualsNoCase(std::string_view a, std::string_view b);

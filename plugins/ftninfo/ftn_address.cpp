@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/strings.h"
 #include "plugins/ftninfo/kludges.h"
 
 namespace korvina::ftn {
@@ -30,14 +31,6 @@ bool Expect(std::string_view text, size_t& at, char c) {
     return true;
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The lines of a text that ends at its first NUL; lines end with CR (a LF
 // after it, as some writers add, belongs to the line end).
 template <typename Visit>
@@ -60,7 +53,7 @@ void ForEachLine(std::string_view text, Visit&& visit) {
 }  // namespace
 
 std::optional<FtnAddress> ParseAddress(std::string_view text) {
-    text = Trim(text);
+    text = platform::TrimBlanks(text);
     size_t at = 0;
     FtnAddress a{};
     const auto zone = Part(text, at);
@@ -106,7 +99,7 @@ std::string FormatAddress(const FtnAddress& a) {
 }
 
 std::optional<FtnAddress> MsgidAddress(std::string_view msgid) {
-    msgid = Trim(msgid);
+    msgid = platform::TrimBlanks(msgid);
     const size_t blank = msgid.find(' ');
     return ParseAddress(blank == std::string_view::npos ? msgid : msgid.substr(0, blank));
 }
@@ -117,7 +110,7 @@ std::optional<FtnAddress> OriginAddress(std::string_view body) {
     ForEachLine(body, [&](std::string_view line) {
         if (line.substr(0, kOrigin.size()) != kOrigin)
             return true;
-        const std::string_view rest = Trim(line);
+        const std::string_view rest = platform::TrimBlanks(line);
         const size_t open = rest.rfind('(');
         if (rest.empty() || rest.back() != ')' || open == std::string_view::npos)
             return true;
@@ -149,7 +142,7 @@ void ApplyNetmailKludges(std::string_view text, FtnAddress& from, FtnAddress& to
     }
     auto point = [&](std::string_view name, uint16_t& out) {
         if (auto p = FindKludge(text, name)) {
-            const std::string_view s = Trim(*p);
+            const std::string_view s = platform::TrimBlanks(*p);
             size_t at = 0;
             const auto value = Part(s, at);
             if (value && at == s.size())

@@ -4,26 +4,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/strings.h"
+
 namespace korvina::msglist {
 
 namespace {
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // Takes one "Re:", "Re^2:" or "Re[2]:" off the front; false when there is none.
 bool TakeReplyPrefix(std::string_view& s) {
-    s = Trim(s);
-    if (s.size() < 3 || Lower(s[0]) != 'r' || Lower(s[1]) != 'e')
+    s = platform::TrimBlanks(s);
+    if (s.size() < 3 || platform::AsciiLower(s[0]) != 'r' || platform::AsciiLower(s[1]) != 'e')
         return false;
     size_t i = 2;
     if (s[i] == '^') {
@@ -53,10 +43,10 @@ bool IsReplySubject(std::string_view subject) {
 std::string BaseSubject(std::string_view subject) {
     while (TakeReplyPrefix(subject)) {
     }
-    subject = Trim(subject);
+    subject = platform::TrimBlanks(subject);
     std::string out(subject);
     for (char& c : out)
-        c = Lower(c);
+        c = platform::AsciiLower(c);
     return out;
 }
 
