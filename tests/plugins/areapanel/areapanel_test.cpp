@@ -454,7 +454,7 @@ TEST_F(AreaPanelTest, TheCountsOfTheListInSightAreAskedAgain) {
     after[2][1] = QString::number(state_.areas[2].total);
     after[2][2] = QString::number(unread(state_.areas[2]));
     recount->start(1);
-    QTest::qWaitFor([&] { return Rows() == after; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == after; }, 5000));
     EXPECT_EQ(Rows(), after);
     EXPECT_TRUE(list->topLevelItem(1)->isSelected());
 
