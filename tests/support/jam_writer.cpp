@@ -1,7 +1,10 @@
 #include "tests/support/jam_writer.h"
 
+#include <cstring>
+
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/strings.h"
 
 namespace korvina::fixtures {
 
@@ -147,6 +150,14 @@ bool WriteJamFiles(const std::string& basePath, const JamFiles& files) {
 
 bool WriteJamBase(const std::string& basePath, const JamBaseLayout& layout) {
     return WriteJamFiles(basePath, BuildJamBase(layout));
+}
+
+EchoInfo JamEcho(const std::string& name, const std::string& path) {
+    EchoInfo e;
+    std::memset(&e, 0, sizeof e);
+    platform::CopyToField(e.name, sizeof e.name, name);
+    platform::CopyToField(e.path, sizeof e.path, path);
+    return e;
 }
 
 namespace edit {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "korvina/plugin.h"
+
 namespace korvina::fixtures {
 
 // Subfield ids of the JAM header file.
@@ -91,6 +93,10 @@ JamMessageLayout JamEchoMessage(std::string_view from, std::string_view to,
                                 std::string_view subject, std::string_view body,
                                 std::string_view msgid = {},
                                 const std::vector<std::string>& kludges = {});
+
+// The area record the host hands a base plug-in for the base at `path`
+// (its file name without extension), every other byte zero.
+EchoInfo JamEcho(const std::string& name, const std::string& path);
 
 // The bytes of the four files of a base.
 struct JamFiles {

@@ -29,18 +29,11 @@ namespace korvina::jam {
 namespace {
 
 using fixtures::JamBaseLayout;
+using fixtures::JamEcho;
 using fixtures::JamEchoMessage;
 using fixtures::JamFiles;
 using fixtures::JamMessageLayout;
 namespace edit = fixtures::edit;
-
-EchoInfo Echo(const std::string& name, const std::string& path) {
-    EchoInfo e;
-    std::memset(&e, 0, sizeof e);
-    platform::CopyToField(e.name, sizeof e.name, name);
-    platform::CopyToField(e.path, sizeof e.path, path);
-    return e;
-}
 
 std::string TextOf(const Message& m) {
     return m.record.text ? std::string(m.record.text) : "<null>";
@@ -55,7 +48,7 @@ class JamBaseTest : public ::testing::Test {
     bool OpenFiles(const JamFiles& files) {
         if (!fixtures::WriteJamFiles(dir_ / "echo", files))
             return false;
-        const EchoInfo e = Echo("ECHO", dir_ / "echo");
+        const EchoInfo e = JamEcho("ECHO", dir_ / "echo");
         return base_.Open(&e, "Fred Sample");
     }
 
@@ -362,7 +355,7 @@ TEST_P(StartTest, StartsAfterTheHighestRead) {
     ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "echo", files));
     if (!c.jlr)
         std::filesystem::remove(dir_ / "echo.jlr");
-    const EchoInfo e = Echo("ECHO", dir_ / "echo");
+    const EchoInfo e = JamEcho("ECHO", dir_ / "echo");
     ASSERT_TRUE(base_.Open(&e, kUser));
     EXPECT_EQ(base_.CurrentPosition(), c.position);
     EXPECT_EQ(base_.UnreadCount(), c.unread);
@@ -390,7 +383,7 @@ TEST_F(JamBaseTest, MarkReadKeepsTheUsersRecord) {
     JamFiles files = fixtures::BuildJamBase(FourMessages());
     files.jlr = Records({{"Sysop", 4, 4}});
     ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "echo", files));
-    const EchoInfo e = Echo("ECHO", dir_ / "echo");
+    const EchoInfo e = JamEcho("ECHO", dir_ / "echo");
     ASSERT_TRUE(base_.Open(&e, kUser));
     const auto jhr = Bytes(dir_ / "echo.jhr");
     const auto jdx = Bytes(dir_ / "echo.jdx");
@@ -451,7 +444,7 @@ TEST_P(DamagedLastReadTest, ReadingGoesOn) {
     const bool regular = std::filesystem::is_regular_file(jlr);
     const uintmax_t before = regular ? std::filesystem::file_size(jlr) : 0;
 
-    const EchoInfo e = Echo("ECHO", dir_ / "echo");
+    const EchoInfo e = JamEcho("ECHO", dir_ / "echo");
     ASSERT_TRUE(base_.Open(&e, kUser));
     EXPECT_EQ(base_.MessageCount(), 4u);
     for (uint32_t n = 1; n <= 4; ++n) {
@@ -503,7 +496,7 @@ TEST_F(JamBaseTest, DeleteMarksTheMessageInEveryFile) {
     JamFiles files = fixtures::BuildJamBase(FourMessages());
     files.jlr = Records({{kUser, 1, 1}});
     ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "echo", files));
-    const EchoInfo e = Echo("ECHO", dir_ / "echo");
+    const EchoInfo e = JamEcho("ECHO", dir_ / "echo");
     ASSERT_TRUE(base_.Open(&e, kUser));
 
     ASSERT_EQ(base_.Delete(2), DeleteResult::Deleted);
@@ -621,12 +614,12 @@ TEST_F(JamBaseTest, AddressesFromSubfieldsOrTheOriginLine) {
 }
 
 TEST_F(JamBaseTest, MissingHeaderFileOrEmptyPathRefusesTheBase) {
-    EchoInfo e = Echo("ECHO", dir_ / "nothing");
+    EchoInfo e = JamEcho("ECHO", dir_ / "nothing");
     EXPECT_FALSE(base_.Open(&e));
     // Without a path the name would be ".jhr" in the current directory.
     const fixtures::ScopedCurrentDirectory cwd(dir_.path());
     ASSERT_TRUE(fixtures::WriteJamBase("", {}));
-    e = Echo("ECHO", "");
+    e = JamEcho("ECHO", "");
     CJamBase other;
     EXPECT_FALSE(other.Open(&e));
 }
@@ -637,7 +630,7 @@ TEST_F(JamBaseTest, MissingTextFileLeavesHeadersAndKludges) {
     JamFiles files = fixtures::BuildJamBase(layout);
     ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "echo", files));
     std::filesystem::remove(dir_ / "echo.jdt");
-    const EchoInfo e = Echo("ECHO", dir_ / "echo");
+    const EchoInfo e = JamEcho("ECHO", dir_ / "echo");
     ASSERT_TRUE(base_.Open(&e));
     auto m = base_.ReadMessage(1, true);
     ASSERT_TRUE(m);
@@ -656,7 +649,7 @@ TEST_F(JamBaseTest, FindsFilesByDosPathAndAnyCase) {
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/Kelmo.Jdt", files.jdt));
     ASSERT_TRUE(edit::Save(dir_ / "Fido/Mail/kelmo.JLR", {}));
     const fixtures::ScopedEnv drive("KORVINA_DRIVE_D", dir_.path().c_str());
-    const EchoInfo e = Echo("KELMO", "D:\\fido\\mail\\kelmo");
+    const EchoInfo e = JamEcho("KELMO", "D:\\fido\\mail\\kelmo");
     ASSERT_TRUE(base_.Open(&e));
     EXPECT_EQ(base_.MessageCount(), 1u);
     EXPECT_EQ(TextOf(*base_.ReadMessage(1, true)), "b\r\x01SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
@@ -676,7 +669,7 @@ TEST_F(JamBaseTest, HeaderFileCutAtEveryLength) {
         files.jhr = edit::Cut(whole.jhr, length);
         CJamBase base;
         ASSERT_TRUE(fixtures::WriteJamFiles(dir_ / "cut", files));
-        const EchoInfo e = Echo("CUT", dir_ / "cut");
+        const EchoInfo e = JamEcho("CUT", dir_ / "cut");
         ASSERT_TRUE(base.Open(&e));
         uint32_t complete = 0;
         for (size_t at : whole.headerOffsets)
@@ -838,7 +831,7 @@ TEST_F(JamBaseTest, AHeaderWithoutTheSignatureEndsTheList) {
     ASSERT_EQ(truncate(jhr.c_str(), off_t{2} << 30), 0);
     const long before = PeakResidentKilobytes();
     CJamBase base;
-    const EchoInfo e = Echo("SPARSE", dir_ / "sparse");
+    const EchoInfo e = JamEcho("SPARSE", dir_ / "sparse");
     ASSERT_TRUE(base.Open(&e));
     EXPECT_EQ(base.MessageCount(), 3u);
     auto third = base.ReadMessage(3, true);

@@ -26,18 +26,11 @@ namespace korvina::jam {
 namespace {
 
 using fixtures::JamBaseLayout;
+using fixtures::JamEcho;
 using fixtures::JamEchoMessage;
 using fixtures::JamFiles;
 namespace edit = fixtures::edit;
 using Answer = CountCache::Answer;
-
-EchoInfo Echo(const std::string& name, const std::string& path) {
-    EchoInfo e;
-    std::memset(&e, 0, sizeof e);
-    platform::CopyToField(e.name, sizeof e.name, name);
-    platform::CopyToField(e.path, sizeof e.path, path);
-    return e;
-}
 
 JamBaseLayout Messages(int n) {
     JamBaseLayout layout;
@@ -65,7 +58,7 @@ Counts CountsOf(CJamBase& base) {
 // counts are held to.
 Counts Entered(const std::string& path) {
     CJamBase base;
-    const EchoInfo e = Echo("ECHO", path);
+    const EchoInfo e = JamEcho("ECHO", path);
     if (!base.Open(&e, "Sysop") || (!base.ReadMessage(0, false) && base.MessageCount() > 0))
         return {};
     EXPECT_TRUE(base.Entered());
@@ -101,7 +94,7 @@ TEST_P(OpeningCountsTest, CountsAreWhatEnteringLists) {
     const Counts truth = Entered(path);
 
     CJamBase opened;
-    const EchoInfo e = Echo("ECHO", path);
+    const EchoInfo e = JamEcho("ECHO", path);
     ASSERT_TRUE(opened.Open(&e, "Sysop"));
     EXPECT_FALSE(opened.Entered());
     EXPECT_EQ(CountsOf(opened), truth);
@@ -224,7 +217,7 @@ TEST(OpeningCounts, HeaderFileCutAtEveryLength) {
         files.jhr = edit::Cut(whole.jhr, length);
         ASSERT_TRUE(fixtures::WriteJamFiles(dir / "cut", files));
         CJamBase base;
-        const EchoInfo e = Echo("CUT", dir / "cut");
+        const EchoInfo e = JamEcho("CUT", dir / "cut");
         ASSERT_TRUE(base.Open(&e, "Sysop"));
         ASSERT_EQ(CountsOf(base), Entered(dir / "cut"));
     }
@@ -358,7 +351,7 @@ TEST_F(CountCacheTest, RefreshSeesAChangeInPlaceByTheFilesTime) {
     JamBaseLayout layout = Messages(4);
     Write(Built(layout), 3600);
     CJamBase base;
-    const EchoInfo e = Echo("ECHO", base_);
+    const EchoInfo e = JamEcho("ECHO", base_);
     ASSERT_TRUE(base.Open(&e, "Sysop"));
     ASSERT_TRUE(base.ReadMessage(0, false));
     EXPECT_FALSE(base.Refresh());
@@ -384,7 +377,7 @@ TEST_F(CountCacheTest, SettledFilesAreLookedAtAndWhatChangedIsRead) {
     JamBaseLayout layout = Messages(4);
     layout.lastRead = 1;
     Write(Built(layout), 3600);
-    const EchoInfo e = Echo("ECHO", base_);
+    const EchoInfo e = JamEcho("ECHO", base_);
     CJamBase opened;
     ASSERT_TRUE(opened.Open(&e, "Sysop"));
     auto parked = opened.Park();
@@ -423,7 +416,7 @@ TEST(OpenBaseCache, OpensWithoutEnteringAndHoldsNoMoreThanItsBound) {
     std::vector<EchoInfo> echoes;
     for (const char* name : {"ONE", "TWO", "THREE"}) {
         ASSERT_TRUE(fixtures::WriteJamBase(dir / name, Messages(20)));
-        echoes.push_back(Echo(name, dir / name));
+        echoes.push_back(JamEcho(name, dir / name));
     }
     auto held = [](const CJamBaseCache& cache, std::string_view name) {
         for (int i = 0; i < CJamBaseCache::kSlotCount; ++i)
@@ -468,7 +461,7 @@ TEST(OpenBaseCache, ABaseLeftUnenteredIsOpenedAgainFromWhatItRead) {
     for (int i = 0; i < 8; ++i) {
         const std::string name = "AREA" + std::to_string(i);
         ASSERT_TRUE(fixtures::WriteJamBase(dir / name, Messages(3 + i)));
-        echoes.push_back(Echo(name, dir / name));
+        echoes.push_back(JamEcho(name, dir / name));
     }
     CJamBaseCache cache([] { return std::string("Sysop"); }, {});
     ASSERT_TRUE(cache.SetCurrentEcho(&echoes[0]));
@@ -500,7 +493,7 @@ TEST(OpenBaseCache, ABaseLeftUnenteredIsOpenedAgainFromWhatItRead) {
     for (size_t i = 4; i < echoes.size(); ++i)
         ASSERT_TRUE(cache.SetCurrentEcho(&echoes[i]));
     ASSERT_TRUE(cache.Parked("AREA3"));
-    const EchoInfo moved = Echo("AREA3", dir / "other");
+    const EchoInfo moved = JamEcho("AREA3", dir / "other");
     ASSERT_TRUE(cache.SetCurrentEcho(&moved));
     EXPECT_EQ(cache.Current()->MessageCount(), 1u);
 
