@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "korvina/plugin.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -52,13 +53,7 @@ namespace jam = korvina::jam;
 using korvina::platform::LoadU16;
 using korvina::platform::LoadU32;
 
-// A failed check names its line, so that a finding says what broke.
-void Check(bool ok, int line = __builtin_LINE()) {
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        ::abort();
-    }
-}
+using korvina::fuzz::Check;
 
 const std::string& BasePath() {
     static const std::string path =

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "platform/bytes.h"
 #include "platform/strings.h"
 #include "plugins/ftninfo/kludges.h"
@@ -29,13 +30,7 @@ namespace {
 
 namespace pb = korvina::postbox;
 
-// A failed check names its line, so that a finding says what broke.
-void Check(bool ok, int line = __builtin_LINE()) {
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        ::abort();
-    }
-}
+using korvina::fuzz::Check;
 
 std::string_view Field(const std::array<uint8_t, pb::kHeaderSize>& h, size_t at, size_t size) {
     return korvina::platform::FieldText(reinterpret_cast<const char*>(h.data() + at), size);

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "plugins/postbox/msg_format.h"
@@ -40,13 +41,7 @@ namespace {
 namespace pb = korvina::postbox;
 using korvina::platform::File;
 
-// A failed check names its line, so that a finding says what broke.
-void Check(bool ok, int line = __builtin_LINE()) {
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        ::abort();
-    }
-}
+using korvina::fuzz::Check;
 
 struct Name {
     const char* file;

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/strings.h"
@@ -43,13 +44,7 @@ namespace {
 
 namespace pb = korvina::postbox;
 
-// A failed check names its line, so that a finding says what broke.
-void Check(bool ok, int line = __builtin_LINE()) {
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        ::abort();
-    }
-}
+using korvina::fuzz::Check;
 
 // The attribute bits a stored message's word has room for, and the one
 // every message written here carries.
