@@ -15,9 +15,9 @@ namespace korvina::platform {
 
 namespace {
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path, struct stat* seen = nullptr) {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), seen ? seen : &st) == 0;
 }
 
 std::string HomeDirectory() {
@@ -52,6 +52,13 @@ std::string DriveDirectory(char letter) {
 }
 
 std::string HostPath(std::string_view path) {
+    struct stat seen;
+    bool looked = false;
+    return HostPath(path, seen, looked);
+}
+
+std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
+    looked = false;
     std::string p(path);
     for (char& c : p) {
         if (c == '\\')
@@ -105,8 +112,10 @@ std::string HostPath(std::string_view path) {
     std::string exact = base;
     for (const std::string_view comp : comps)
         exact = Join(exact, comp);
-    if (!exact.empty() && Exists(exact))
+    if (!exact.empty() && Exists(exact, &seen)) {
+        looked = true;
         return exact;
+    }
 
     bool matching = true;              // once a component is missing, nothing below it exists
     bool folded = false;               // a component matched only without regard to case

@@ -16,6 +16,8 @@
 //    exact spelling does.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,12 @@ namespace korvina::platform {
 // The host path for a path as the system spells it. Never fails: a path that
 // names nothing yet comes back with the unmatched components as spelled.
 std::string HostPath(std::string_view path);
+
+// The same, with what the path layer's own look at the whole host path saw
+// (an lstat: a link is not followed), when it made one and found something
+// there; `looked` tells whether `seen` holds it. A caller that needs the
+// file's stat then needs no second look.
+std::string HostPath(std::string_view path, struct stat& seen, bool& looked);
 
 // The directory that drive `letter` stands for, without a trailing slash.
 std::string DriveDirectory(char letter);

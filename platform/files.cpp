@@ -400,4 +400,24 @@ bool IsRegularFile(std::string_view path) {
     return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool StatFile(std::string_view path, int64_t& size, int64_t& modified, int* error) {
+    struct stat st;
+    bool looked = false;
+    const std::string host = HostPath(path, st, looked);
+    // A link's own stat says nothing of the file it leads to.
+    if ((!looked || S_ISLNK(st.st_mode)) && ::stat(host.c_str(), &st) != 0) {
+        if (error)
+            *error = errno;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (error)
+            *error = EINVAL;
+        return false;
+    }
+    size = static_cast<int64_t>(st.st_size);
+    modified = int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 }  // namespace korvina::platform

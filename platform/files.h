@@ -131,4 +131,11 @@ bool RemoveFile(std::string_view path, int* error = nullptr);
 // Whether `path` names a regular file (a link to one included).
 bool IsRegularFile(std::string_view path);
 
+// The size and the time of the last change (nanoseconds since 1970) of the
+// regular file at `path` (a link to one included), in one look where the
+// path layer's own look already saw it. False when there is none; `error`,
+// when given, then receives the errno value (ENOENT when nothing is there,
+// EINVAL for something that is no regular file).
+bool StatFile(std::string_view path, int64_t& size, int64_t& modified, int* error = nullptr);
+
 }  // namespace korvina::platform

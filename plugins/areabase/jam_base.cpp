@@ -1,14 +1,11 @@
 #include "plugins/areabase/jam_base.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
-#include "platform/dospath.h"
 #include "platform/strings.h"
 #include "plugins/areabase/jam_crc.h"
 #include "plugins/areabase/jam_format.h"
@@ -62,10 +59,9 @@ std::optional<FileStamp> SettledOnly(std::optional<FileStamp> stamp) {
 // Whether the file at `path` (a base path and extension) is a regular file
 // still of the size and time `stamp` gives.
 bool StillStamped(const std::string& path, const FileStamp& stamp) {
-    struct stat st {};
-    return ::stat(platform::HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           int64_t{st.st_size} == stamp.first &&
-           int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec == stamp.second;
+    int64_t size = -1;
+    int64_t time = 0;
+    return platform::StatFile(path, size, time) && size == stamp.first && time == stamp.second;
 }
 
 // The header file is walked through a window this big: few reads for a big
@@ -101,9 +97,19 @@ bool CJamBase::ReadOpening(const EchoInfo* echo, std::string_view userName) {
         return false;
     const uint32_t crc = JamCrc(userName);
     lastReadStamp_.reset();
-    const std::optional<LastReadRecord> stored =
-        bytes_ ? FindLastRead(bytes_->lastRead.data(), bytes_->lastRead.size(), crc)
-               : ReadLastRead(basePath_, crc, &lastReadStamp_);
+    std::optional<LastReadRecord> stored;
+    if (bytes_) {
+        stored = FindLastRead(bytes_->lastRead.data(), bytes_->lastRead.size(), crc);
+    } else if (auto remembered = counts_
+                                     ? counts_->RememberedLastRead(basePath_, crc, lastReadStamp_)
+                                     : std::nullopt) {
+        stored = *remembered;
+    } else {
+        bool missing = false;
+        stored = ReadLastRead(basePath_, crc, &lastReadStamp_, &missing);
+        if (counts_)
+            counts_->RememberLastRead(basePath_, crc, stored, lastReadStamp_, missing);
+    }
     lastReadStamp_ = SettledOnly(lastReadStamp_);
     lastRead_ = stored.value_or(LastReadRecord{crc, crc, 0, 0});
     lastReadPending_ = false;

@@ -9,7 +9,6 @@
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
-#include "platform/dospath.h"
 #include "plugins/areabase/jam_crc.h"
 #include "plugins/areabase/jam_format.h"
 #include "plugins/areabase/jam_walk.h"
@@ -25,7 +24,7 @@ constexpr int64_t kSettleNanos = 2'000'000'000;
 // of configurations no longer used, and of scratch trees.
 constexpr size_t kMaxRecords = 20000;
 constexpr uint32_t kMaxRuns = 1u << 20;
-constexpr char kMagic[8] = {'K', 'V', 'J', 'A', 'M', 'C', 'N', '1'};
+constexpr char kMagic[8] = {'K', 'V', 'J', 'A', 'M', 'C', 'N', '2'};
 
 struct Stamp {
     int64_t size = -1;
@@ -35,6 +34,15 @@ struct Stamp {
 Stamp StampOf(const std::optional<platform::File>& file) {
     Stamp stamp;
     if (!file || !file->Stamp(stamp.size, stamp.time))
+        return {};
+    return stamp;
+}
+
+// One look at a file by its path; no file is as good as none that can be
+// told, as opening it would find.
+Stamp StampAt(const std::string& path, int* error = nullptr) {
+    Stamp stamp;
+    if (!platform::StatFile(path, stamp.size, stamp.time, error))
         return {};
     return stamp;
 }
@@ -174,6 +182,32 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
     if (!read_)
         Read();
     const std::string& key = basePath;
+    auto it = records_.find(key);
+    const Record* old = it != records_.end() && it->second.settled ? &it->second : nullptr;
+
+    // The header file and the index as they were when the record was taken:
+    // answered from it, with no file opened (the first real use opens them).
+    Stamp jdxStamp;
+    bool jdxLooked = false;
+    if (old) {
+        const Stamp jhrStamp = StampAt(basePath + kHeaderExtension);
+        if (jhrStamp.size >= 0 && jhrStamp.size == old->jhrSize && jhrStamp.time == old->jhrTime) {
+            jdxStamp = StampAt(basePath + kIndexExtension);
+            jdxLooked = true;
+            if (jdxStamp.size == old->jdxSize && jdxStamp.time == old->jdxTime) {
+                last_ = Answer::Remembered;
+                BaseSummary summary;
+                summary.live = old->live;
+                summary.head = old->head;
+                summary.head.resize(old->headSize);
+                summary.headerFileSize = jhrStamp.size;
+                summary.headerFileStamp.emplace(jhrStamp.size, jhrStamp.time);
+                it->second.used = platform::SecondsSince1970();
+                return summary;
+            }
+        }
+    }
+
     auto jhr = platform::File::Open(basePath + kHeaderExtension, platform::File::Mode::Read);
     // Taken before the file is read: a change while it is read leaves the
     // file newer than the record, and the next look reads it again.
@@ -193,13 +227,12 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
         return std::nullopt;
     summary.head.resize(static_cast<size_t>(got));
 
-    // Looked at, and opened only when it has to be read.
-    const std::string jdxPath = platform::HostPath(basePath + kIndexExtension);
-    Stamp jdxStamp;
-    struct stat st {};
-    if (::stat(jdxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        jdxStamp = {static_cast<int64_t>(st.st_size),
-                    int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+    // Looked at, and opened only when it has to be read. A look taken
+    // above, before the header file's, is as good: a change since leaves
+    // the index newer than the record.
+    const std::string jdxPath = basePath + kIndexExtension;
+    if (!jdxLooked)
+        jdxStamp = StampAt(jdxPath);
     Record fresh;
     fresh.jhrSize = jhrStamp.size;
     fresh.jhrTime = jhrStamp.time;
@@ -211,9 +244,20 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
     const int64_t settledBefore = NowNanos() - kSettleNanos;
     fresh.settled = jhrStamp.time < settledBefore && jdxStamp.time < settledBefore;
     fresh.used = platform::SecondsSince1970();
+    fresh.headSize = static_cast<uint32_t>(summary.head.size());
+    size_t stored = summary.head.size();
+    while (stored > 0 && summary.head[stored - 1] == 0)
+        --stored;
+    fresh.head.assign(summary.head.begin(), summary.head.begin() + stored);
+    // The last-read file is told apart by its own stamp.
+    if (it != records_.end()) {
+        fresh.jlrSize = it->second.jlrSize;
+        fresh.jlrTime = it->second.jlrTime;
+        fresh.jlrUser = it->second.jlrUser;
+        fresh.jlrFound = it->second.jlrFound;
+        fresh.lastRead = it->second.lastRead;
+    }
 
-    auto it = records_.find(key);
-    const Record* old = it != records_.end() && it->second.settled ? &it->second : nullptr;
     const bool sameHeaders = old && old->jhrSize == fresh.jhrSize &&
                              old->jhrTime == fresh.jhrTime && old->modCounter == fresh.modCounter &&
                              old->activeMsgs == fresh.activeMsgs &&
@@ -286,6 +330,56 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
     return summary;
 }
 
+std::optional<std::optional<LastReadRecord>> CountCache::RememberedLastRead(
+    const std::string& basePath, uint32_t userCrc, std::optional<FileStamp>& stamp) {
+    stamp.reset();
+    if (!read_)
+        Read();
+    const auto it = records_.find(basePath);
+    if (it == records_.end() || it->second.jlrSize == -2 || it->second.jlrUser != userCrc)
+        return std::nullopt;
+    const Record& r = it->second;
+    int error = 0;
+    const Stamp now = StampAt(basePath + kLastReadExtension, &error);
+    if (r.jlrSize == -1) {
+        if (now.size >= 0 || error != ENOENT)
+            return std::nullopt;
+    } else {
+        if (now.size != r.jlrSize || now.time != r.jlrTime)
+            return std::nullopt;
+        stamp.emplace(now.size, now.time);
+    }
+    return r.jlrFound ? std::optional<LastReadRecord>(r.lastRead) : std::nullopt;
+}
+
+void CountCache::RememberLastRead(const std::string& basePath, uint32_t userCrc,
+                                  const std::optional<LastReadRecord>& found,
+                                  const std::optional<FileStamp>& stamp, bool missing) {
+    const auto it = records_.find(basePath);
+    if (it == records_.end())
+        return;
+    Record& r = it->second;
+    int64_t size = -2;
+    int64_t time = 0;
+    if (missing) {
+        size = -1;
+    } else if (stamp && stamp->second < NowNanos() - kSettleNanos) {
+        size = stamp->first;
+        time = stamp->second;
+    }
+    const LastReadRecord record = found.value_or(LastReadRecord{});
+    if (r.jlrSize == size && r.jlrTime == time && r.jlrUser == userCrc &&
+        r.jlrFound == found.has_value() && r.lastRead == record)
+        return;
+    r.jlrSize = size;
+    r.jlrTime = time;
+    r.jlrUser = userCrc;
+    r.jlrFound = found.has_value();
+    r.lastRead = record;
+    changed_ = true;
+    lastChange_ = platform::SecondsSince1970();
+}
+
 // The file: the magic, the record count, the records, and the CRC-32 of all
 // before it. Anything that does not read back whole is no cache at all.
 void CountCache::Read() {
@@ -318,6 +412,17 @@ void CountCache::Read() {
         if (!in.I64(lastHeader) || lastHeader < 0 || !in.U32(r.end.lastNumber) ||
             !in.Runs(r.walked) || !in.Runs(r.live))
             return;
+        uint32_t headStored = 0;
+        const uint8_t* head = nullptr;
+        uint8_t found = 0;
+        if (!in.U32(r.headSize) || r.headSize > kFixedHeaderSize || !in.U32(headStored) ||
+            headStored > r.headSize || !in.Span(headStored, head) || !in.I64(r.jlrSize) ||
+            r.jlrSize < -2 || !in.I64(r.jlrTime) || !in.U32(r.jlrUser) || !in.U8(found) ||
+            !in.U32(r.lastRead.userCrc) || !in.U32(r.lastRead.userId) ||
+            !in.U32(r.lastRead.lastRead) || !in.U32(r.lastRead.highRead))
+            return;
+        r.head.assign(head, head + headStored);
+        r.jlrFound = found != 0;
         r.settled = flags & 1;
         r.regular = flags & 2;
         r.end.lastLive = flags & 4;
@@ -368,6 +473,17 @@ bool CountCache::Save() {
         out.U32(r->end.lastNumber);
         out.Runs(r->walked);
         out.Runs(r->live);
+        out.U32(r->headSize);
+        out.U32(static_cast<uint32_t>(r->head.size()));
+        out.Bytes(r->head.data(), r->head.size());
+        out.I64(r->jlrSize);
+        out.I64(r->jlrTime);
+        out.U32(r->jlrUser);
+        out.U8(r->jlrFound ? 1 : 0);
+        out.U32(r->lastRead.userCrc);
+        out.U32(r->lastRead.userId);
+        out.U32(r->lastRead.lastRead);
+        out.U32(r->lastRead.highRead);
     }
     out.U32(Crc32(out.Out().data(), out.Out().size()));
 

@@ -3,13 +3,16 @@
 // Counting a base needs the deleted flag of every message header, which only
 // a walk of the whole header file tells. The cache keeps, per base, what
 // that walk found and what tells whether the base changed since: the header
-// file's size and time, the counters of its 1 KB header, the index's size
-// and time. A base that did not change is counted from its 1 KB header
-// alone; one a tosser only appended to is walked from its last header on;
-// anything else (packed, purged, rewritten) is walked whole. A file changed
-// within the last seconds is not trusted, since its time may not have moved
-// with a second change. The cache lives in one file, written whole through
-// a replacement; a missing or damaged one only costs time.
+// file's size and time, its 1 KB header, the index's size and time. A base
+// whose header file and index still have the size and time they had is
+// answered from the record alone, without opening a file; one whose header
+// file changed but whose counters did not is counted from its 1 KB header;
+// one a tosser only appended to is walked from its last header on; anything
+// else (packed, purged, rewritten) is walked whole. The user's last-read
+// record is kept the same way, by the last-read file's size and time. A file
+// changed within the last seconds is not trusted, since its time may not
+// have moved with a second change. The cache lives in one file, written
+// whole through a replacement; a missing or damaged one only costs time.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "plugins/areabase/jam_lastread.h"
 #include "plugins/areabase/jam_source.h"
 #include "plugins/areabase/jam_summary.h"
 
@@ -61,7 +65,23 @@ class CountCache {
     // Seconds since 1970 of the last change to what the cache holds.
     int64_t LastChange() const { return lastChange_; }
 
-    // For tests: how the last Summarize got its answer.
+    using FileStamp = std::pair<int64_t, int64_t>;  // size, nanoseconds since 1970
+
+    // The record of the user whose name has the CRC `userCrc` in the base's
+    // last-read file, as read before, while that file has the size and the
+    // settled time it had then, or is missing still: one look at it. Its
+    // stamp goes to `stamp`. Nothing when the file has to be read.
+    std::optional<std::optional<LastReadRecord>> RememberedLastRead(
+        const std::string& basePath, uint32_t userCrc, std::optional<FileStamp>& stamp);
+    // What reading the last-read file found, kept with the base's counts:
+    // the record (or none), and the file's stamp as read, or that it was
+    // missing. A time not yet settled is not kept.
+    void RememberLastRead(const std::string& basePath, uint32_t userCrc,
+                          const std::optional<LastReadRecord>& found,
+                          const std::optional<FileStamp>& stamp, bool missing);
+
+    // For tests: how the last Summarize got its answer. Remembered: from
+    // the record alone, by the files' sizes and times, no file opened.
     enum class Answer { Remembered, IndexOnly, Appended, Walked };
     Answer LastAnswer() const { return last_; }
 
@@ -75,6 +95,17 @@ class CountCache {
         NumberRuns walked;  // not marked deleted in their headers
         NumberRuns live;    // nor by an empty index record
         int64_t used = 0;   // seconds since 1970 of the last Summarize
+        // The header file's first 1 KB (less when shorter), held without its
+        // trailing zeros: headSize bytes, the rest of them zero.
+        std::vector<uint8_t> head;
+        uint32_t headSize = 0;
+        // The last-read file as last read: its size (-1: missing, -2: not
+        // read, or its time not settled) and time, and what it held for the
+        // user whose name has the CRC jlrUser.
+        int64_t jlrSize = -2, jlrTime = 0;
+        uint32_t jlrUser = 0;
+        bool jlrFound = false;
+        LastReadRecord lastRead;
     };
 
   private:

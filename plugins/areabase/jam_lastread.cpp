@@ -1,6 +1,7 @@
 #include "plugins/areabase/jam_lastread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,14 @@ Found Find(const File& file, uint32_t userCrc, int64_t size) {
 }  // namespace
 
 std::optional<LastReadRecord> ReadLastRead(std::string_view basePath, uint32_t userCrc,
-                                           std::optional<std::pair<int64_t, int64_t>>* stamp) {
+                                           std::optional<std::pair<int64_t, int64_t>>* stamp,
+                                           bool* missing) {
     if (stamp)
         stamp->reset();
-    auto file = File::Open(std::string(basePath) + kLastReadExtension, File::Mode::Read);
+    int error = 0;
+    auto file = File::Open(std::string(basePath) + kLastReadExtension, File::Mode::Read, &error);
+    if (missing)
+        *missing = !file && error == ENOENT;
     if (!file)
         return std::nullopt;
     // One look gives the size the records are read by and the time that

@@ -30,10 +30,11 @@ inline constexpr int64_t kMaxLastReadRecords = 1 << 16;
 // The record of the user whose name has the CRC `userCrc`, or nothing when
 // the file is missing, unreadable or has no such record.
 // When `stamp` is given, it is set to the file's size and time of its last
-// change (nanoseconds since 1970) as the file was read, or to nothing.
+// change (nanoseconds since 1970) as the file was read, or to nothing;
+// `missing`, when given, tells whether there was no file at all.
 std::optional<LastReadRecord> ReadLastRead(
     std::string_view basePath, uint32_t userCrc,
-    std::optional<std::pair<int64_t, int64_t>>* stamp = nullptr);
+    std::optional<std::pair<int64_t, int64_t>>* stamp = nullptr, bool* missing = nullptr);
 
 // The same from the bytes of a last-read file.
 std::optional<LastReadRecord> FindLastRead(const uint8_t* data, size_t size, uint32_t userCrc);

@@ -36,6 +36,38 @@ TEST(Files, OnlyRegularFilesOpen) {
     EXPECT_FALSE(IsRegularFile(dir / "pipe"));
 }
 
+// StatFile agrees with an open file's own stamp, whichever way the path
+// reaches it (as spelt, in another case, through a link), and tells why
+// there is none.
+TEST(Files, StatFileIsTheStampOfTheFileThePathNames) {
+    fixtures::ScratchDir dir;
+    dir.MakeDir("Sub");
+    ASSERT_TRUE(ReplaceFileAtomically(dir / "Sub/File.txt", "twelve bytes"));
+    ASSERT_EQ(::symlink((dir / "Sub/File.txt").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+    auto file = File::Open(dir / "Sub/File.txt", File::Mode::Read);
+    ASSERT_TRUE(file);
+    int64_t size = -1, time = 0;
+    ASSERT_TRUE(file->Stamp(size, time));
+    for (const std::string& path : {dir / "Sub/File.txt", dir / "SUB/file.TXT", dir / "link"}) {
+        SCOPED_TRACE(path);
+        int64_t s = -1, t = 0;
+        ASSERT_TRUE(StatFile(path, s, t));
+        EXPECT_EQ(s, 12);
+        EXPECT_EQ(s, size);
+        EXPECT_EQ(t, time);
+    }
+    const std::pair<std::string, int> none[] = {
+        {dir / "Sub/missing", ENOENT}, {dir / "dangling", ENOENT}, {dir / "Sub", EINVAL}};
+    for (const auto& [path, why] : none) {
+        SCOPED_TRACE(path);
+        int64_t s = -1, t = 0;
+        int error = 0;
+        EXPECT_FALSE(StatFile(path, s, t, &error));
+        EXPECT_EQ(error, why);
+    }
+}
+
 TEST(Files, ReadWholeFileGivesTheBytesOrNothing) {
     fixtures::ScratchDir dir;
     dir.Write("empty", "");

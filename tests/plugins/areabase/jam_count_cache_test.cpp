@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -409,6 +410,115 @@ TEST_F(CountCacheTest, SettledFilesAreLookedAtAndWhatChangedIsRead) {
     EXPECT_EQ(CountsOf(opened), (Counts{3, 2, 2}));
     EXPECT_TRUE(back.Refresh());
     EXPECT_EQ(back.MessageCount(), 3u);
+}
+
+// New contents for a file under its old size and time: what the count cache
+// trusts a base by. Only a count that read the file sees them.
+void SwapKeepingStamp(const std::string& path, const std::vector<uint8_t>& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0) << path;
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(before.st_size)) << path;
+    ASSERT_TRUE(edit::Save(path, bytes));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A base counted before, its files settled, is opened from the count cache
+// alone: its header file, index and last-read file are looked at, not read.
+// Each change to one of them (or a user the record is not for) reads what
+// changed, as opening did before there was a record.
+TEST_F(CountCacheTest, ABaseUnchangedIsOpenedFromTheRecordAlone) {
+    JamBaseLayout layout = Messages(5);
+    layout.lastRead = 2;
+    const JamFiles files = Built(layout);
+    // Every message deleted in place, read to the end: the same sizes.
+    JamBaseLayout gone = layout;
+    for (auto& m : gone.messages)
+        m.attribute = 0x80000000u;
+    gone.lastRead = 5;
+    JamFiles swapped = Built(gone);
+    swapped.jhr = edit::SetU32(swapped.jhr, 8, 7);
+    swapped.jdx = EmptiedIndexRecord(swapped, 0).jdx;
+    ASSERT_EQ(swapped.jhr.size(), files.jhr.size());
+    ASSERT_EQ(swapped.jlr.size(), files.jlr.size());
+
+    const EchoInfo e = JamEcho("ECHO", base_);
+    auto open = [&](CountCache& cache, const char* user = "Sysop") {
+        CJamBase base;
+        EXPECT_TRUE(base.Open(&e, user, &cache));
+        EXPECT_FALSE(base.Entered());
+        return CountsOf(base);
+    };
+    const Counts before{5, 3, 3};
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        Answer answer;
+        Counts counts;
+        const char* user = "Sysop";
+    };
+    const Case cases[] = {
+        // Nothing opened: the swapped contents stay unseen.
+        {"Unchanged",
+         [&] {
+             SwapKeepingStamp(base_ + ".jhr", swapped.jhr);
+             SwapKeepingStamp(base_ + ".jdx", swapped.jdx);
+             SwapKeepingStamp(base_ + ".jlr", swapped.jlr);
+         },
+         Answer::Remembered, before},
+        {"HeaderFileChanged", [&] { Write(swapped, 1800); }, Answer::Walked, {0, 0, 0}},
+        {"IndexChanged",
+         [&] {
+             ASSERT_TRUE(edit::Save(base_ + ".jdx", EmptiedIndexRecord(files, 4).jdx));
+             Age(base_ + ".jdx", 1800);
+         },
+         Answer::IndexOnly,
+         {4, 2, 3}},
+        {"LastReadChanged",
+         [&] {
+             ASSERT_TRUE(edit::Save(base_ + ".jlr", swapped.jlr));
+             Age(base_ + ".jlr", 1800);
+         },
+         Answer::Remembered,
+         {5, 0, 5}},
+        {"LastReadGone",
+         [&] { std::filesystem::remove(base_ + ".jlr"); },
+         Answer::Remembered,
+         {5, 5, 1}},
+        {"AnotherUser", [] {}, Answer::Remembered, {5, 5, 1}, "Someone Else"},
+        // Changed a moment ago: read, and not trusted by the next start.
+        {"JustChanged", [&] { ASSERT_TRUE(fixtures::WriteJamFiles(base_, files)); }, Answer::Walked,
+         before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(files, 3600);
+        {
+            CountCache cache(file_);
+            EXPECT_EQ(open(cache), before);
+            ASSERT_TRUE(cache.Save());
+        }
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        CountCache cache(file_);
+        EXPECT_EQ(open(cache, c.user), c.counts);
+        EXPECT_EQ(cache.LastAnswer(), c.answer);
+        if (std::string_view(c.name) != "Unchanged") {
+            CJamBase truth;
+            ASSERT_TRUE(truth.Open(&e, c.user));
+            ASSERT_TRUE(truth.ReadMessage(0, false) || truth.MessageCount() == 0);
+            EXPECT_EQ(CountsOf(truth), c.counts);
+        }
+        // What was read is what the next start is answered from, once its
+        // time is settled; a time just set is read again.
+        ASSERT_TRUE(cache.Save());
+        if (std::string_view(c.name) == "JustChanged") {
+            SwapKeepingStamp(base_ + ".jlr", swapped.jlr);
+            CountCache next(file_);
+            EXPECT_EQ(open(next, c.user), (Counts{5, 0, 5}));
+            EXPECT_EQ(next.LastAnswer(), Answer::Walked);
+        }
+        std::filesystem::remove(file_);
+    }
 }
 
 TEST(OpenBaseCache, OpensWithoutEnteringAndHoldsNoMoreThanItsBound) {
