@@ -16,12 +16,21 @@
 //  - peak memory of a start against a start on an empty configuration;
 //  - entering the biggest area against reading its .jhr through a buffer,
 //    and a step to the next message in it and in a small area.
-// Benchmarks are not tests: nothing here fails on a figure. Times are the
-// best of --runs tries (default 5); cold figures are single tries.
+// Benchmarks are not tests: nothing here fails on a figure. Each time is
+// taken --runs times (default 25) and given as the best and the median. The
+// starts that are subtracted from each other run in turn, round after round
+// (the empty configuration, then the tree; the empty one, exact-case, then
+// upper-case paths), after one start of each that is not timed, and the
+// reads of every base's header and .jdx are tried in the same rounds, so that
+// the machine's load and the caches of the dynamic loader fall on all of them
+// alike; the median of a difference is the median of the differences of
+// those rounds. Cold figures and the start after the toss are single tries.
+// --cpu N keeps the benchmark and every start it makes on CPU N.
 //
 //     cmake --build build --target startup_bench && build/bench/startup/startup_bench
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,15 +62,47 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double MedianOf(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The tries of one figure, in seconds.
+struct Times {
+    std::vector<double> seconds;
+
+    double Best() const {
+        return seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end());
+    }
+    double Median() const { return MedianOf(seconds); }
+};
+
 template <typename F>
-double Best(int tries, F&& f) {
-    double best = 1e30;
+Times Timed(int tries, F&& f) {
+    Times t;
     for (int i = 0; i < tries; ++i) {
         const auto start = Clock::now();
         f();
-        best = std::min(best, Since(start));
+        t.seconds.push_back(Since(start));
     }
-    return best;
+    return t;
+}
+
+// `later` less `earlier`, tried in the same rounds: the best less the best,
+// and the median of the rounds' differences.
+struct Difference {
+    double best = 0;
+    double median = 0;
+};
+
+Difference Less(const Times& later, const Times& earlier) {
+    std::vector<double> each;
+    for (size_t i = 0; i < later.seconds.size() && i < earlier.seconds.size(); ++i)
+        each.push_back(later.seconds[i] - earlier.seconds[i]);
+    return {later.Best() - earlier.Best(), MedianOf(each)};
 }
 
 // --- the tree's files ------------------------------------------------------
@@ -190,17 +231,50 @@ Run StartOnce(const Setup& setup) {
     return run;
 }
 
-Run BestStart(const Setup& setup, int tries) {
-    Run best;
-    best.seconds = 1e30;
-    for (int i = 0; i < tries; ++i) {
-        const Run r = StartOnce(setup);
+// The starts of one configuration: their times, and the peak memory of the
+// quickest.
+struct Starts {
+    Times times;
+    long peakKb = 0;
+    bool ok = true;
+
+    void Add(const Run& r) {
+        ok = ok && r.ok;
         if (!r.ok)
-            return r;
-        if (r.seconds < best.seconds)
-            best = r;
+            return;
+        if (times.seconds.empty() || r.seconds < times.Best())
+            peakKb = r.peakKb;
+        times.seconds.push_back(r.seconds);
     }
-    return best;
+};
+
+// Starts each configuration once untimed, then `rounds` times in turn, so
+// that whatever the machine does meanwhile falls on each of them alike;
+// `before(i)` runs before each start of setups[i]. Stops at the first start
+// that fails.
+template <typename Before>
+std::vector<Starts> InTurn(const std::vector<const Setup*>& setups, int rounds, Before&& before) {
+    std::vector<Starts> starts(setups.size());
+    for (size_t i = 0; i < setups.size(); ++i) {
+        before(i);
+        if (!StartOnce(*setups[i]).ok) {
+            starts[i].ok = false;
+            return starts;
+        }
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < setups.size(); ++i) {
+            before(i);
+            starts[i].Add(StartOnce(*setups[i]));
+            if (!starts[i].ok)
+                return starts;
+        }
+    }
+    return starts;
+}
+
+std::vector<Starts> InTurn(const std::vector<const Setup*>& setups, int rounds) {
+    return InTurn(setups, rounds, [](size_t) {});
 }
 
 // Settings for one configuration: the reader's plug-ins that read no other
@@ -281,8 +355,22 @@ void Line(const char* what, double seconds) {
     std::printf("  %-58s %9.1f ms\n", what, seconds * 1e3);
 }
 
+// A figure tried many times: the best, and the median after it.
+void Line(const char* what, const Times& t) {
+    std::printf("  %-58s %9.1f ms  (median %.1f)\n", what, t.Best() * 1e3, t.Median() * 1e3);
+}
+
+void Line(const char* what, const Difference& d) {
+    std::printf("  %-58s %9.1f ms  (median %.1f)\n", what, d.best * 1e3, d.median * 1e3);
+}
+
 void Ratio(const char* what, double value, const char* aim) {
     std::printf("  %-58s %9.2f    (aim: %s)\n", what, value, aim);
+}
+
+// A ratio of the best figures, with that of the medians after it.
+void Ratio(const char* what, double best, double median, const char* aim) {
+    std::printf("  %-58s %9.2f    (median %.2f; aim: %s)\n", what, best, median, aim);
 }
 
 // Runs a program with these arguments and waits for it; true when it
@@ -333,18 +421,33 @@ void Restore(const Saved& s) {
 int main(int argc, char** argv) {
     Sizes sizes;
     std::string root = DEFAULT_TREE;
-    int runs = 5;
+    int runs = 25;
+    int cpu = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--tree" && i + 1 < argc) {
             root = argv[++i];
         } else if (arg == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--cpu" && i + 1 < argc) {
+            cpu = std::atoi(argv[++i]);
         } else if (!sizes.Set(arg)) {
             std::fprintf(stderr,
-                         "usage: %s [--tree DIR] [--runs N] [NAME=N ...]\n"
+                         "usage: %s [--tree DIR] [--runs N] [--cpu N] [NAME=N ...]\n"
                          "NAME=N sets a size of the generated tree (korvina-bigtree --help)\n",
                          argv[0]);
+            return 2;
+        }
+    }
+    if (cpu >= 0) {
+        // Inherited by every start: all of them, and the reads they are
+        // measured against, run on that one CPU.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        if (::sched_setaffinity(0, sizeof set, &set) != 0) {
+            std::fprintf(stderr, "cannot keep the benchmark on CPU %d: %s\n", cpu,
+                         std::strerror(errno));
             return 2;
         }
     }
@@ -392,8 +495,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the .jhr files could not be read whole\n");
         return 1;
     }
-    const double headersWarm = Best(runs, [&] { ReadHeadersAndIndexes(bases); });
-    const double jhrWarm = Best(runs, [&] { ReadHeaderFiles(bases); });
+    const Times jhrWarm = Timed(runs, [&] { ReadHeaderFiles(bases); });
     DropFromPageCache(tree);
     double headersCold = 0;
     {
@@ -412,25 +514,39 @@ int main(int argc, char** argv) {
 
     const Setup empty = MakeSetup("empty", g_root + "/" + korvina::bigtree::kEmpty);
     const Setup big = MakeSetup("tree", tree);
-    const Run emptyRun = BestStart(empty, runs);
-    // Every first start without a count cache, the best of them taken.
-    Run first;
-    first.seconds = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        fs::remove_all(g_cache);
-        const Run r = StartOnce(big);
-        if (!r.ok || r.seconds < first.seconds)
-            first = r;
-        if (!r.ok)
-            break;
-    }
-    const Run later = BestStart(big, runs);
+    // Each first start begins without a count cache; the later starts keep
+    // the one the untimed start before them left.
+    const std::vector<Starts> firstPair = InTurn({&empty, &big}, runs, [](size_t i) {
+        if (i == 1)
+            fs::remove_all(g_cache);
+    });
+    // The reads the later starts are measured against are tried in the same
+    // rounds, before each start on the empty configuration: twice, the
+    // second timed, so that each try reads from caches as warm as a run of
+    // reads back to back has them.
+    Times headersWarm;
+    bool warmedUp = false;
+    const std::vector<Starts> laterPair = InTurn({&empty, &big}, runs, [&](size_t i) {
+        if (i != 0)
+            return;
+        ReadHeadersAndIndexes(bases);
+        const auto start = Clock::now();
+        ReadHeadersAndIndexes(bases);
+        if (warmedUp)
+            headersWarm.seconds.push_back(Since(start));
+        warmedUp = true;
+    });
+    const Starts& emptyRun = laterPair[0];
+    const Starts& first = firstPair[1];
+    const Starts& later = laterPair[1];
+    const Difference laterOver = Less(later.times, emptyRun.times);
+    const Difference firstOver = Less(first.times, firstPair[0].times);
     DropFromPageCache(tree);
     const Run cold = StartOnce(big);
 
     // A toss: 100 new messages in each of ten areas, then the tree as it was.
     double tossed = 0;
-    double newHeaders = 0;
+    Times newHeaders;
     {
         std::vector<Saved> saved;
         std::vector<std::pair<std::string, uint64_t>> grown;
@@ -443,7 +559,7 @@ int main(int argc, char** argv) {
         }
         const Run r = StartOnce(big);
         tossed = r.ok ? r.seconds : 0;
-        newHeaders = Best(runs, [&] {
+        newHeaders = Timed(runs, [&] {
             for (const auto& [path, from] : grown)
                 ReadThrough(path, from);
         });
@@ -453,9 +569,10 @@ int main(int argc, char** argv) {
 
     std::printf("start-up over the %zu areas (the reader's window up, every count shown)\n",
                 bases.size());
-    Line("empty configuration", emptyRun.seconds);
-    Line("first start (no count cache)", first.seconds);
-    Line("later starts", later.seconds);
+    Line("empty configuration", emptyRun.times);
+    Line("first start (no count cache)", first.times);
+    Line("later starts", later.times);
+    Line("  less the empty one (started in turn with them)", laterOver);
     Line("a start with the tree's files out of the page cache", cold.seconds);
     Line("a start after a toss of 1,000 messages into ten areas", tossed);
     Line("reading every base's header and .jdx once", headersWarm);
@@ -463,15 +580,19 @@ int main(int argc, char** argv) {
     Line("reading every .jhr once", jhrWarm);
     Line("  the same, out of the page cache", jhrCold);
     Line("reading the headers the toss added", newHeaders);
-    const double q = emptyRun.seconds;
-    Ratio("later start less empty, over headers and .jdx", (later.seconds - q) / headersWarm,
-          "<= 1.5");
+    const double q = emptyRun.times.Best();
+    const double qm = emptyRun.times.Median();
+    Ratio("later start less empty, over headers and .jdx", laterOver.best / headersWarm.Best(),
+          laterOver.median / headersWarm.Median(), "<= 1.5");
     Ratio("cold start less empty, over headers and .jdx cold", (cold.seconds - q) / headersCold,
           "<= 1.5");
     Ratio("start after the toss less empty, over headers, .jdx, new headers",
-          (tossed - q) / (headersWarm + newHeaders), "<= 1.5");
-    Ratio("first start less empty, over every .jhr", (first.seconds - q) / jhrWarm, "<= 1.5");
-    Ratio("later start less empty, over every .jhr", (later.seconds - q) / jhrWarm, "(was 5 to 7)");
+          (tossed - q) / (headersWarm.Best() + newHeaders.Best()),
+          (tossed - qm) / (headersWarm.Median() + newHeaders.Median()), "<= 1.5");
+    Ratio("first start less empty, over every .jhr", firstOver.best / jhrWarm.Best(),
+          firstOver.median / jhrWarm.Median(), "<= 1.5");
+    Ratio("later start less empty, over every .jhr", laterOver.best / jhrWarm.Best(),
+          laterOver.median / jhrWarm.Median(), "(was 5 to 7)");
     std::printf("\n");
 
     std::printf("peak memory of a start\n");
@@ -484,8 +605,14 @@ int main(int argc, char** argv) {
     if (sizes.manyAreas > 0) {
         const Setup exact = MakeSetup("many-exact", g_root + "/" + korvina::bigtree::kManyExact);
         const Setup upper = MakeSetup("many-upper", g_root + "/" + korvina::bigtree::kManyUpper);
-        const Run exactRun = BestStart(exact, runs);
-        const Run upperRun = BestStart(upper, runs);
+        const std::vector<Starts> many = InTurn({&empty, &exact, &upper}, runs);
+        const Times& exactRun = many[1].times;
+        const Times& upperRun = many[2].times;
+        const Difference exactOver = Less(exactRun, many[0].times);
+        const Difference upperOver = Less(upperRun, many[0].times);
+        std::vector<double> eachRatio;
+        for (size_t i = 0; i < exactRun.seconds.size() && i < upperRun.seconds.size(); ++i)
+            eachRatio.push_back(upperRun.seconds[i] / exactRun.seconds[i]);
         // The path layer alone: every file of every area, as the bases name
         // them, the first time and once the directory is known.
         std::vector<std::string> exactPaths, upperPaths;
@@ -505,22 +632,22 @@ int main(int argc, char** argv) {
             for (const auto& p : paths)
                 korvina::platform::HostPath(p);
         };
-        const double exactPathsTime = Best(runs, [&] { resolveAll(exactPaths); });
+        const Times exactPathsTime = Timed(runs, [&] { resolveAll(exactPaths); });
         korvina::platform::ForgetDirectoryNames();
         const long readsBefore = korvina::platform::DirectoryNameReads();
         const auto start = Clock::now();
         resolveAll(upperPaths);
         const double upperFirst = Since(start);
         const long reads = korvina::platform::DirectoryNameReads() - readsBefore;
-        const double upperPathsTime = Best(runs, [&] { resolveAll(upperPaths); });
+        const Times upperPathsTime = Timed(runs, [&] { resolveAll(upperPaths); });
 
         std::printf("%d areas listed with upper-case paths over lower-case files\n",
                     sizes.manyAreas);
-        Line("start-up, exact-case paths", exactRun.seconds);
-        Line("start-up, upper-case paths", upperRun.seconds);
-        Ratio("upper over exact", upperRun.seconds / exactRun.seconds, "<= 1.2");
-        Ratio("upper less empty, over exact less empty",
-              (upperRun.seconds - q) / (exactRun.seconds - q), "<= 1.2");
+        Line("start-up, exact-case paths", exactRun);
+        Line("start-up, upper-case paths", upperRun);
+        Ratio("upper over exact", upperRun.Best() / exactRun.Best(), MedianOf(eachRatio), "<= 1.2");
+        Ratio("upper less empty, over exact less empty", upperOver.best / exactOver.best,
+              upperOver.median / exactOver.median, "<= 1.2");
         Line("resolving their files' paths, exact case", exactPathsTime);
         Line("  upper case, the directory not yet read", upperFirst);
         std::printf("  %-58s %9ld\n", "    directories read for it", reads);
@@ -533,7 +660,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load areabase.dll from %s\n", PLUGIN_DIR);
         return 1;
     }
-    const double readBiggest = Best(runs, [&] { ReadThrough(biggest.path + ".jhr"); });
+    const Times readBiggest = Timed(runs, [&] { ReadThrough(biggest.path + ".jhr"); });
     const Base& small =
         *std::min_element(bases.begin(), bases.end(),
                           [](const Base& a, const Base& b) { return a.jhrBytes < b.jhrBytes; });
@@ -541,14 +668,14 @@ int main(int argc, char** argv) {
     // Only the entering is timed: the plug-in's start and end lie outside,
     // and so does its reading of the count cache, which a start does once
     // (the smallest area is selected first).
-    double enter = 1e30;
+    Times enter;
     for (int i = 0; i < runs; ++i) {
         plugin.Init();
         const EchoInfo first = EchoOf(small);
         plugin.exports.MsgBaseSetCurrentEcho(&first);
         const auto start = Clock::now();
         entered = Enter(plugin, biggest) && entered;
-        enter = std::min(enter, Since(start));
+        enter.seconds.push_back(Since(start));
         plugin.exports.Done();
     }
     const double stepBig = StepSeconds(plugin, biggest, 2000);
@@ -558,7 +685,8 @@ int main(int argc, char** argv) {
         std::printf("  (the area could not be entered)\n");
     Line("entering it: the base opened, its current message shown", enter);
     Line("reading its .jhr once through a 1 MiB buffer", readBiggest);
-    Ratio("entering over reading", enter / readBiggest, "<= 2");
+    Ratio("entering over reading", enter.Best() / readBiggest.Best(),
+          enter.Median() / readBiggest.Median(), "<= 2");
     std::printf("  %-58s %9.1f us\n", "a step to the next message, with its text", stepBig * 1e6);
     std::printf("  %-58s %9.1f us\n",
                 ("  the same in " + small.tag + ", the smallest area").c_str(), stepSmall * 1e6);
