@@ -93,6 +93,7 @@ bool CJamBase::ReadOpening(const EchoInfo* echo, std::string_view userName) {
     viewHeld_ = 0;
     text_.reset();
     textSize_ = 0;
+    pending_.reset();
     if (!Summarize())
         return false;
     const uint32_t crc = JamCrc(userName);
@@ -138,8 +139,8 @@ bool CJamBase::OpenBytes(const EchoInfo* echo, BaseBytes files, std::string_view
 std::optional<ParkedBase> CJamBase::Park() const {
     if (loaded_ || bytes_ || basePath_.empty() || lastReadPending_)
         return std::nullopt;
-    return ParkedBase{basePath_, summary_,  head_,         headerFileSize_,
-                      stamp_,    lastRead_, lastReadStamp_};
+    return ParkedBase{basePath_, summary_,       head_,    headerFileSize_, stamp_,
+                      lastRead_, lastReadStamp_, pending_, pendingIn_};
 }
 
 void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view userName,
@@ -156,6 +157,8 @@ void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view 
     text_.reset();
     textSize_ = 0;
     summary_ = std::move(parked.live);
+    pending_ = std::move(parked.pending);
+    pendingIn_ = parked.counts;
     head_ = std::move(parked.head);
     headerFileSize_ = parked.headerFileSize;
     stamp_ = parked.stamp;
@@ -184,7 +187,7 @@ bool CJamBase::Summarize() {
         MemorySource jdx(bytes_->index.data(), bytes_->index.size());
         summary = SummarizeBytes(jhr, jdx);
     } else if (counts_) {
-        summary = counts_->Summarize(basePath_);
+        summary = counts_->Summarize(basePath_, false);
     } else {
         CountCache once{std::string()};
         summary = once.Summarize(basePath_);
@@ -192,6 +195,8 @@ bool CJamBase::Summarize() {
     if (!summary)
         return false;
     summary_ = std::move(summary->live);
+    pending_ = std::move(summary->pending);
+    pendingIn_ = counts_;
     head_ = std::move(summary->head);
     headerFileSize_ = summary->headerFileSize;
     // What the count read is what Refresh would compare: once the file's
@@ -201,9 +206,20 @@ bool CJamBase::Summarize() {
     return true;
 }
 
+void CJamBase::Counted() {
+    if (!pending_)
+        return;
+    // A walk whose reads failed counts nothing: the base opened, and
+    // entering it reads the file again.
+    summary_ = pendingIn_->Finish(pending_).value_or(NumberRuns{});
+    pending_.reset();
+    position_ = FirstUnreadPosition();
+}
+
 bool CJamBase::EnsureLoaded() {
     if (loaded_)
         return true;
+    Counted();
     if (!Load())
         return false;
     loaded_ = true;
@@ -424,11 +440,13 @@ size_t CJamBase::Bytes() const {
 
 uint32_t CJamBase::MessageCount() {
     Touch();
+    Counted();
     return loaded_ ? static_cast<uint32_t>(entries_.size()) : summary_.Count();
 }
 
 uint32_t CJamBase::CurrentPosition() {
     Touch();
+    Counted();
     return position_;
 }
 
@@ -624,6 +642,7 @@ void CJamBase::StoreLastRead() {
 
 uint32_t CJamBase::UnreadCount() {
     Touch();
+    Counted();
     if (!loaded_)
         return summary_.Above(lastRead_.highRead);
     uint32_t unread = 0;

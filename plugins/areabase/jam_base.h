@@ -75,6 +75,9 @@ struct ParkedBase {
     // time then, when that time was long enough ago to be trusted.
     LastReadRecord lastRead;
     std::optional<std::pair<int64_t, int64_t>> lastReadStamp;
+    // The walk that will tell `live`, still running in `counts`.
+    std::shared_ptr<PendingCount> pending;
+    CountCache* counts = nullptr;
 };
 
 class CJamBase {
@@ -190,7 +193,11 @@ class CJamBase {
     // Load, keeping the current message (the one after it when it went).
     bool Reload();
     // Reads what Open needs; false when the header file cannot be read.
+    // The walk of the header file may be left running (see Counted).
     bool Summarize();
+    // Takes the numbers of the walk left running, once it is done, and
+    // places the base where opening would have.
+    void Counted();
     // Loads the base when it was not yet; false when it cannot be read.
     bool EnsureLoaded();
     uint32_t FirstUnreadPosition() const;
@@ -206,7 +213,9 @@ class CJamBase {
     // The header file's size and time when Refresh last found it unchanged
     // and the time was settled (see Refresh); a look at them then does.
     std::optional<std::pair<int64_t, int64_t>> stamp_;
-    NumberRuns summary_;                 // before loading: the messages not deleted
+    NumberRuns summary_;  // before loading: the messages not deleted, unless pending
+    std::shared_ptr<PendingCount> pending_;
+    CountCache* pendingIn_ = nullptr;
     std::vector<uint8_t> head_;          // the header file's first 1 KB when it was read
     int64_t headerFileSize_ = 0;         // its size when it was read
     std::optional<platform::File> jhr_;  // the header file walked, once entered

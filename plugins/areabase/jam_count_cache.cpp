@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "plugins/areabase/jam_crc.h"
 #include "plugins/areabase/jam_format.h"
+#include "plugins/areabase/jam_pool.h"
 #include "plugins/areabase/jam_walk.h"
 
 namespace korvina::jam {
@@ -142,6 +145,121 @@ class Reader {
 
 }  // namespace
 
+// A walk of one header file, and of the index after it, for one record.
+// What is set before it runs and what the walk sets are read by the cache's
+// thread only once Done is seen under the mutex.
+class PendingCount {
+  public:
+    using Answer = CountCache::Answer;
+    using Record = CountCache::Record;
+
+    // Set before the walk, by the cache's thread.
+    std::string key;
+    std::optional<platform::File> jhr;
+    int64_t jhrSize = 0;
+    std::string jdxPath;
+    int64_t jdxSize = -1;
+    bool indexOnly = false;          // the headers as counted before: the index alone
+    std::optional<Record> appendTo;  // the record of a base a tosser may only have appended to
+    Record record;                   // completed by the walk
+
+    // Set by the walk.
+    Answer answer = Answer::Walked;
+    bool failed = false;
+
+    // The cache's thread's own.
+    bool merged = false;
+    struct LastRead {
+        int64_t size, time;
+        uint32_t user;
+        std::optional<LastReadRecord> found;
+    };
+    std::optional<LastRead> lastRead;
+
+    // Runs the walk unless a thread has taken it up already.
+    void RunIfQueued() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ != State::Queued)
+                return;
+            state_ = State::Running;
+        }
+        Walk();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            state_ = State::Done;
+        }
+        done_.notify_all();
+    }
+    void WaitDone() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return state_ == State::Done; });
+    }
+
+  private:
+    void Walk();
+
+    enum class State { Queued, Running, Done };
+    std::mutex mutex_;
+    std::condition_variable done_;
+    State state_ = State::Queued;
+};
+
+void PendingCount::Walk() {
+    Record& fresh = record;
+    bool walked = indexOnly;
+    if (indexOnly) {
+        answer = Answer::IndexOnly;
+    } else {
+        FileWindow window(*jhr, jhrSize);
+        if (const Record* old = appendTo ? &*appendTo : nullptr) {
+            // Only appended to, as far as its last header tells: walked on
+            // from that header, which a torn tail may since have completed.
+            const uint8_t* last = window.At(old->end.lastHeader, kMessageHeaderSize);
+            if (last && std::memcmp(last, "JAM\0", 4) == 0 &&
+                platform::LoadU32(last + kMessageNumberOffset) == old->end.lastNumber) {
+                fresh.walked = old->walked;
+                if (old->end.lastLive)
+                    fresh.walked.DropLast();
+                fresh.end = old->end;
+                const WalkOutcome outcome =
+                    WalkForCount(window, old->end.lastHeader, fresh.walked, fresh.end);
+                failed = outcome == WalkOutcome::Failed;
+                walked = outcome == WalkOutcome::Done;
+                if (walked)
+                    answer = Answer::Appended;
+            }
+        }
+        if (!walked && !failed) {
+            answer = Answer::Walked;
+            fresh.walked.Clear();
+            fresh.end = {};
+            const WalkOutcome outcome =
+                WalkForCount(window, kFixedHeaderSize, fresh.walked, fresh.end);
+            failed = outcome == WalkOutcome::Failed;
+            if (outcome == WalkOutcome::Irregular) {
+                auto all = WalkedAsEntering(window);
+                failed = !all;
+                if (all)
+                    fresh.walked = std::move(*all);
+                fresh.regular = false;
+            }
+        }
+    }
+    appendTo.reset();
+    // Closed as soon as it is walked: many walks may be waiting.
+    jhr.reset();
+    if (failed)
+        return;
+    if (auto jdx = jdxSize >= 0 ? platform::File::Open(jdxPath, platform::File::Mode::Read)
+                                : std::nullopt) {
+        FileWindow index(*jdx, jdxSize);
+        fresh.live = fresh.walked.WithoutEmptied(index, fresh.baseNumber);
+    } else {
+        fresh.live = fresh.walked;
+    }
+}
+
 std::optional<BaseSummary> SummarizeBytes(ByteSource& jhr, ByteSource& jdx) {
     BaseSummary summary;
     summary.headerFileSize = static_cast<int64_t>(jhr.Size());
@@ -163,6 +281,15 @@ std::optional<BaseSummary> SummarizeBytes(ByteSource& jhr, ByteSource& jdx) {
     return summary;
 }
 
+CountCache::CountCache(std::string file) : file_(std::move(file)) {}
+
+CountCache::~CountCache() {
+    for (const auto& count : pending_) {
+        count->RunIfQueued();
+        count->WaitDone();
+    }
+}
+
 std::string CountCache::DefaultFile() {
     std::string dir;
     const char* xdg = std::getenv("XDG_CACHE_HOME");
@@ -178,10 +305,18 @@ std::string CountCache::DefaultFile() {
     return dir + "/korvina/jam-counts";
 }
 
-std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
+std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath, bool wait) {
     if (!read_)
         Read();
     const std::string& key = basePath;
+    // One walk of a base at a time: what a walk still running finds is
+    // the record this one starts from.
+    for (const auto& count : pending_) {
+        if (count->key == key) {
+            Finish(std::shared_ptr<PendingCount>(count));
+            break;
+        }
+    }
     auto it = records_.find(key);
     const Record* old = it != records_.end() && it->second.settled ? &it->second : nullptr;
 
@@ -214,7 +349,6 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
     const Stamp jhrStamp = StampOf(jhr);
     if (!jhr || jhrStamp.size < 0)
         return std::nullopt;
-    FileWindow window(*jhr, jhrStamp.size);
 
     BaseSummary summary;
     summary.headerFileSize = jhrStamp.size;
@@ -271,63 +405,64 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath) {
         return summary;
     }
 
-    bool walked = false;
+    auto count = std::make_shared<PendingCount>();
+    count->key = key;
+    count->jhrSize = jhrStamp.size;
+    count->jdxPath = jdxPath;
+    count->jdxSize = jdxStamp.size;
     if (sameHeaders) {
-        last_ = Answer::IndexOnly;
         fresh.regular = old->regular;
         fresh.end = old->end;
         fresh.walked = old->walked;
-        walked = true;
+        count->indexOnly = true;
     } else if (old && old->regular && old->baseNumber == fresh.baseNumber &&
                fresh.jhrSize > old->jhrSize && old->end.lastHeader != 0) {
-        // Only appended to, as far as its last header tells: walked on from
-        // that header, which a torn tail may since have completed.
-        const uint8_t* last = window.At(old->end.lastHeader, kMessageHeaderSize);
-        if (last && std::memcmp(last, "JAM\0", 4) == 0 &&
-            platform::LoadU32(last + kMessageNumberOffset) == old->end.lastNumber) {
-            fresh.walked = old->walked;
-            if (old->end.lastLive)
-                fresh.walked.DropLast();
-            fresh.end = old->end;
-            const WalkOutcome outcome =
-                WalkForCount(window, old->end.lastHeader, fresh.walked, fresh.end);
-            if (outcome == WalkOutcome::Failed)
-                return std::nullopt;
-            walked = outcome == WalkOutcome::Done;
-            if (walked)
-                last_ = Answer::Appended;
-        }
+        count->appendTo = *old;
     }
-    if (!walked) {
-        last_ = Answer::Walked;
-        fresh.walked.Clear();
-        fresh.end = {};
-        const WalkOutcome outcome = WalkForCount(window, kFixedHeaderSize, fresh.walked, fresh.end);
-        if (outcome == WalkOutcome::Failed)
+    count->jhr = std::move(jhr);
+    count->record = std::move(fresh);
+    summary.pending = count;
+    pending_.push_back(count);
+    // Only the header file's walk is worth a thread of its own.
+    if (wait || count->indexOnly || WorkPool::DefaultThreads() < 2) {
+        summary.pending.reset();
+        auto live = Finish(count);
+        if (!live)
             return std::nullopt;
-        if (outcome == WalkOutcome::Irregular) {
-            auto all = WalkedAsEntering(window);
-            if (!all)
-                return std::nullopt;
-            fresh.walked = std::move(*all);
-            fresh.regular = false;
+        summary.live = std::move(*live);
+        return summary;
+    }
+    // Each walk waiting holds its header file open: a few dozen at most.
+    constexpr size_t kMaxPending = 64;
+    while (pending_.size() > kMaxPending)
+        Finish(std::shared_ptr<PendingCount>(pending_.front()));
+    if (!pool_)
+        pool_ = std::make_unique<WorkPool>(WorkPool::DefaultThreads());
+    pool_->Submit([count] { count->RunIfQueued(); });
+    return summary;
+}
+
+std::optional<NumberRuns> CountCache::Finish(const std::shared_ptr<PendingCount>& count) {
+    if (!count)
+        return std::nullopt;
+    count->RunIfQueued();
+    count->WaitDone();
+    if (!count->merged) {
+        count->merged = true;
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), count), pending_.end());
+        last_ = count->answer;
+        Record& fresh = count->record;
+        if (const auto& lr = count->lastRead)
+            SetLastRead(fresh, lr->size, lr->time, lr->user, lr->found);
+        if (!count->failed && fresh.walked.Runs().size() <= kMaxRuns) {
+            records_[count->key] = fresh;
+            changed_ = true;
+            lastChange_ = platform::SecondsSince1970();
         }
     }
-
-    if (auto jdx = jdxStamp.size >= 0 ? platform::File::Open(jdxPath, platform::File::Mode::Read)
-                                      : std::nullopt) {
-        FileWindow index(*jdx, jdxStamp.size);
-        fresh.live = fresh.walked.WithoutEmptied(index, fresh.baseNumber);
-    } else {
-        fresh.live = fresh.walked;
-    }
-    summary.live = fresh.live;
-    if (fresh.walked.Runs().size() <= kMaxRuns) {
-        records_[key] = std::move(fresh);
-        changed_ = true;
-        lastChange_ = platform::SecondsSince1970();
-    }
-    return summary;
+    if (count->failed)
+        return std::nullopt;
+    return count->record.live;
 }
 
 std::optional<std::optional<LastReadRecord>> CountCache::RememberedLastRead(
@@ -352,13 +487,23 @@ std::optional<std::optional<LastReadRecord>> CountCache::RememberedLastRead(
     return r.jlrFound ? std::optional<LastReadRecord>(r.lastRead) : std::nullopt;
 }
 
+bool CountCache::SetLastRead(Record& r, int64_t size, int64_t time, uint32_t userCrc,
+                             const std::optional<LastReadRecord>& found) {
+    const LastReadRecord record = found.value_or(LastReadRecord{});
+    if (r.jlrSize == size && r.jlrTime == time && r.jlrUser == userCrc &&
+        r.jlrFound == found.has_value() && r.lastRead == record)
+        return false;
+    r.jlrSize = size;
+    r.jlrTime = time;
+    r.jlrUser = userCrc;
+    r.jlrFound = found.has_value();
+    r.lastRead = record;
+    return true;
+}
+
 void CountCache::RememberLastRead(const std::string& basePath, uint32_t userCrc,
                                   const std::optional<LastReadRecord>& found,
                                   const std::optional<FileStamp>& stamp, bool missing) {
-    const auto it = records_.find(basePath);
-    if (it == records_.end())
-        return;
-    Record& r = it->second;
     int64_t size = -2;
     int64_t time = 0;
     if (missing) {
@@ -367,17 +512,15 @@ void CountCache::RememberLastRead(const std::string& basePath, uint32_t userCrc,
         size = stamp->first;
         time = stamp->second;
     }
-    const LastReadRecord record = found.value_or(LastReadRecord{});
-    if (r.jlrSize == size && r.jlrTime == time && r.jlrUser == userCrc &&
-        r.jlrFound == found.has_value() && r.lastRead == record)
-        return;
-    r.jlrSize = size;
-    r.jlrTime = time;
-    r.jlrUser = userCrc;
-    r.jlrFound = found.has_value();
-    r.lastRead = record;
-    changed_ = true;
-    lastChange_ = platform::SecondsSince1970();
+    // A base still being walked gets its record when the walk is done.
+    for (const auto& count : pending_)
+        if (count->key == basePath)
+            count->lastRead = PendingCount::LastRead{size, time, userCrc, found};
+    const auto it = records_.find(basePath);
+    if (it != records_.end() && SetLastRead(it->second, size, time, userCrc, found)) {
+        changed_ = true;
+        lastChange_ = platform::SecondsSince1970();
+    }
 }
 
 // The file: the magic, the record count, the records, and the CRC-32 of all
@@ -437,6 +580,8 @@ void CountCache::Read() {
 }
 
 bool CountCache::Save() {
+    while (!pending_.empty())
+        Finish(std::shared_ptr<PendingCount>(pending_.front()));
     if (!changed_)
         return true;
     if (file_.empty()) {

@@ -13,9 +13,16 @@
 // changed within the last seconds is not trusted, since its time may not
 // have moved with a second change. The cache lives in one file, written
 // whole through a replacement; a missing or damaged one only costs time.
+//
+// Walks of header files may run on a few threads of the cache's own
+// (jam_pool.h) while the reader goes on: a count asked for later waits for
+// its own base's walk only. Everything else of the cache is used from one
+// thread.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +37,15 @@
 
 namespace korvina::jam {
 
+class PendingCount;
+class WorkPool;
+
 // What Open needs of a base before it is entered.
 struct BaseSummary {
-    NumberRuns live;            // the messages not deleted
+    NumberRuns live;  // the messages not deleted, unless still pending
+    // The walk that will tell `live`, when it was left running
+    // (CountCache::Finish).
+    std::shared_ptr<PendingCount> pending;
     std::vector<uint8_t> head;  // the header file's first 1 KB (less when shorter)
     int64_t headerFileSize = 0;
     // The header file's size and time of its last change (nanoseconds since
@@ -46,8 +59,11 @@ std::optional<BaseSummary> SummarizeBytes(ByteSource& jhr, ByteSource& jdx);
 class CountCache {
   public:
     // `file`: where the cache is kept; empty keeps it in memory only.
-    explicit CountCache(std::string file) : file_(std::move(file)) {}
-    ~CountCache() = default;
+    explicit CountCache(std::string file);
+    // Waits for the walks still running.
+    ~CountCache();
+    CountCache(const CountCache&) = delete;
+    CountCache& operator=(const CountCache&) = delete;
 
     // $XDG_CACHE_HOME/korvina/jam-counts, or ~/.cache/korvina/jam-counts;
     // empty when neither names an absolute directory.
@@ -55,13 +71,18 @@ class CountCache {
 
     // The base named by `basePath` (without extension), from what the cache
     // remembers where that is still true. Nothing when its header file
-    // cannot be read.
-    std::optional<BaseSummary> Summarize(const std::string& basePath);
+    // cannot be read. With `wait` false, a walk of the header file is left
+    // running on the cache's threads, and the summary's `pending` tells
+    // the numbers later.
+    std::optional<BaseSummary> Summarize(const std::string& basePath, bool wait = true);
+    // The numbers of a walk left running, once it is done (it is run here
+    // when no thread took it up yet). Nothing when its reads failed.
+    std::optional<NumberRuns> Finish(const std::shared_ptr<PendingCount>& count);
 
     // Writes the cache when it changed since it was read or written. False
     // when it could not be written (it is then tried again next time).
     bool Save();
-    bool Changed() const { return changed_; }
+    bool Changed() const { return changed_ || !pending_.empty(); }
     // Seconds since 1970 of the last change to what the cache holds.
     int64_t LastChange() const { return lastChange_; }
 
@@ -110,6 +131,9 @@ class CountCache {
 
   private:
     void Read();
+    // What reading the last-read file found, into a record.
+    static bool SetLastRead(Record& r, int64_t size, int64_t time, uint32_t userCrc,
+                            const std::optional<LastReadRecord>& found);
 
     std::string file_;
     bool read_ = false;
@@ -117,6 +141,10 @@ class CountCache {
     int64_t lastChange_ = 0;
     Answer last_ = Answer::Walked;
     std::unordered_map<std::string, Record> records_;
+    // The walks left running, oldest first; at most one per base.
+    std::deque<std::shared_ptr<PendingCount>> pending_;
+    // Last, so that its threads end before what they might still use.
+    std::unique_ptr<WorkPool> pool_;
 };
 
 }  // namespace korvina::jam

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/files.h"
@@ -126,85 +127,84 @@ TEST_P(OpeningCountsTest, CountsAreWhatEnteringLists) {
     EXPECT_EQ(CountsOf(reopened), after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, OpeningCountsTest,
-    ::testing::Values(LayoutCase{"Plain", [] { return Built(Messages(4)); }},
-                      LayoutCase{"Empty", [] { return Built(Messages(0)); }},
-                      LayoutCase{"ShorterThanItsBaseHeader",
-                                 [] {
-                                     return JamFiles{std::vector<uint8_t>(100, 0), {}, {}, {}, {}};
-                                 }},
-                      LayoutCase{"DeletedByAttribute",
-                                 [] {
-                                     JamBaseLayout l = Messages(5);
-                                     l.messages[1].attribute = 0x80000000u;
-                                     l.messages[4].attribute = 0x80000000u;
-                                     return Built(l);
-                                 }},
-                      LayoutCase{"DeletedByIndex",
-                                 [] { return EmptiedIndexRecord(Built(Messages(5)), 2); }},
-                      LayoutCase{"ReadUpToTheThird",
-                                 [] {
-                                     JamBaseLayout l = Messages(6);
-                                     l.lastRead = 3;
-                                     return Built(l);
-                                 }},
-                      LayoutCase{"NumbersWithGapsAndOutOfOrder",
-                                 [] {
-                                     JamBaseLayout l = Messages(5);
-                                     const uint32_t numbers[] = {1, 2, 9, 4, 20};
-                                     for (size_t i = 0; i < 5; ++i)
-                                         l.messages[i].messageNumber = numbers[i];
-                                     l.lastRead = 4;
-                                     return Built(l);
-                                 }},
-                      // A damaged base: two live headers share a number and the
-                      // index record of the first.
-                      LayoutCase{"ANumberTwice",
-                                 [] {
-                                     JamBaseLayout l = Messages(3);
-                                     l.messages[2].messageNumber = 1;
-                                     return Built(l);
-                                 }},
-                      LayoutCase{"BaseNumberAboveTheFirstMessages",
-                                 [] {
-                                     JamBaseLayout l = Messages(4);
-                                     l.baseMessageNumber = 3;
-                                     return EmptiedIndexRecord(Built(l), 0);
-                                 }},
-                      LayoutCase{"TornTail",
-                                 [] {
-                                     JamFiles f = Built(Messages(3));
-                                     f.jhr = edit::Cut(f.jhr, f.headerOffsets[2] + 80);
-                                     return f;
-                                 }},
-                      LayoutCase{"ZerosBehindTheHeaders",
-                                 [] {
-                                     JamFiles f = Built(Messages(3));
-                                     f.jhr = edit::Stretch(f.jhr, 100000, 0);
-                                     return f;
-                                 }},
-                      // Stated lengths the subfields do not fill exactly: the walk
-                      // that goes on from its last header hands over to the entering walk.
-                      LayoutCase{"SubfieldsLongerThanStated",
-                                 [] {
-                                     JamBaseLayout l = Messages(4);
-                                     l.messages[1].subfieldLength = 10;
-                                     return Built(l);
-                                 }},
-                      LayoutCase{"SubfieldsShorterThanStated",
-                                 [] {
-                                     JamBaseLayout l = Messages(4);
-                                     l.messages[0].subfieldLength = 200;
-                                     return Built(l);
-                                 }},
-                      LayoutCase{"SubfieldLengthPastTheEnd",
-                                 [] {
-                                     JamBaseLayout l = Messages(2);
-                                     l.messages[1].subfieldLength = 0xFFFFFFF0u;
-                                     return Built(l);
-                                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+const LayoutCase kLayouts[] = {
+    LayoutCase{"Plain", [] { return Built(Messages(4)); }},
+    LayoutCase{"Empty", [] { return Built(Messages(0)); }},
+    LayoutCase{"ShorterThanItsBaseHeader",
+               [] {
+                   return JamFiles{std::vector<uint8_t>(100, 0), {}, {}, {}, {}};
+               }},
+    LayoutCase{"DeletedByAttribute",
+               [] {
+                   JamBaseLayout l = Messages(5);
+                   l.messages[1].attribute = 0x80000000u;
+                   l.messages[4].attribute = 0x80000000u;
+                   return Built(l);
+               }},
+    LayoutCase{"DeletedByIndex", [] { return EmptiedIndexRecord(Built(Messages(5)), 2); }},
+    LayoutCase{"ReadUpToTheThird",
+               [] {
+                   JamBaseLayout l = Messages(6);
+                   l.lastRead = 3;
+                   return Built(l);
+               }},
+    LayoutCase{"NumbersWithGapsAndOutOfOrder",
+               [] {
+                   JamBaseLayout l = Messages(5);
+                   const uint32_t numbers[] = {1, 2, 9, 4, 20};
+                   for (size_t i = 0; i < 5; ++i)
+                       l.messages[i].messageNumber = numbers[i];
+                   l.lastRead = 4;
+                   return Built(l);
+               }},
+    // A damaged base: two live headers share a number and the
+    // index record of the first.
+    LayoutCase{"ANumberTwice",
+               [] {
+                   JamBaseLayout l = Messages(3);
+                   l.messages[2].messageNumber = 1;
+                   return Built(l);
+               }},
+    LayoutCase{"BaseNumberAboveTheFirstMessages",
+               [] {
+                   JamBaseLayout l = Messages(4);
+                   l.baseMessageNumber = 3;
+                   return EmptiedIndexRecord(Built(l), 0);
+               }},
+    LayoutCase{"TornTail",
+               [] {
+                   JamFiles f = Built(Messages(3));
+                   f.jhr = edit::Cut(f.jhr, f.headerOffsets[2] + 80);
+                   return f;
+               }},
+    LayoutCase{"ZerosBehindTheHeaders",
+               [] {
+                   JamFiles f = Built(Messages(3));
+                   f.jhr = edit::Stretch(f.jhr, 100000, 0);
+                   return f;
+               }},
+    // Stated lengths the subfields do not fill exactly: the walk
+    // that goes on from its last header hands over to the entering walk.
+    LayoutCase{"SubfieldsLongerThanStated",
+               [] {
+                   JamBaseLayout l = Messages(4);
+                   l.messages[1].subfieldLength = 10;
+                   return Built(l);
+               }},
+    LayoutCase{"SubfieldsShorterThanStated",
+               [] {
+                   JamBaseLayout l = Messages(4);
+                   l.messages[0].subfieldLength = 200;
+                   return Built(l);
+               }},
+    LayoutCase{"SubfieldLengthPastTheEnd", [] {
+                   JamBaseLayout l = Messages(2);
+                   l.messages[1].subfieldLength = 0xFFFFFFF0u;
+                   return Built(l);
+               }}};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OpeningCountsTest, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Every cut of a header file counts as entering it lists.
 TEST(OpeningCounts, HeaderFileCutAtEveryLength) {
@@ -519,6 +519,82 @@ TEST_F(CountCacheTest, ABaseUnchangedIsOpenedFromTheRecordAlone) {
         }
         std::filesystem::remove(file_);
     }
+}
+
+// The host probes every area, then asks each for its counts: the walks the
+// probes leave running on the count cache's threads give exactly what one
+// walk after another gives, whichever order the counts are asked in, with
+// bases parked while their walk runs, and one a tosser appended to.
+TEST(CountPool, WalksLeftRunningCountWhatOneWalkAtATimeCounts) {
+    fixtures::ScratchDir dir;
+    const std::string file = dir / "cache/korvina/jam-counts";
+    std::vector<EchoInfo> echoes;
+    std::vector<Counts> truth;
+    std::vector<JamBaseLayout> layouts(90);
+    std::mt19937 random(12);
+    for (int i = 0; i < 90; ++i) {
+        const std::string name = "AREA" + std::to_string(i);
+        JamFiles files;
+        if (i % 3 == 0) {
+            files = kLayouts[static_cast<size_t>(i / 3) % std::size(kLayouts)].files();
+        } else {
+            JamBaseLayout l = Messages(static_cast<int>(random() % 300));
+            for (auto& m : l.messages)
+                if (random() % 7 == 0)
+                    m.attribute = 0x80000000u;
+            if (!l.messages.empty())
+                l.lastRead = 1 + static_cast<uint32_t>(random() % l.messages.size());
+            files = Built(l);
+            layouts[static_cast<size_t>(i)] = l;
+        }
+        ASSERT_TRUE(fixtures::WriteJamFiles(dir / name, files));
+        for (const char* ext : {".jhr", ".jdx", ".jdt", ".jlr"})
+            Age(dir / (name + ext), 3600);
+        echoes.push_back(JamEcho(name, dir / name));
+        truth.push_back(Entered(dir / name));
+    }
+    auto countAll = [&](CJamBaseCache& cache, bool backwards) {
+        for (const EchoInfo& e : echoes)
+            ASSERT_TRUE(cache.SetCurrentEcho(&e)) << e.name;
+        for (size_t n = 0; n < echoes.size(); ++n) {
+            const size_t i = backwards ? echoes.size() - 1 - n : n;
+            SCOPED_TRACE(echoes[i].name);
+            ASSERT_TRUE(cache.SetCurrentEcho(&echoes[i]));
+            EXPECT_EQ(CountsOf(*cache.Current()), truth[i]);
+        }
+    };
+    {
+        CJamBaseCache first([] { return std::string("Sysop"); }, file);
+        countAll(first, false);
+        ASSERT_TRUE(first.Counts().Save());
+    }
+    {
+        // A tosser appended to one base; the rest is answered from the
+        // records, counted backwards.
+        JamBaseLayout grown = layouts[1];
+        for (int i = 0; i < 10; ++i)
+            grown.messages.push_back(JamEchoMessage("New", "All", "New", "New\r"));
+        ASSERT_TRUE(fixtures::WriteJamBase(dir / "AREA1", grown));
+        truth[1] = Entered(dir / "AREA1");
+        CJamBaseCache later([] { return std::string("Sysop"); }, file);
+        countAll(later, true);
+    }
+    // The count cache alone: every walk left running, taken in reverse.
+    std::filesystem::remove(file);
+    CountCache counts(file);
+    std::vector<std::optional<BaseSummary>> summaries;
+    for (const EchoInfo& e : echoes)
+        summaries.push_back(counts.Summarize(e.path, false));
+    for (size_t i = echoes.size(); i-- > 0;) {
+        SCOPED_TRACE(echoes[i].name);
+        ASSERT_TRUE(summaries[i]);
+        const NumberRuns live = summaries[i]->pending
+                                    ? counts.Finish(summaries[i]->pending).value_or(NumberRuns{})
+                                    : summaries[i]->live;
+        EXPECT_EQ(live.Count(), truth[i].total);
+    }
+    ASSERT_TRUE(counts.Save());
+    EXPECT_FALSE(counts.Changed());
 }
 
 TEST(OpenBaseCache, OpensWithoutEnteringAndHoldsNoMoreThanItsBound) {
