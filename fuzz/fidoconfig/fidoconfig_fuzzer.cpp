@@ -10,9 +10,10 @@
 #include <stdlib.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/strings.h"
 #include "plugins/fidoconfig/fido_config.h"
@@ -28,22 +29,45 @@ using korvina::tosser::TosserConfig;
 // this fails as an unreadable file does.
 constexpr size_t kMaxBytesRead = 8 * 1024;
 
-TosserConfig Read(const std::map<std::string, std::string>& files) {
+// The files of the tree: part 0 is "/fido/config", part N "/fido/N".
+using Parts = std::vector<std::string_view>;
+
+// The part a path names, or nothing: "/fido/config", or "/fido/" and a
+// number as std::to_string spells it (no sign, no leading zero) below the
+// count of parts. An input of thousands of NUL bytes is as many files, so
+// they are found by their number, not looked up by name.
+const std::string_view* PartOf(const Parts& parts, std::string_view path) {
+    constexpr std::string_view kDirectory = "/fido/";
+    if (path == "/fido/config")
+        return &parts[0];
+    if (path.size() <= kDirectory.size() || path.size() > kDirectory.size() + 9 ||
+        path.substr(0, kDirectory.size()) != kDirectory || path[kDirectory.size()] == '0')
+        return nullptr;
+    size_t n = 0;
+    for (const char c : path.substr(kDirectory.size())) {
+        if (c < '0' || c > '9')
+            return nullptr;
+        n = n * 10 + static_cast<size_t>(c - '0');
+    }
+    return n < parts.size() ? &parts[n] : nullptr;
+}
+
+TosserConfig Read(const Parts& parts) {
     size_t served = 0;
     return korvina::husky::ParseFidoconfig(
         "/fido/config",
         [&](const std::string& path, std::vector<Problem>& problems) -> std::optional<std::string> {
-            auto it = files.find(path);
-            if (it == files.end()) {
+            const std::string_view* part = PartOf(parts, path);
+            if (!part) {
                 problems.push_back({path, 0, "not found"});
                 return std::nullopt;
             }
-            if (served + it->second.size() > kMaxBytesRead) {
+            if (served + part->size() > kMaxBytesRead) {
                 problems.push_back({path, 0, "cannot be read"});
                 return std::nullopt;
             }
-            served += it->second.size();
-            return it->second;
+            served += part->size();
+            return std::string(*part);
         },
         [](const std::string& name) -> std::optional<std::string> {
             if (name == "HOME")
@@ -71,31 +95,31 @@ bool Same(const TosserConfig& a, const TosserConfig& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::map<std::string, std::string> files;
+    Parts files;
     size_t start = 0;
-    for (int n = 0; start <= text.size(); ++n) {
+    while (start <= text.size()) {
         size_t end = text.find('\0', start);
         if (end == std::string_view::npos)
             end = text.size();
-        files[n == 0 ? "/fido/config" : "/fido/" + std::to_string(n)] =
-            std::string(text.substr(start, end - start));
+        files.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     const TosserConfig config = Read(files);
     if (!config.found)
         ::abort();
-    for (size_t i = 0; i < config.areas.size(); ++i) {
-        const auto& a = config.areas[i];
+    // The tags seen, lower-cased: looked up, not compared with every area
+    // before, which for the hundreds of areas a few kilobytes can define
+    // would cost more than reading them.
+    std::unordered_set<std::string> tags;
+    for (const auto& a : config.areas) {
         if (a.tag.empty() || a.tag.size() > korvina::tosser::kMaxLineLength)
             ::abort();
         if (a.path.empty() != (a.base == korvina::tosser::BaseType::None))
             ::abort();
         if (!a.path.empty() && a.path.front() != '/')
             ::abort();
-        for (size_t j = 0; j < i; ++j) {
-            if (korvina::platform::EqualsNoCase(config.areas[j].tag, a.tag))
-                ::abort();
-        }
+        if (!tags.insert(korvina::platform::ToLower(a.tag)).second)
+            ::abort();
     }
     if (config.files.size() > 256)
         ::abort();

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <unordered_set>
@@ -43,49 +44,106 @@ std::string_view Unquote(std::string_view s) {
     return s;
 }
 
-// Blank-separated words; double quotes keep blanks inside one word and are
-// dropped.
-std::vector<std::string> Words(std::string_view line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i]))
-            ++i;
-        if (i >= line.size())
-            break;
-        std::string word;
-        while (i < line.size() && !IsBlank(line[i])) {
-            if (line[i] == '"') {
-                const size_t close = line.find('"', i + 1);
-                const size_t end = close == std::string_view::npos ? line.size() : close;
-                word.append(line.substr(i + 1, end - i - 1));
-                i = close == std::string_view::npos ? line.size() : close + 1;
-            } else {
-                // The run up to the next blank or quote at once.
-                size_t end = i;
-                while (end < line.size() && !IsBlank(line[end]) && line[end] != '"')
-                    ++end;
-                word.append(line.substr(i, end - i));
-                i = end;
-            }
-        }
-        words.push_back(std::move(word));
+// The next place of one character in a text at or after a point, found by
+// memchr and remembered: a scan that asks again and again, a word or a quote
+// at a time, stays linear however long the line, and looks at no character
+// one at a time.
+class NextOf {
+  public:
+    NextOf(std::string_view text, char c) : text_(text), c_(c), at_(text.find(c)) {}
+    size_t From(size_t from) {
+        if (at_ != std::string_view::npos && at_ < from)
+            at_ = text_.find(c_, from);
+        return at_;
     }
-    return words;
-}
+
+  private:
+    std::string_view text_;
+    char c_;
+    size_t at_;
+};
+
+// Where blanks (and, when asked, double quotes) start in one line.
+class Stops {
+  public:
+    explicit Stops(std::string_view text)
+        : size_(text.size()), space_(text, ' '), tab_(text, '\t'), quote_(text, '"') {}
+    // The first blank at or after `from`, or the end.
+    size_t Blank(size_t from) { return std::min({space_.From(from), tab_.From(from), size_}); }
+    // The first blank or double quote at or after `from`, or the end.
+    size_t BlankOrQuote(size_t from) { return std::min(Blank(from), quote_.From(from)); }
+    // The next double quote at or after `from`, npos when there is none.
+    size_t Quote(size_t from) { return quote_.From(from); }
+
+  private:
+    size_t size_;
+    NextOf space_, tab_, quote_;
+};
+
+// Blank-separated words; double quotes keep blanks inside one word and are
+// dropped. The words' characters are kept in one buffer, each word a view of
+// it: a line of thousands of words costs no allocation per word.
+struct Words {
+    std::string text;  // the words' characters, one after another
+    std::vector<std::string_view> list;
+
+    void Split(std::string_view line) {
+        list.clear();
+        text.clear();
+        // The words together are never longer than the line, so the views
+        // stay valid while they are added.
+        text.reserve(line.size());
+        Stops stops(line);
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && IsBlank(line[i]))
+                ++i;
+            if (i >= line.size())
+                break;
+            const size_t start = text.size();
+            while (i < line.size() && !IsBlank(line[i])) {
+                if (line[i] == '"') {
+                    const size_t close = stops.Quote(i + 1);
+                    const size_t end = close == std::string_view::npos ? line.size() : close;
+                    text.append(line.substr(i + 1, end - i - 1));
+                    i = close == std::string_view::npos ? line.size() : close + 1;
+                } else {
+                    // The run up to the next blank or quote at once.
+                    const size_t end = stops.BlankOrQuote(i);
+                    text.append(line.substr(i, end - i));
+                    i = end;
+                }
+            }
+            list.push_back(std::string_view(text).substr(start, text.size() - start));
+        }
+    }
+    bool empty() const { return list.empty(); }
+    size_t size() const { return list.size(); }
+    std::string_view operator[](size_t i) const { return list[i]; }
+};
 
 // The line without its comment: the comment character starts one at the
 // start of the line or after a blank, outside double quotes.
 std::string_view StripComment(std::string_view line, char commentChar) {
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-        } else if (!quoted && line[i] == commentChar && (i == 0 || IsBlank(line[i - 1]))) {
-            return line.substr(0, i);
+    NextOf quote(line, '"'), comment(line, commentChar);
+    size_t i = 0;
+    for (;;) {
+        const size_t q = quote.From(i);
+        const size_t c = comment.From(i);
+        if (c < q) {
+            if (c == 0 || IsBlank(line[c - 1]))
+                return line.substr(0, c);
+            i = c + 1;
+            continue;
         }
+        if (q == std::string_view::npos)
+            return line;
+        // Inside quotes up to the closing one: no comment starts there.
+        const size_t close = quote.From(q + 1);
+        if (close == std::string_view::npos)
+            return line;
+        i = close + 1;
     }
-    return line;
 }
 
 // The directory part of a path, "." when it has none.
@@ -102,25 +160,47 @@ struct AreaOptions {
     bool passthrough = false;
 };
 
-void ReadOptions(const std::vector<std::string>& words, size_t from, AreaOptions& out) {
+void ReadOptions(const Words& words, size_t from, AreaOptions& out) {
     for (size_t i = from; i < words.size(); ++i) {
-        const std::string& w = words[i];
+        const std::string_view w = words[i];
         const bool hasValue = i + 1 < words.size();
         if (platform::EqualsNoCase(w, "passthrough") || platform::EqualsNoCase(w, "-pass")) {
             out.passthrough = true;
         } else if (w == "-b" && hasValue) {
-            out.base = words[++i];
+            out.base = std::string(words[++i]);
         } else if (w == "-a" && hasValue) {
-            out.address = words[++i];
+            out.address = std::string(words[++i]);
         } else if (w == "-d" && hasValue) {
-            out.description = words[++i];
+            out.description = std::string(words[++i]);
         } else if (w == "-g" && hasValue) {
-            out.group = words[++i];
+            out.group = std::string(words[++i]);
         }
         // Links and every other option (-p 30, -dupeCheck del, ...) say
         // nothing a reader needs.
     }
 }
+
+// A line's keyword lower-cased, so that the keywords are told apart by
+// plain comparisons; it matches none when it is longer than any.
+class KeyName {
+  public:
+    explicit KeyName(std::string_view key) {
+        if (key.size() > sizeof buffer_)
+            return;
+        for (size_t i = 0; i < key.size(); ++i)
+            buffer_[i] = platform::AsciiLower(key[i]);
+        lower_ = std::string_view(buffer_, key.size());
+    }
+    KeyName(const KeyName&) = delete;
+    KeyName& operator=(const KeyName&) = delete;
+
+    // `word` is lower-case.
+    bool Is(std::string_view word) const { return lower_ == word; }
+
+  private:
+    char buffer_[16];  // "echoareadefaults", the longest
+    std::string_view lower_;
+};
 
 struct Frame {
     bool parentActive;
@@ -178,9 +258,18 @@ class Parser {
 
     bool Active() const { return frames_.empty() || frames_.back().active; }
 
+    // The variable set by that name, or nullptr.
+    const std::string* Variable(std::string_view name) const {
+        lowered_.assign(name);
+        for (char& c : lowered_)
+            c = platform::AsciiLower(c);
+        const auto it = vars_.find(lowered_);
+        return it == vars_.end() ? nullptr : &it->second;
+    }
+
     std::optional<std::string> Lookup(const std::string& name) const {
-        if (auto it = vars_.find(platform::ToLower(name)); it != vars_.end())
-            return it->second;
+        if (const std::string* value = Variable(name))
+            return *value;
         if (env_)
             return env_(name);
         return std::nullopt;
@@ -190,9 +279,14 @@ class Parser {
     // nobody defines stays as written, so that "[RU]" in a description is
     // kept. Values are not scanned again. Nothing when the line would grow
     // longer than any real one: it is not built, since variables that hold
-    // each other can make every line of a small file a long one.
-    std::optional<std::string> Substitute(std::string_view line) const {
-        std::string out;
+    // each other can make every line of a small file a long one. A line
+    // without a '[' is itself; any other is built in `out`, whose room is
+    // kept from one line to the next.
+    std::optional<std::string_view> Substitute(std::string_view line, std::string& out) const {
+        size_t open = line.find('[');
+        if (open == std::string_view::npos)
+            return line;
+        out.clear();
         size_t i = 0;
         auto append = [&out](std::string_view text) {
             if (out.size() + text.size() > tosser::kMaxLineLength)
@@ -200,11 +294,7 @@ class Parser {
             out.append(text);
             return true;
         };
-        while (i < line.size()) {
-            const size_t open = line.find('[', i);
-            if (open == std::string_view::npos)
-                return append(line.substr(i)) ? std::optional<std::string>(std::move(out))
-                                              : std::nullopt;
+        while (open != std::string_view::npos) {
             if (!append(line.substr(i, open - i)))
                 return std::nullopt;
             size_t close = open + 1;
@@ -213,14 +303,14 @@ class Parser {
                 ++close;
             bool replaced = false;
             if (close < line.size() && line[close] == ']' && close > open + 1) {
-                const std::string name(line.substr(open + 1, close - open - 1));
+                const std::string_view name = line.substr(open + 1, close - open - 1);
                 // A variable's value is appended where it is kept, not copied first.
-                if (auto it = vars_.find(platform::ToLower(name)); it != vars_.end()) {
-                    if (!append(it->second))
+                if (const std::string* value = Variable(name)) {
+                    if (!append(*value))
                         return std::nullopt;
                     replaced = true;
                 } else if (env_) {
-                    if (const std::optional<std::string> value = env_(name)) {
+                    if (const std::optional<std::string> value = env_(std::string(name))) {
                         if (!append(*value))
                             return std::nullopt;
                         replaced = true;
@@ -234,8 +324,11 @@ class Parser {
                     return std::nullopt;
                 i = open + 1;
             }
+            open = line.find('[', i);
         }
-        return out;
+        if (!append(line.substr(i)))
+            return std::nullopt;
+        return std::string_view(out);
     }
 
     bool Condition(std::string_view expression) const {
@@ -262,37 +355,37 @@ class Parser {
     }
 
     // Handles if/ifdef/ifndef/elseif/else/endif; false for any other line.
-    bool Conditional(const std::string& file, int n, const std::string& key, std::string_view rest,
-                     bool commandInside) {
-        const auto lower = platform::ToLower(key);
-        if (lower == "if" || lower == "ifdef" || lower == "ifndef") {
+    bool Conditional(const std::string& file, int n, std::string_view key, const KeyName& name,
+                     std::string_view rest, bool commandInside) {
+        auto is = [&name](std::string_view word) { return name.Is(word); };
+        if (is("if") || is("ifdef") || is("ifndef")) {
             const bool parent = Active();
             bool value = false;
             if (commandInside) {
                 // The condition would need a command run: it is taken as false.
-            } else if (lower == "if") {
+            } else if (is("if")) {
                 value = Condition(rest);
             } else {
                 const bool defined = Lookup(std::string(Unquote(rest))).has_value();
-                value = lower == "ifdef" ? defined : !defined;
+                value = is("ifdef") ? defined : !defined;
             }
             frames_.push_back({parent, parent && value, value, false});
             return true;
         }
-        if (lower == "elseif" || lower == "elif" || lower == "else") {
+        if (is("elseif") || is("elif") || is("else")) {
             if (frames_.empty() || frames_.back().sawElse) {
-                Report(file, n, key + " without a matching if; ignored");
+                Report(file, n, std::string(key) + " without a matching if; ignored");
                 return true;
             }
             Frame& f = frames_.back();
-            bool value = lower == "else" || (!commandInside && Condition(rest));
+            bool value = is("else") || (!commandInside && Condition(rest));
             value = value && !f.taken;
             f.active = f.parentActive && value;
             f.taken = f.taken || value;
-            f.sawElse = lower == "else";
+            f.sawElse = is("else");
             return true;
         }
-        if (lower == "endif") {
+        if (is("endif")) {
             if (frames_.empty()) {
                 Report(file, n, "endif without an if; ignored");
             } else {
@@ -312,20 +405,21 @@ class Parser {
         if (bare.empty())
             return;
         const bool command = bare.find('`') != std::string_view::npos;
-        const std::optional<std::string> line = Substitute(bare);
+        // One buffer per depth of includes: a line's words are still in use
+        // while the file it includes is read.
+        const std::optional<std::string_view> line = Substitute(bare, lines_[stack_.size()]);
         if (!line) {
             Report(file, n,
                    "line longer than any real one once its variables are replaced; skipped");
             return;
         }
         const std::string_view text = Trim(*line);
-        size_t keyEnd = 0;
-        while (keyEnd < text.size() && !IsBlank(text[keyEnd]))
-            ++keyEnd;
-        const std::string key(text.substr(0, keyEnd));
+        const size_t keyEnd = Stops(text).Blank(0);
+        const std::string_view key = text.substr(0, keyEnd);
         const std::string_view rest = Trim(text.substr(keyEnd));
         const bool active = Active();
-        if (Conditional(file, n, key, rest, command)) {
+        const KeyName name(key);
+        if (Conditional(file, n, key, name, rest, command)) {
             if (command && active)
                 NoteBackquote(file, n);
             return;
@@ -336,7 +430,7 @@ class Parser {
             NoteBackquote(file, n);
             return;
         }
-        Keyword(file, n, key, rest);
+        Keyword(file, n, key, name, rest);
     }
 
     void NoteBackquote(const std::string& file, int n) {
@@ -344,8 +438,9 @@ class Parser {
             firstBackquote_ = {file, n, {}};
     }
 
-    void Keyword(const std::string& file, int n, const std::string& key, std::string_view rest) {
-        auto is = [&](const char* name) { return platform::EqualsNoCase(key, name); };
+    void Keyword(const std::string& file, int n, std::string_view key, const KeyName& name,
+                 std::string_view rest) {
+        auto is = [&name](std::string_view word) { return name.Is(word); };
         if (is("include")) {
             Include(file, n, std::string(Unquote(rest)));
         } else if (is("set")) {
@@ -361,17 +456,17 @@ class Parser {
             if (config_.sysop.empty())
                 config_.sysop = std::string(Unquote(rest));
         } else if (is("address")) {
-            const std::vector<std::string> w = Words(rest);
+            Words& w = words_;
+            w.Split(rest);
             if (!w.empty() && tosser::LooksLikeAddress(w[0])) {
-                config_.addresses.push_back(w[0].substr(0, w[0].find('@')));
+                config_.addresses.push_back(std::string(w[0].substr(0, w[0].find('@'))));
             } else {
                 Report(file, n, "Address without an address; line skipped");
             }
         } else if (is("echoareadefaults")) {
-            const std::vector<std::string> w = Words(rest);
-            echoDefaults_.clear();
-            if (!w.empty() && !platform::EqualsNoCase(w[0], "off"))
-                echoDefaults_ = w;
+            echoDefaults_.Split(rest);
+            if (!echoDefaults_.empty() && platform::EqualsNoCase(echoDefaults_[0], "off"))
+                echoDefaults_.Split({});
         } else if (is("echoarea")) {
             AreaLine(file, n, key, rest, AreaKind::Echo);
         } else if (is("netmailarea")) {
@@ -427,14 +522,15 @@ class Parser {
         ReadFile(path, *text);
     }
 
-    void AreaLine(const std::string& file, int n, const std::string& key, std::string_view rest,
+    void AreaLine(const std::string& file, int n, std::string_view key, std::string_view rest,
                   AreaKind kind) {
-        const std::vector<std::string> w = Words(rest);
+        Words& w = words_;
+        w.Split(rest);
         if (w.empty() || w[0].empty()) {
-            Report(file, n, key + " without a tag; line skipped");
+            Report(file, n, std::string(key) + " without a tag; line skipped");
             return;
         }
-        const std::string& tag = w[0];
+        const std::string tag(w[0]);
         // The path is the second word, unless the line goes on with options.
         const bool hasPath = w.size() >= 2 && !w[1].empty() && !(w[1].size() > 1 && w[1][0] == '-');
         AreaOptions options;
@@ -479,7 +575,11 @@ class Parser {
     std::map<std::string, std::string> vars_;
     std::vector<Frame> frames_;
     std::vector<std::string> stack_;
-    std::vector<std::string> echoDefaults_;
+    Words echoDefaults_;
+    Words words_;  // the words of the line at hand
+    // Room for a line with its variables replaced, one per depth of includes.
+    std::array<std::string, kMaxIncludeDepth + 1> lines_;
+    mutable std::string lowered_;           // a variable's name, lower-cased to be looked up
     std::unordered_set<std::string> tags_;  // the areas' tags, lower-cased
     std::string mainDirectory_;
     size_t filesRead_ = 0;

@@ -191,6 +191,19 @@ TEST(Fidoconfig, ReadsAreasAsHuskyDoes) {
          {"REL|echo|Jam|/etc/fido/msgbase/rel|||", "HOME|echo|Msg|/home/point/msg/home|||"},
          {},
          {}},
+        {"lines made long by variables keep their words, quotes and comments; includes between",
+         {{"/etc/fido/config",
+           "set L=2:5020/1 2:5020/2 2:5020/3 2:5020/4\n"
+           "set L=[L] [L]\t[L] [L]\n"
+           "set L=[L] [L] [L] [L]\n"
+           "set L=[L] [L] [L] [L]\n"
+           "set D=/etc/fido\n"
+           "EchoArea MANY /srv/many [L] -d \"quoted # not a comment\" -g G#1 [L] # a comment\n"
+           "Include [D]/more\n"
+           "EchoArea AFTER [D]/after -d \"[D] \"x\"y\" z\" #[L]\n"},
+          {"/etc/fido/more", "EchoArea IN [D]/in [L] -a 2:5020/9 # [D]\n"}},
+         {"MANY|echo|Msg|/srv/many|quoted # not a comment||G#1",
+          "IN|echo|Msg|/etc/fido/in||2:5020/9|", "AFTER|echo|Msg|/etc/fido/after|/etc/fido xy||"}},
         {"a line longer than any real one, also once variables are replaced",
          {{"/etc/fido/config", "set X=" + std::string(10000, 'x') + "\nEchoArea LONG /" +
                                    std::string(20000, 'y') +
