@@ -18,13 +18,14 @@
 // base header counts the messages, the index points at each header, and
 // the header and text files hold nothing but the headers and texts written.
 //
-// The base's files are rewritten in place for every input, under TMPDIR
-// (/dev/shm when fuzz/run-all.sh runs it).
+// The base's files are emptied and rewritten in place for every input,
+// under TMPDIR (/dev/shm when fuzz/run-all.sh runs it).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,24 +62,49 @@ const std::string& BasePath() {
     return path;
 }
 
-// The file's bytes, read straight: the writer's lock must not be touched.
-std::string Slurp(const std::string& path) {
-    std::string out;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    Check(fd >= 0);
-    char buffer[8192];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    return out;
+// The base's four files, opened once for the whole run and emptied for each
+// input: a fresh base per input costs no path lookup, and the writer and
+// the reader still open the files by name as they always do. These
+// descriptors take no lock and are never closed, so they cannot drop the
+// writer's lock either.
+enum FileSlot { kJhr, kJdt, kJdx, kJlr, kFiles };
+
+int FileOf(FileSlot slot) {
+    static const auto fds = [] {
+        const char* const extensions[kFiles] = {jam::kHeaderExtension, jam::kTextExtension,
+                                                jam::kIndexExtension, jam::kLastReadExtension};
+        std::array<int, kFiles> out{};
+        for (size_t i = 0; i < kFiles; ++i) {
+            out[i] =
+                ::open((BasePath() + extensions[i]).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            Check(out[i] >= 0);
+        }
+        return out;
+    }();
+    return fds[slot];
 }
 
-void Put(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0);
+// The file's bytes, read straight: the writer's lock must not be touched.
+// One read serves when the file is smaller than the buffer, as it is for
+// every input the length limit lets through.
+std::string Slurp(FileSlot slot) {
+    std::string out;
+    const int fd = FileOf(slot);
+    static char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(out.size()));
+        Check(n >= 0);
+        out.append(buffer, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < sizeof buffer)
+            return out;
+    }
+}
+
+void Put(FileSlot slot, std::string_view bytes) {
+    const int fd = FileOf(slot);
+    Check(::ftruncate(fd, 0) == 0);
     Check(bytes.empty() ||
-          ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    Check(::close(fd) == 0);
+          ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
 }
 
 struct Input {
@@ -209,10 +235,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(header.data(), "JAM\0", 4);
     korvina::platform::StoreU32(reinterpret_cast<uint8_t*>(&header[jam::kBaseMessageNumberOffset]),
                                 baseNumber);
-    Put(base + jam::kHeaderExtension, header);
-    Put(base + jam::kTextExtension, {});
-    Put(base + jam::kIndexExtension, {});
-    Put(base + jam::kLastReadExtension, {});
+    Put(kJhr, header);
+    Put(kJdt, {});
+    Put(kJdx, {});
+    Put(kJlr, {});
 
     std::vector<const Input*> saved;
     for (Input& in : inputs) {
@@ -226,16 +252,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The files before an append that is to fail, to compare after it.
         std::string before[3];
         if (in.failAt >= 0) {
-            before[0] = Slurp(base + jam::kHeaderExtension);
-            before[1] = Slurp(base + jam::kTextExtension);
-            before[2] = Slurp(base + jam::kIndexExtension);
+            before[0] = Slurp(kJhr);
+            before[1] = Slurp(kJdt);
+            before[2] = Slurp(kJdx);
         }
         const jam::AppendResult result = jam::AppendMessage(base, in.record, in.mode, options);
         if (in.failAt >= 0) {
             Check(result.number == 0 && !result.error.empty());
-            Check(Slurp(base + jam::kHeaderExtension) == before[0] &&
-                  Slurp(base + jam::kTextExtension) == before[1] &&
-                  Slurp(base + jam::kIndexExtension) == before[2]);
+            Check(Slurp(kJhr) == before[0] && Slurp(kJdt) == before[1] && Slurp(kJdx) == before[2]);
         } else {
             Check(result.error.empty() && result.number == baseNumber + saved.size());
             saved.push_back(&in);
@@ -243,9 +267,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The files hold the saved messages and nothing else.
-    const std::string jhr = Slurp(base + jam::kHeaderExtension);
-    const std::string jdt = Slurp(base + jam::kTextExtension);
-    const std::string jdx = Slurp(base + jam::kIndexExtension);
+    const std::string jhr = Slurp(kJhr);
+    const std::string jdt = Slurp(kJdt);
+    const std::string jdx = Slurp(kJdx);
     const auto* h = reinterpret_cast<const uint8_t*>(jhr.data());
     Check(jhr.size() >= jam::kFixedHeaderSize && std::memcmp(h, "JAM\0", 4) == 0);
     Check(LoadU32(h + jam::kActiveMessagesOffset) == saved.size() &&
