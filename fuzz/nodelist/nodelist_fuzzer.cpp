@@ -6,7 +6,7 @@
 //  - the listing has one line per entry.
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +37,9 @@ std::vector<std::string> Lines(std::string_view data, size_t chunk) {
     return lines;
 }
 
-void CheckSplit(std::string_view line) {
-    const korvina::NodelistEntry e = korvina::SplitNodelistLine(line);
+// The line's entry, checked for what any line's entry must be.
+korvina::NodelistEntry CheckSplit(std::string_view line) {
+    korvina::NodelistEntry e = korvina::SplitNodelistLine(line);
     Check(e.bbs.size() + e.place.size() + e.name.size() + e.phone.size() + e.other.size() <=
           line.size());
     for (const std::string* spaced : {&e.bbs, &e.place, &e.name}) {
@@ -46,6 +47,19 @@ void CheckSplit(std::string_view line) {
     }
     if (e.kind == korvina::NodelistEntryKind::Boss) {
         Check(e.number == 0 && e.place.empty() && e.other.empty());
+    }
+    return e;
+}
+
+// How many times `c` is in `text`, and how many of those follow `before`.
+void Count(std::string_view text, char c, char before, size_t& all, size_t& after) {
+    all = after = 0;
+    for (const char* p = text.data();
+         const void* hit = std::memchr(p, c, text.data() + text.size() - p);) {
+        const char* at = static_cast<const char*>(hit);
+        ++all;
+        after += at > text.data() && at[-1] == before;
+        p = at + 1;
     }
 }
 
@@ -69,10 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     std::vector<korvina::NodelistEntry> expected;
     for (const std::string& line : lines) {
-        CheckSplit(line);
+        korvina::NodelistEntry e = CheckSplit(line);
         if (line.empty() || line[0] == ';')
             continue;
-        korvina::NodelistEntry e = korvina::SplitNodelistLine(line);
         if (e.kind != korvina::NodelistEntryKind::Boss)
             expected.push_back(std::move(e));
     }
@@ -93,16 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     const std::string text = compiler.ListingBytes();
     compiler.EndCompile();
-    const std::vector<uint8_t> bytesOut(text.begin(), text.end());
-    const auto listing = std::optional<std::vector<uint8_t>>(bytesOut);
-    size_t lineEnds = 0;
-    for (size_t i = 0; i + 1 < listing->size(); ++i) {
-        if ((*listing)[i] == '\r' && (*listing)[i + 1] == '\n')
-            ++lineEnds;
-    }
-    size_t feeds = 0;
-    for (uint8_t b : *listing)
-        feeds += b == '\n';
+    // Every line ends in CR LF, and no other LF is there.
+    size_t feeds = 0, lineEnds = 0;
+    Count(text, '\n', '\r', feeds, lineEnds);
     Check(feeds == expected.size() && lineEnds == expected.size());
     return 0;
 }
