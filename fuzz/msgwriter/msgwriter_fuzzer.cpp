@@ -15,6 +15,7 @@
 // the years its two digits can name) come back as written; the saved file
 // holds exactly the built bytes under the next free number, and the reader
 // lists it and reads it as its bytes decode.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -30,7 +31,6 @@
 
 #include "fuzz/check.h"
 #include "platform/bytes.h"
-#include "platform/files.h"
 #include "platform/strings.h"
 #include "plugins/ftninfo/ftn_address.h"
 #include "plugins/ftninfo/kludges.h"
@@ -77,6 +77,19 @@ void Fill(char* field, size_t size, std::string_view text) {
 std::string_view Kept(const char* field, size_t recordSize, size_t headerSize) {
     const std::string_view text = korvina::platform::FieldText(field, recordSize);
     return text.substr(0, std::min(text.size(), headerSize - 1));
+}
+
+// The file's bytes, read straight by its host path: what the writer left
+// there, not what the path layer makes of it.
+std::vector<uint8_t> Slurp(const std::string& path) {
+    std::vector<uint8_t> out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0);
+    uint8_t buffer[16 * 1024];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.insert(out.end(), buffer, buffer + n);
+    ::close(fd);
+    return out;
 }
 
 const std::string& Directory() {
@@ -155,8 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const pb::SaveResult saved = pb::SaveStoredMessage(dir, record, mode, now);
     Check(saved.number == 2 && saved.error.empty());
     const std::string path = dir + "/2.msg";
-    const auto onDisk = korvina::platform::ReadWholeFile(path);
-    Check(onDisk && *onDisk == bytes);
+    Check(Slurp(path) == bytes);
     {
         pb::NetmailArea area;
         EchoInfo echo{};
