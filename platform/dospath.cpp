@@ -28,20 +28,28 @@ std::string HomeDirectory() {
     return "/tmp";
 }
 
+// Appends `name` to the path `path` as a further component.
+void Append(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path.append(name);
+}
+
 std::string Join(const std::string& base, std::string_view name) {
-    if (base.empty())
-        return std::string(name);
-    if (base.back() == '/')
-        return base + std::string(name);
-    return base + "/" + std::string(name);
+    std::string joined;
+    joined.reserve(base.size() + name.size() + 1);
+    joined = base;
+    Append(joined, name);
+    return joined;
 }
 
 }  // namespace
 
 std::string DriveDirectory(char letter) {
-    const std::string var = std::string("KORVINA_DRIVE_") + AsciiUpper(letter);
+    char var[] = "KORVINA_DRIVE_?";
+    var[sizeof var - 2] = AsciiUpper(letter);
     std::string dir;
-    if (const char* value = std::getenv(var.c_str()); value && *value) {
+    if (const char* value = std::getenv(var); value && *value) {
         dir = value;
     } else {
         dir = HomeDirectory() + "/.korvina/drives/" + AsciiLower(letter);
@@ -59,25 +67,25 @@ std::string HostPath(std::string_view path) {
 
 std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
     looked = false;
-    std::string p(path);
-    for (char& c : p) {
-        if (c == '\\')
-            c = '/';
-    }
-
-    std::string base;  // empty: the current directory
-    std::string_view rest(p);
-    if (StartsWithDrive(p)) {
-        base = DriveDirectory(p[0]);
+    // Every path of a start goes through here, several for each area: the
+    // usual one, spelt as it is on disk, costs one lstat and the building of
+    // a single string. Both separators split components.
+    std::string exact;  // the drive's or the root's directory, then each component
+    std::string_view rest = path;
+    if (StartsWithDrive(path)) {
+        exact = DriveDirectory(path[0]);
         rest.remove_prefix(2);
-    } else if (!p.empty() && p[0] == '/') {
-        base = "/";
+    } else if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
+        exact = "/";
     }
+    const size_t baseLength = exact.size();
+    const bool fromRoot = !exact.empty() && exact[0] == '/';
 
     std::vector<std::string_view> comps;
+    comps.reserve(16);
     bool climbs = false;
     for (std::string_view left = rest; !left.empty();) {
-        const size_t slash = left.find('/');
+        const size_t slash = left.find_first_of("/\\");
         const std::string_view comp = left.substr(0, slash);
         left = slash == std::string_view::npos ? std::string_view() : left.substr(slash + 1);
         if (comp.empty() || comp == ".")
@@ -86,18 +94,18 @@ std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
         comps.push_back(comp);
     }
 
+    exact.reserve(exact.size() + rest.size() + 1);
+    for (size_t i = 0; i + 1 < comps.size(); ++i)
+        Append(exact, comps[i]);
     // The directory part of a path under a drive or the root, as spelt: the
     // files of one area (and the areas of one directory) share it, so its
     // resolution is remembered and checked by a stat of each directory whose
     // listing decided it, and the file's own name by one of its directory.
-    const bool remembered = !climbs && comps.size() >= 2 && !base.empty() && base[0] == '/';
-    std::string spelt;
+    const bool remembered = !climbs && comps.size() >= 2 && fromRoot;
+    const size_t speltLength = exact.size();
     if (remembered) {
-        spelt = base;
-        for (size_t i = 0; i + 1 < comps.size(); ++i)
-            spelt = Join(spelt, comps[i]);
         std::string dir, found;
-        switch (FindInResolvedDirectory(spelt, comps.back(), dir, found)) {
+        switch (FindInResolvedDirectory(exact, comps.back(), dir, found)) {
             case KnownName::Found:
                 return Join(dir, found);
             case KnownName::Missing:
@@ -109,14 +117,15 @@ std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
 
     // A path spelt exactly as it is on disk, the common case, is answered
     // by one look-up of the whole path instead of one per component.
-    std::string exact = base;
-    for (const std::string_view comp : comps)
-        exact = Join(exact, comp);
+    if (!comps.empty())
+        Append(exact, comps.back());
     if (!exact.empty() && Exists(exact, &seen)) {
         looked = true;
         return exact;
     }
 
+    const std::string base = exact.substr(0, baseLength);
+    const std::string spelt = remembered ? exact.substr(0, speltLength) : std::string();
     bool matching = true;              // once a component is missing, nothing below it exists
     bool folded = false;               // a component matched only without regard to case
     std::vector<DirectoryState> used;  // the listings that decided the directory part

@@ -106,16 +106,24 @@ void AreaConfigGroup::BuildAreaList() {
         if (count == nullptr)
             continue;
         const int n = count();
+        // Room for the whole list at once: a record is over 3 KB, and growing
+        // the list step by step would copy each of them again and again. A
+        // count past any real configuration gets no more room than that.
+        constexpr int kRoomAtMost = 1 << 16;
+        if (n > 0) {
+            areas.reserve(areas.size() + static_cast<size_t>(std::min(n, kRoomAtMost)));
+            origins.reserve(areas.capacity());
+        }
         for (int j = 0; j < n; ++j) {
             const auto info = Member(i).CfgGetEchoInfo;
             if (info == nullptr)
                 continue;
-            // The plug-in need not fill every byte; a zeroed buffer keeps the
-            // previous area's bytes from showing through in the next one.
-            EchoInfo echo;
-            std::memset(&echo, 0, sizeof echo);
+            // The plug-in need not fill every byte; a zeroed record (a C
+            // struct, value-initialised) keeps the previous area's bytes from
+            // showing through in the next one. It fills the list's own
+            // record, not a copy.
+            EchoInfo& echo = areas.emplace_back();
             info(j, &echo);  // the result is not looked at: the entry counts anyway
-            areas.push_back(echo);
             origins.push_back({i, j});
         }
     }

@@ -43,6 +43,9 @@ TEST(DosPath, HostPathsPassThrough) {
     EXPECT_EQ(HostPath(dir.path() + "/Mixed/File.txt"), dir.path() + "/Mixed/File.txt");
     EXPECT_EQ(HostPath("/no-such-korvina-dir/Some/File"), "/no-such-korvina-dir/Some/File");
     EXPECT_EQ(HostPath("/"), "/");
+    // Either separator splits, a leading one of either kind is the root.
+    EXPECT_EQ(HostPath(dir.path() + "\\Mixed/File.txt"), dir.path() + "/Mixed/File.txt");
+    EXPECT_EQ(HostPath("\\no-such-korvina-dir\\Some/File"), "/no-such-korvina-dir/Some/File");
 }
 
 TEST(DosPath, EveryComponentMatchesWithoutRegardToCase) {
