@@ -109,7 +109,14 @@ struct Resolved {
     std::vector<DirectoryState> used;
     HeldDirectory held;  // the last of `used`, or none
     std::string below;   // `path` below the held directory
+    // The batch of look-ups (LookUpBatch) that last found it holding, and
+    // the stat of its directory then.
+    uint64_t checkedIn = 0;
+    struct stat dirStat {};
 };
+
+std::atomic<uint64_t> g_batches{0};
+thread_local uint64_t t_batch = 0;  // the batch this thread is in, 0: none
 
 std::mutex g_mutex;
 std::unordered_map<std::string, Listing> g_listings;
@@ -222,21 +229,28 @@ KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view nam
     const auto it = g_resolved.find(spelt);
     if (it == g_resolved.end())
         return KnownName::Unknown;
-    const Resolved& resolved = it->second;
-    for (const DirectoryState& state : resolved.used) {
-        if (!DirectoryUnchanged(state)) {
-            g_resolved.erase(it);
-            return KnownName::Unknown;
-        }
-    }
-    // The held directory is the one its path leads to (checked just above),
-    // so the file's directory below it is the one the whole path leads to.
+    Resolved& resolved = it->second;
     struct stat st;
-    const int held = resolved.held.Fd();
-    const bool statted = held >= 0 ? ::fstatat(held, resolved.below.c_str(), &st, 0) == 0
-                                   : ::stat(resolved.path.c_str(), &st) == 0;
-    if (!statted)
-        return KnownName::Unknown;
+    if (t_batch != 0 && resolved.checkedIn == t_batch) {
+        st = resolved.dirStat;
+    } else {
+        for (const DirectoryState& state : resolved.used) {
+            if (!DirectoryUnchanged(state)) {
+                g_resolved.erase(it);
+                return KnownName::Unknown;
+            }
+        }
+        // The held directory is the one its path leads to (checked just
+        // above), so the file's directory below it is the one the whole path
+        // leads to.
+        const int held = resolved.held.Fd();
+        const bool statted = held >= 0 ? ::fstatat(held, resolved.below.c_str(), &st, 0) == 0
+                                       : ::stat(resolved.path.c_str(), &st) == 0;
+        if (!statted)
+            return KnownName::Unknown;
+        resolved.checkedIn = t_batch;
+        resolved.dirStat = st;
+    }
     dir = resolved.path;
     return KnownIn(resolved.path, st, name, found, nullptr);
 }
@@ -259,6 +273,14 @@ void RememberResolvedDirectory(const std::string& spelt, const std::string& reso
         }
     }
     g_resolved.insert_or_assign(spelt, std::move(entry));
+}
+
+LookUpBatch::LookUpBatch() : outer_(t_batch) {
+    t_batch = g_batches.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+LookUpBatch::~LookUpBatch() {
+    t_batch = outer_;
 }
 
 long DirectoryNameReads() {

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -75,6 +76,22 @@ KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view nam
                                   std::string& found);
 void RememberResolvedDirectory(const std::string& spelt, const std::string& resolved,
                                std::vector<DirectoryState> used);
+
+// While one lives on a thread, a remembered directory found holding there
+// is not looked at again for the look-ups that follow on that thread: the
+// few files of one moment (a message base's header, index and last-read
+// file) in one directory cost one check of it. A change to it shows from
+// the batch's end on. Batches nest; the inner one checks afresh.
+class LookUpBatch {
+  public:
+    LookUpBatch();
+    ~LookUpBatch();
+    LookUpBatch(const LookUpBatch&) = delete;
+    LookUpBatch& operator=(const LookUpBatch&) = delete;
+
+  private:
+    uint64_t outer_;
+};
 
 // How many times a directory's names have been read for FindNameNoCase since
 // the process started, for tests and benchmarks of the cache.

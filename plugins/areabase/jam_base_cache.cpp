@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/dir_names.h"
 #include "platform/strings.h"
 
 namespace korvina::jam {
@@ -62,6 +63,9 @@ void CJamBaseCache::Bound() {
 bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
     if (!echo)
         return false;
+    // A base's files lie in one directory: a path spelt in another case
+    // than the files costs one check of that directory for all of them.
+    const platform::LookUpBatch batch;
     const std::string_view name = NameOf(*echo);
     // A base held is read again only when a tosser changed it: the counts
     // asked for an area then see what was tossed.

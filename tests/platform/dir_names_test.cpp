@@ -126,6 +126,37 @@ TEST_F(DirNames, AChangeAboveTheFileIsFollowedByTheRememberedDirectory) {
     EXPECT_EQ(HostPath(path), dir_.path() + "/FIDO/ECHO/RU.FIDO.JHR");
 }
 
+// A batch of look-ups answers as single ones do, checking a remembered
+// directory once; what changed meanwhile shows from the batch's end on, and
+// a nested batch checks afresh.
+TEST_F(DirNames, ABatchChecksARememberedDirectoryOnceAndSeesChangesAfterIt) {
+    const std::string jhr = "D:\\FIDO\\ECHO\\RU.FIDO.JHR";
+    const std::string jdx = "D:\\FIDO\\ECHO\\RU.FIDO.JDX";
+    dir_.Write("fido/echo/ru.fido.jdx", "x");
+    MakeStill(Echo(""));
+    ASSERT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
+    {
+        const LookUpBatch batch;
+        EXPECT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
+        EXPECT_EQ(HostPath(jdx), Echo("ru.fido.jdx"));
+        dir_.Write("fido/ECHO/ru.fido.jhr", "e");  // the exact spelling of the directory
+        {
+            const LookUpBatch inner;
+            EXPECT_EQ(HostPath(jhr), dir_.path() + "/fido/ECHO/ru.fido.jhr");
+        }
+    }
+    EXPECT_EQ(HostPath(jhr), dir_.path() + "/fido/ECHO/ru.fido.jhr");
+    std::filesystem::remove_all(dir_ / "fido/ECHO");
+    MakeStill(dir_ / "fido");
+    ASSERT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
+    {
+        const LookUpBatch batch;
+        ASSERT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
+        std::filesystem::rename(Echo("ru.fido.jdx"), Echo("RU.FIDO.JDX"));
+    }
+    EXPECT_EQ(HostPath(jdx), Echo("RU.FIDO.JDX"));
+}
+
 TEST_F(DirNames, AReplacedDirectoryIsReadAgainEvenWithTheSameTimes) {
     ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("ru.fido.jhr"));
     // Another directory, made to carry the very same modification time, is
