@@ -169,6 +169,7 @@ class PendingCount {
 
     // The cache's thread's own.
     bool merged = false;
+    bool submitted = false;  // handed to the pool
     struct LastRead {
         int64_t size, time;
         uint32_t user;
@@ -436,9 +437,18 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath, bo
     constexpr size_t kMaxPending = 64;
     while (pending_.size() > kMaxPending)
         Finish(std::shared_ptr<PendingCount>(pending_.front()));
+    // A lone walk is run when its count is asked for, in the thread that
+    // asks: threads pay only once several bases are to be walked.
+    if (pending_.size() < 2)
+        return summary;
     if (!pool_)
         pool_ = std::make_unique<WorkPool>(WorkPool::DefaultThreads());
-    pool_->Submit([count] { count->RunIfQueued(); });
+    for (const auto& waiting : pending_) {
+        if (!waiting->submitted) {
+            waiting->submitted = true;
+            pool_->Submit([waiting] { waiting->RunIfQueued(); });
+        }
+    }
     return summary;
 }
 
