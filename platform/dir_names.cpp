@@ -91,6 +91,22 @@ class HeldDirectory {
         fd_ = fd;
         ++g_held;
     }
+    // Opens `name` below the held directory `parent`, when it is the very
+    // directory whose stat is `seen`.
+    void OpenBelow(int parent, const char* name, const struct stat& seen) {
+        if (g_held >= kMaxHeld || parent < 0)
+            return;
+        const int fd = ::openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !(Stamp::Of(st) == Stamp::Of(seen))) {
+            ::close(fd);
+            return;
+        }
+        fd_ = fd;
+        ++g_held;
+    }
     int Fd() const { return fd_; }
 
   private:
@@ -113,6 +129,11 @@ struct Resolved {
     // the stat of its directory then.
     uint64_t checkedIn = 0;
     struct stat dirStat {};
+    // `path` itself, when it is an entry of the held directory: that entry
+    // cannot change without the held directory's own times moving, which
+    // every look-up checks first, so the file's directory and the file are
+    // looked at below it without walking any path.
+    HeldDirectory itself;
 };
 
 std::atomic<uint64_t> g_batches{0};
@@ -224,13 +245,17 @@ KnownName FindKnownName(const std::string& dirArg, std::string_view name, std::s
 }
 
 KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view name, std::string& dir,
-                                  std::string& found) {
+                                  std::string& found, struct stat* seen, bool* looked) {
+    if (looked != nullptr)
+        *looked = false;
     std::lock_guard<std::mutex> lock(g_mutex);
     const auto it = g_resolved.find(spelt);
     if (it == g_resolved.end())
         return KnownName::Unknown;
     Resolved& resolved = it->second;
     struct stat st;
+    const int held = resolved.held.Fd();
+    const int itself = resolved.itself.Fd();
     if (t_batch != 0 && resolved.checkedIn == t_batch) {
         st = resolved.dirStat;
     } else {
@@ -243,16 +268,25 @@ KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view nam
         // The held directory is the one its path leads to (checked just
         // above), so the file's directory below it is the one the whole path
         // leads to.
-        const int held = resolved.held.Fd();
-        const bool statted = held >= 0 ? ::fstatat(held, resolved.below.c_str(), &st, 0) == 0
-                                       : ::stat(resolved.path.c_str(), &st) == 0;
+        const bool statted = itself >= 0 ? ::fstat(itself, &st) == 0
+                             : held >= 0 ? ::fstatat(held, resolved.below.c_str(), &st, 0) == 0
+                                         : ::stat(resolved.path.c_str(), &st) == 0;
         if (!statted)
             return KnownName::Unknown;
         resolved.checkedIn = t_batch;
         resolved.dirStat = st;
     }
     dir = resolved.path;
-    return KnownIn(resolved.path, st, name, found, nullptr);
+    const KnownName known = KnownIn(resolved.path, st, name, found, nullptr);
+    if (known == KnownName::Unknown)
+        return known;
+    if (itself < 0 && held >= 0 && resolved.below.find('/') == std::string::npos)
+        resolved.itself.OpenBelow(held, resolved.below.c_str(), st);
+    // What the caller would look at next, seen without walking its path.
+    if (known == KnownName::Found && seen != nullptr && looked != nullptr &&
+        resolved.itself.Fd() >= 0)
+        *looked = ::fstatat(resolved.itself.Fd(), found.c_str(), seen, AT_SYMLINK_NOFOLLOW) == 0;
+    return known;
 }
 
 void RememberResolvedDirectory(const std::string& spelt, const std::string& resolved,
@@ -263,7 +297,7 @@ void RememberResolvedDirectory(const std::string& spelt, const std::string& reso
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_resolved.size() >= kMaxDirectories && g_resolved.count(spelt) == 0)
         g_resolved.clear();
-    Resolved entry{resolved, std::move(used), {}, {}};
+    Resolved entry{resolved, std::move(used), {}, {}, 0, {}, {}};
     if (!entry.used.empty()) {
         const std::string& deepest = entry.used.back().dir;
         if (resolved.size() > deepest.size() + 1 &&

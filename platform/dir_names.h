@@ -17,6 +17,7 @@
 // Safe to call from any thread.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -71,9 +72,11 @@ KnownName FindKnownName(const std::string& dir, std::string_view name, std::stri
 // Answers `name` in the directory `spelt` resolved earlier, as
 // FindKnownName does, with `dir` set to the resolved directory; Unknown when
 // no such directory is remembered, it no longer holds, or its own listing
-// is not at hand.
+// is not at hand. With `seen` and `looked` given, a name Found may come with
+// its file's lstat (`looked` then true), taken below a held directory.
 KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view name, std::string& dir,
-                                  std::string& found);
+                                  std::string& found, struct stat* seen = nullptr,
+                                  bool* looked = nullptr);
 void RememberResolvedDirectory(const std::string& spelt, const std::string& resolved,
                                std::vector<DirectoryState> used);
 

@@ -59,14 +59,13 @@ std::string DriveDirectory(char letter) {
     return dir;
 }
 
-std::string HostPath(std::string_view path) {
-    struct stat seen;
-    bool looked = false;
-    return HostPath(path, seen, looked);
-}
+namespace {
 
-std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
-    looked = false;
+// HostPath, with the lstat of the answer where the path layer took one, when
+// `seen` and `looked` are given.
+std::string Resolve(std::string_view path, struct stat* seen, bool* looked) {
+    if (looked != nullptr)
+        *looked = false;
     // Every path of a start goes through here, several for each area: the
     // usual one, spelt as it is on disk, costs one lstat and the building of
     // a single string. Both separators split components.
@@ -105,7 +104,7 @@ std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
     const size_t speltLength = exact.size();
     if (remembered) {
         std::string dir, found;
-        switch (FindInResolvedDirectory(exact, comps.back(), dir, found)) {
+        switch (FindInResolvedDirectory(exact, comps.back(), dir, found, seen, looked)) {
             case KnownName::Found:
                 return Join(dir, found);
             case KnownName::Missing:
@@ -119,8 +118,9 @@ std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
     // by one look-up of the whole path instead of one per component.
     if (!comps.empty())
         Append(exact, comps.back());
-    if (!exact.empty() && Exists(exact, &seen)) {
-        looked = true;
+    if (!exact.empty() && Exists(exact, seen)) {
+        if (looked != nullptr)
+            *looked = true;
         return exact;
     }
 
@@ -170,6 +170,16 @@ std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
     if (result.empty())
         return ".";
     return result;
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view path) {
+    return Resolve(path, nullptr, nullptr);
+}
+
+std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
+    return Resolve(path, &seen, &looked);
 }
 
 bool StartsWithDrive(std::string_view path) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/dospath.h"
+#include "platform/files.h"
 #include "tests/support/scoped.h"
 #include "tests/support/scratch_dir.h"
 
@@ -155,6 +156,37 @@ TEST_F(DirNames, ABatchChecksARememberedDirectoryOnceAndSeesChangesAfterIt) {
         std::filesystem::rename(Echo("ru.fido.jdx"), Echo("RU.FIDO.JDX"));
     }
     EXPECT_EQ(HostPath(jdx), Echo("RU.FIDO.JDX"));
+}
+
+// A file's own stat, taken by the path layer below the remembered directory,
+// is the file as it is now: its content changing leaves the directory alone,
+// and a directory put in the place of the old one is the one looked at.
+TEST_F(DirNames, AFileBelowARememberedDirectoryIsLookedAtAsItIsNow) {
+    const std::string path = "D:\\FIDO\\ECHO\\RU.FIDO.JHR";
+    auto sizeOf = [](const std::string& p) {
+        int64_t size = -1, time = 0;
+        int error = 0;
+        return StatFile(p, size, time, &error) ? size : -error;
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(sizeOf(path), 1);
+    dir_.Write("fido/echo/ru.fido.jhr", "abc");
+    EXPECT_EQ(sizeOf(path), 3);
+    EXPECT_EQ(sizeOf("D:\\FIDO\\ECHO\\NONE.JHR"), -ENOENT);
+    // A link in the remembered directory is followed.
+    ASSERT_EQ(::symlink(Echo("ru.fido.jdx").c_str(), Echo("link.jhr").c_str()), 0);
+    MakeStill(Echo(""));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(sizeOf("D:\\FIDO\\ECHO\\LINK.JHR"), 1);
+
+    std::filesystem::rename(dir_ / "fido/echo", dir_ / "fido/old");
+    dir_.Write("fido/echo/ru.fido.jhr", "12345");
+    MakeStill(Echo(""));
+    MakeStill(dir_ / "fido");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sizeOf(path), 5);
+    dir_.Write("fido/old/ru.fido.jhr", "changed old");
+    EXPECT_EQ(sizeOf(path), 5);
 }
 
 TEST_F(DirNames, AReplacedDirectoryIsReadAgainEvenWithTheSameTimes) {
