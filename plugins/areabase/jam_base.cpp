@@ -96,7 +96,32 @@ bool CJamBase::ReadOpening(const EchoInfo* echo, std::string_view userName) {
     pending_.reset();
     if (!Summarize())
         return false;
-    const uint32_t crc = JamCrc(userName);
+    // The user's record is read when it is first needed: a probe that only
+    // asks whether the base is there never needs it.
+    lastReadUser_ = JamCrc(userName);
+    lastReadKnown_ = false;
+    parkedLastRead_.reset();
+    lastReadStamp_.reset();
+    lastReadPending_ = false;
+    lastReadWritable_ = !bytes_;
+    placed_ = false;
+    return true;
+}
+
+void CJamBase::LoadLastRead() {
+    if (lastReadKnown_)
+        return;
+    lastReadKnown_ = true;
+    const uint32_t crc = lastReadUser_;
+    // The record read when the base was parked, while the file still has
+    // the size and the settled time it had then: one look instead of a read.
+    if (parkedLastRead_ && lastReadStamp_ && parkedLastRead_->userCrc == crc &&
+        StillStamped(basePath_ + kLastReadExtension, *lastReadStamp_)) {
+        lastRead_ = *parkedLastRead_;
+        parkedLastRead_.reset();
+        return;
+    }
+    parkedLastRead_.reset();
     lastReadStamp_.reset();
     std::optional<LastReadRecord> stored;
     if (bytes_) {
@@ -113,10 +138,6 @@ bool CJamBase::ReadOpening(const EchoInfo* echo, std::string_view userName) {
     }
     lastReadStamp_ = SettledOnly(lastReadStamp_);
     lastRead_ = stored.value_or(LastReadRecord{crc, crc, 0, 0});
-    lastReadPending_ = false;
-    lastReadWritable_ = !bytes_;
-    position_ = FirstUnreadPosition();
-    return true;
 }
 
 bool CJamBase::Open(const EchoInfo* echo, std::string_view userName, CountCache* counts) {
@@ -139,8 +160,19 @@ bool CJamBase::OpenBytes(const EchoInfo* echo, BaseBytes files, std::string_view
 std::optional<ParkedBase> CJamBase::Park() const {
     if (loaded_ || bytes_ || basePath_.empty() || lastReadPending_)
         return std::nullopt;
-    return ParkedBase{basePath_, summary_,       head_,    headerFileSize_, stamp_,
-                      lastRead_, lastReadStamp_, pending_, pendingIn_};
+    // A record not yet read leaves nothing to keep; one kept from an
+    // earlier parking and not yet looked at goes on as it was.
+    std::optional<std::pair<int64_t, int64_t>> lastReadStamp;
+    LastReadRecord lastRead;
+    if (lastReadKnown_) {
+        lastRead = lastRead_;
+        lastReadStamp = lastReadStamp_;
+    } else if (parkedLastRead_) {
+        lastRead = *parkedLastRead_;
+        lastReadStamp = lastReadStamp_;
+    }
+    return ParkedBase{basePath_, summary_,      head_,    headerFileSize_, stamp_,
+                      lastRead,  lastReadStamp, pending_, pendingIn_};
 }
 
 void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view userName,
@@ -163,21 +195,19 @@ void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view 
     headerFileSize_ = parked.headerFileSize;
     stamp_ = parked.stamp;
     baseMessageNumber_ = HeadU32(head_, kBaseMessageNumberOffset);
-    const uint32_t crc = JamCrc(userName);
-    // The record read when it was parked, while the file still has the size
-    // and the settled time it had then: one look instead of a read.
-    if (parked.lastReadStamp && parked.lastRead.userCrc == crc &&
-        StillStamped(basePath_ + kLastReadExtension, *parked.lastReadStamp)) {
-        lastRead_ = parked.lastRead;
-        lastReadStamp_ = parked.lastReadStamp;
-    } else {
-        lastRead_ =
-            ReadLastRead(basePath_, crc, &lastReadStamp_).value_or(LastReadRecord{crc, crc, 0, 0});
-        lastReadStamp_ = SettledOnly(lastReadStamp_);
-    }
+    lastReadUser_ = JamCrc(userName);
+    lastReadKnown_ = false;
+    parkedLastRead_.reset();
+    lastReadStamp_ = parked.lastReadStamp;
+    if (lastReadStamp_)
+        parkedLastRead_ = parked.lastRead;
     lastReadPending_ = false;
     lastReadWritable_ = true;
-    position_ = FirstUnreadPosition();
+    placed_ = false;
+    // A base selected again is asked for its counts next: its record is
+    // looked at now, with its header file, while the look-ups of the
+    // selection share the checks of their directory.
+    LoadLastRead();
 }
 
 bool CJamBase::Summarize() {
@@ -213,13 +243,25 @@ void CJamBase::Counted() {
     // entering it reads the file again.
     summary_ = pendingIn_->Finish(pending_).value_or(NumberRuns{});
     pending_.reset();
-    position_ = FirstUnreadPosition();
+    placed_ = false;
+}
+
+void CJamBase::Place() {
+    Counted();
+    if (!lastReadKnown_) {
+        LoadLastRead();
+        placed_ = false;
+    }
+    if (!placed_) {
+        placed_ = true;
+        position_ = FirstUnreadPosition();
+    }
 }
 
 bool CJamBase::EnsureLoaded() {
     if (loaded_)
         return true;
-    Counted();
+    Place();
     if (!Load())
         return false;
     loaded_ = true;
@@ -417,7 +459,7 @@ bool CJamBase::Refresh() {
     if (!loaded_) {
         if (!Summarize())
             return false;
-        position_ = FirstUnreadPosition();
+        placed_ = false;
         return true;
     }
     return Reload();
@@ -446,7 +488,7 @@ uint32_t CJamBase::MessageCount() {
 
 uint32_t CJamBase::CurrentPosition() {
     Touch();
-    Counted();
+    Place();
     return position_;
 }
 
@@ -642,7 +684,7 @@ void CJamBase::StoreLastRead() {
 
 uint32_t CJamBase::UnreadCount() {
     Touch();
-    Counted();
+    Place();
     if (!loaded_)
         return summary_.Above(lastRead_.highRead);
     uint32_t unread = 0;

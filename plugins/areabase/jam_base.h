@@ -195,9 +195,13 @@ class CJamBase {
     // Reads what Open needs; false when the header file cannot be read.
     // The walk of the header file may be left running (see Counted).
     bool Summarize();
-    // Takes the numbers of the walk left running, once it is done, and
-    // places the base where opening would have.
+    // Takes the numbers of the walk left running, once it is done.
     void Counted();
+    // Reads the user's last-read record, unless it was already.
+    void LoadLastRead();
+    // Counted, LoadLastRead, and the base placed where opening puts it
+    // unless it was placed since.
+    void Place();
     // Loads the base when it was not yet; false when it cannot be read.
     bool EnsureLoaded();
     uint32_t FirstUnreadPosition() const;
@@ -231,9 +235,17 @@ class CJamBase {
     uint32_t position_ = 0;
     int64_t lastUsed_ = 0;
 
-    // The user's last-read record as it should be on disk, and whether it
-    // still has to be written there.
+    // The user's last-read record as it should be on disk once read
+    // (lastReadKnown_), and whether it still has to be written there.
     LastReadRecord lastRead_;
+    uint32_t lastReadUser_ = 0;  // the CRC of the user's name
+    bool lastReadKnown_ = false;
+    // The record a parked base kept, to be taken while its file keeps
+    // lastReadStamp_.
+    std::optional<LastReadRecord> parkedLastRead_;
+    // Whether position_ is where opening puts the base, or where it was
+    // moved since.
+    bool placed_ = false;
     // The last-read file's as it was read, when settled (see ParkedBase).
     std::optional<std::pair<int64_t, int64_t>> lastReadStamp_;
     bool lastReadPending_ = false;

@@ -248,6 +248,7 @@ TEST_F(AreabasePlugin, SameSecondTiesEvictTheFirstSlot) {
     for (const char* tag : {"A", "B", "C", "D", "E"}) {
         const EchoInfo e = Echo(tag, dir_ / tag);
         ASSERT_EQ(MsgBaseSetCurrentEcho(&e), 1);  // all in one second
+        ASSERT_EQ(MsgBaseGetCurrentMessageNumber(), 1);
     }
     ASSERT_EQ(Select("F"), 1);
     for (const char* tag : {"A", "B"})

@@ -381,6 +381,7 @@ TEST_F(CountCacheTest, SettledFilesAreLookedAtAndWhatChangedIsRead) {
     const EchoInfo e = JamEcho("ECHO", base_);
     CJamBase opened;
     ASSERT_TRUE(opened.Open(&e, "Sysop"));
+    EXPECT_EQ(CountsOf(opened), (Counts{4, 3, 2}));
     auto parked = opened.Park();
     ASSERT_TRUE(parked);
     CJamBase back;
@@ -595,6 +596,25 @@ TEST(CountPool, WalksLeftRunningCountWhatOneWalkAtATimeCounts) {
     }
     ASSERT_TRUE(counts.Save());
     EXPECT_FALSE(counts.Changed());
+}
+
+// Opening does not read the user's last-read record: the first question
+// that needs it does (a probe asks none), and from then on the base keeps it.
+TEST_F(CountCacheTest, TheLastReadRecordIsReadWhenFirstNeeded) {
+    JamBaseLayout layout = Messages(4);
+    layout.lastRead = 1;
+    Write(Built(layout), 3600);
+    const EchoInfo e = JamEcho("ECHO", base_);
+    CountCache cache(file_);
+    CJamBase base;
+    ASSERT_TRUE(base.Open(&e, "Sysop", &cache));
+    EXPECT_EQ(base.MessageCount(), 4u);
+    layout.lastRead = 3;  // read further meanwhile, by another reader
+    ASSERT_TRUE(edit::Save(base_ + ".jlr", Built(layout).jlr));
+    EXPECT_EQ(CountsOf(base), (Counts{4, 1, 4}));
+    layout.lastRead = 2;
+    ASSERT_TRUE(edit::Save(base_ + ".jlr", Built(layout).jlr));
+    EXPECT_EQ(CountsOf(base), (Counts{4, 1, 4}));
 }
 
 TEST(OpenBaseCache, OpensWithoutEnteringAndHoldsNoMoreThanItsBound) {
