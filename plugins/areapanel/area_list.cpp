@@ -146,14 +146,35 @@ void CAreaListCtrl::Fill() {
         item->setData(kEchoColumn, kPassthroughRole, IsPassthrough(i));
         items.push_back(item);
     }
+    // The first slice of counts goes into the rows before they join the
+    // list: a row's text set there tells no view, so a list counted in one
+    // slice (the usual case) is laid out and drawn once, with its counts.
+    // A count may have the host refill the list from inside it; this filling
+    // then gives way to that one.
+    const unsigned filling = ++fillings_;
+    countClock_.start();
+    QElapsedTimer clock;
+    clock.start();
+    int counted = 0;
+    while (counted < items.size() &&
+           (counted < kRowsCountedAtOnce || clock.elapsed() < kCountSliceMs)) {
+        SetCounts(*items[counted++]);
+        if (fillings_ != filling) {
+            qDeleteAll(items);
+            return;
+        }
+    }
     addTopLevelItems(items);
     chosen_ = chosen;
     SelectChosen();
-    nextCount_ = 0;
-    filling_ = true;
+    nextCount_ = counted;
     countingFill_ = true;
-    countClock_.start();
-    CountSome(kRowsCountedAtOnce);
+    if (counted < items.size()) {
+        countTimer_.start(0);
+        return;
+    }
+    filling_ = true;
+    CountSome(0);
     filling_ = false;
 }
 

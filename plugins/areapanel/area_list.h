@@ -59,6 +59,7 @@ class CAreaListCtrl : public QTreeWidget {
     int nextCount_ = 0;  // the first row whose counts were not asked yet
     QByteArray chosen_;  // the row to keep chosen when the rows are put in order
     bool filling_ = false;
+    unsigned fillings_ = 0;      // how many fillings began: one begun inside another ends it
     bool countingFill_ = false;  // the rows counted are the filling's
     QTimer recountTimer_;
     QElapsedTimer countClock_;  // since the counting of the rows began

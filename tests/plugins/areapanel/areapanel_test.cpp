@@ -12,9 +12,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvina/plugin.h"
@@ -52,6 +54,7 @@ struct TestHost {
     std::vector<std::optional<std::string>> selections;  // HostSetCurrentEcho arguments
     std::vector<MenuItem> menu;
     OnSetCurrentEchoProc panelOnSetCurrentEcho = nullptr;
+    std::function<void()> onCount;  // run once, from inside the next total asked
 };
 TestHost* host = nullptr;
 
@@ -77,6 +80,8 @@ EchoInfo* KORVINA_CALL HostGetEchoInfoPtr(int index) {
     return &host->buffer;
 }
 int KORVINA_CALL HostGetTotalMessageNumber(const char* name) {
+    if (host->onCount)
+        std::exchange(host->onCount, nullptr)();
     const Area* area = name ? FindArea(name) : nullptr;
     return area && area->opens ? area->total : -1;
 }
@@ -294,6 +299,26 @@ TEST_F(AreaPanelTest, FillCopesWithOddHostAnswers) {
         }
         Export<DoneProc>("Done")();
     }
+}
+
+// A base may have the host refresh the panels while it counts (a tosser's
+// lock it waited for, a rebuilt area list): the list filled from inside the
+// count is the one shown, with every row once and counted.
+TEST_F(AreaPanelTest, AFillingFromInsideACountIsTheOneShown) {
+    ASSERT_EQ(Export<InitProc>("Init")(&services_), 1);
+    initialised_ = true;
+    state_.onCount = [this] {
+        state_.areas.push_back({"NEW.AREA", 5, 1});
+        Export<OnRefreshProc>("OnRefresh")();
+    };
+    Export<OnRefreshProc>("OnRefresh")();
+    QApplication::processEvents();
+    EXPECT_FALSE(state_.onCount);
+    EXPECT_EQ(Rows(), (Rows_{{"RU.FIDO", "10", "2"},
+                             {"SU.GENERAL", "250", "0"},
+                             {"NET.5020", "3", "3"},
+                             {"NEW.AREA", "5", "4"}}));
+    EXPECT_EQ(List()->currentItem(), List()->topLevelItem(0));
 }
 
 TEST_F(AreaPanelTest, NameBytesReachTheHostUnchanged) {
