@@ -139,15 +139,15 @@ struct Expected {
     std::string msgid, reply;
 };
 
-Expected Expect(std::string_view text) {
+// `text` holds no NUL (the input's parts end at one), so the C string
+// functions see all of it.
+Expected Expect(const std::string& text) {
     Expected e;
     std::string body, pid, others;
     size_t at = 0;
     while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(at, end - at);
+        const size_t end = at + std::strcspn(text.c_str() + at, "\r\n");
+        std::string_view line = std::string_view(text).substr(at, end - at);
         at = end;
         if (at < text.size() && text[at] == '\r')
             ++at;
@@ -297,6 +297,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(echo.path, base.c_str(), base.size() + 1);
     jam::CJamBase reader;
     Check(reader.Open(&echo) && reader.MessageCount() == saved.size());
+    std::vector<Expected> expected;
+    for (const Input* in : saved)
+        expected.push_back(Expect(in->text));
     for (size_t i = 0; i < saved.size(); ++i) {
         const int position = static_cast<int>(i + 1);
         const Input& in = *saved[i];
@@ -305,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(m != nullptr && reader.MessageNumber(position) == baseNumber + i);
         Check(m->record.fromName == Name(r.fromName) && m->record.toName == Name(r.toName) &&
               m->record.subject == Name(r.subject));
-        const Expected e = Expect(in.text);
+        const Expected& e = expected[i];
         Check(std::string_view(m->record.text) == e.text);
         if (r.from.zone != 0)
             Check(korvina::ftn::SameAddress(m->record.from, r.from));
@@ -331,7 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int answered = 0;
         if (!e.reply.empty())
             for (size_t j = 0; j < i && !answered; ++j)
-                if (Expect(saved[j]->text).msgid == e.reply)
+                if (expected[j].msgid == e.reply)
                     answered = static_cast<int>(j + 1);
         Check(info.replyTo == answered);
         if (answered) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <unordered_set>
 
@@ -42,6 +44,36 @@ std::string_view Unquote(std::string_view s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
         return s.substr(1, s.size() - 2);
     return s;
+}
+
+// `text` with its ASCII letters lower-cased into `out`, eight bytes a step:
+// tags and names that variables make kilobytes long are folded for every
+// line that names them.
+void LowerInto(std::string& out, std::string_view text) {
+    out.assign(text);
+    char* p = out.data();
+    size_t i = 0;
+    for (; i + 8 <= out.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
+        const uint64_t low = x & kLow7;
+        // The high bit of each byte: set where the byte is at least 'A',
+        // where it is above 'Z', and where it is ASCII at all.
+        const uint64_t fromA = low + 0x3F3F3F3F3F3F3F3FULL;
+        const uint64_t pastZ = low + 0x2525252525252525ULL;
+        const uint64_t upper = (fromA ^ pastZ) & ~x & kHigh;
+        x |= upper >> 2;  // 0x80 >> 2 is the case bit
+        std::memcpy(p + i, &x, 8);
+    }
+    for (; i < out.size(); ++i)
+        p[i] = platform::AsciiLower(p[i]);
+}
+
+std::string Lower(std::string_view text) {
+    std::string out;
+    LowerInto(out, text);
+    return out;
 }
 
 // The next place of one character in a text at or after a point, found by
@@ -147,16 +179,17 @@ std::string_view StripComment(std::string_view line, char commentChar) {
 }
 
 // The directory part of a path, "." when it has none.
-std::string DirectoryOf(std::string_view path) {
+std::string_view DirectoryOf(std::string_view path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string_view::npos)
         return ".";
-    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Options that the areas of one line take, in the order they come.
+// Options that the areas of one line take, in the order they come: views
+// of the words they were read from.
 struct AreaOptions {
-    std::optional<std::string> base, address, description, group;
+    std::optional<std::string_view> base, address, description, group;
     bool passthrough = false;
 };
 
@@ -167,13 +200,13 @@ void ReadOptions(const Words& words, size_t from, AreaOptions& out) {
         if (platform::EqualsNoCase(w, "passthrough") || platform::EqualsNoCase(w, "-pass")) {
             out.passthrough = true;
         } else if (w == "-b" && hasValue) {
-            out.base = std::string(words[++i]);
+            out.base = words[++i];
         } else if (w == "-a" && hasValue) {
-            out.address = std::string(words[++i]);
+            out.address = words[++i];
         } else if (w == "-d" && hasValue) {
-            out.description = std::string(words[++i]);
+            out.description = words[++i];
         } else if (w == "-g" && hasValue) {
-            out.group = std::string(words[++i]);
+            out.group = words[++i];
         }
         // Links and every other option (-p 30, -dupeCheck del, ...) say
         // nothing a reader needs.
@@ -217,7 +250,7 @@ class Parser {
     }
 
     TosserConfig Run(const std::string& path) {
-        mainDirectory_ = DirectoryOf(path);
+        mainDirectory_ = std::string(DirectoryOf(path));
         std::optional<std::string> text = read_(path, config_.problems);
         if (!text)
             return std::move(config_);
@@ -260,9 +293,7 @@ class Parser {
 
     // The variable set by that name, or nullptr.
     const std::string* Variable(std::string_view name) const {
-        lowered_.assign(name);
-        for (char& c : lowered_)
-            c = platform::AsciiLower(c);
+        LowerInto(lowered_, name);
         const auto it = vars_.find(lowered_);
         return it == vars_.end() ? nullptr : &it->second;
     }
@@ -482,7 +513,7 @@ class Parser {
 
     void Set(std::string_view rest) {
         const size_t eq = rest.find('=');
-        const std::string name = platform::ToLower(Trim(rest.substr(0, eq)));
+        const std::string name = Lower(Trim(rest.substr(0, eq)));
         if (name.empty())
             return;
         if (eq == std::string_view::npos) {
@@ -530,7 +561,7 @@ class Parser {
             Report(file, n, std::string(key) + " without a tag; line skipped");
             return;
         }
-        const std::string tag(w[0]);
+        const std::string_view tag = w[0];
         // The path is the second word, unless the line goes on with options.
         const bool hasPath = w.size() >= 2 && !w[1].empty() && !(w[1].size() > 1 && w[1][0] == '-');
         AreaOptions options;
@@ -544,27 +575,30 @@ class Parser {
         if (hasPath) {
             passthrough = passthrough || platform::EqualsNoCase(w[1], "passthrough");
         } else if (!passthrough && !defaultPassthrough) {
-            Report(file, n, "area " + tag + " has no path; line skipped");
+            Report(file, n, "area " + std::string(tag) + " has no path; line skipped");
             return;
         } else {
             passthrough = true;
         }
+        // Looked up, not compared with every area before it: a configuration
+        // of thousands of areas would take a while otherwise. Before the
+        // area is made, so that a duplicate costs nothing more.
+        if (!tags_.insert(Lower(tag)).second) {
+            Report(file, n,
+                   "area " + std::string(tag) + " is defined twice; the first definition is kept");
+            return;
+        }
         Area area;
-        area.tag = tag;
+        area.tag = std::string(tag);
         area.kind = kind;
-        area.description = options.description.value_or("");
-        area.address = options.address.value_or("");
-        area.group = options.group.value_or("");
+        area.description = std::string(options.description.value_or(""));
+        area.address = std::string(options.address.value_or(""));
+        area.group = std::string(options.group.value_or(""));
         if (!passthrough) {
-            area.baseName = options.base && !options.base->empty() ? *options.base : "Msg";
+            area.baseName = std::string(
+                options.base && !options.base->empty() ? *options.base : std::string_view("Msg"));
             area.base = tosser::BaseTypeFromName(area.baseName);
             area.path = tosser::ResolvePath(w[1], mainDirectory_);
-        }
-        // Looked up, not compared with every area before it: a configuration
-        // of thousands of areas would take a while otherwise.
-        if (!tags_.insert(platform::ToLower(tag)).second) {
-            Report(file, n, "area " + tag + " is defined twice; the first definition is kept");
-            return;
         }
         config_.areas.push_back(std::move(area));
     }

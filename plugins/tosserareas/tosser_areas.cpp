@@ -73,6 +73,27 @@ std::string HomeDirectory() {
     return home;
 }
 
+namespace {
+
+// True when no step of the path is "." or "..", and no two slashes follow
+// each other.
+bool IsLexicallyNormal(std::string_view path) {
+    if (path.find("//") != std::string_view::npos)
+        return false;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view step = path.substr(start, end - start);
+        if (step == "." || step == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string ResolvePath(std::string_view path, std::string_view directory) {
     if (path.empty())
         return {};
@@ -88,15 +109,26 @@ std::string ResolvePath(std::string_view path, std::string_view directory) {
         return std::string(path);
     if (out.back() != '/')
         out += '/';
+    out.append(path);
     // "a/../b" and "./b" spelt as what they name, so that one file has one
-    // spelling and an include cycle is seen as one.
-    return std::filesystem::path(out + std::string(path)).lexically_normal().string();
+    // spelling and an include cycle is seen as one. A path with no "." or
+    // ".." and no empty step is its own normal form; the common case is not
+    // taken apart into a path object per step.
+    if (IsLexicallyNormal(out))
+        return out;
+    return std::filesystem::path(out).lexically_normal().string();
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     if (const size_t eof = text.find('\x1A'); eof != std::string_view::npos)
         text = text.substr(0, eof);
+    // Room for every line at once: a file read for each of many includes
+    // would otherwise grow its list step by step.
+    size_t feeds = 0;
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        ++feeds;
     std::vector<std::string_view> lines;
+    lines.reserve(feeds + 1);
     platform::TextLine line;
     while (platform::TakeLine(text, line))
         lines.push_back(line.text);
