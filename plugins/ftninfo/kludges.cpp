@@ -1,5 +1,7 @@
 #include "plugins/ftninfo/kludges.h"
 
+#include <algorithm>
+
 #include "platform/strings.h"
 
 namespace korvina::ftn {
@@ -32,16 +34,21 @@ std::optional<std::string_view> KludgeValue(std::string_view line, std::string_v
 }
 
 std::optional<std::string_view> FindKludge(std::string_view text, std::string_view name) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.front() == '\x01')
-            if (auto value = KludgeValue(line.substr(1), name))
-                return value;
-        pos = end + 1;
+    // Only the lines that start with ^A are looked at, found by memchr, and
+    // the next CR and LF are remembered: a long text is not walked a line at
+    // a time, nor a character at a time.
+    size_t cr = text.find('\r'), lf = text.find('\n');
+    for (size_t at = text.find('\x01'); at != std::string_view::npos;
+         at = text.find('\x01', at + 1)) {
+        if (at != 0 && text[at - 1] != '\r' && text[at - 1] != '\n')
+            continue;  // inside a line
+        if (cr < at)
+            cr = text.find('\r', at);
+        if (lf < at)
+            lf = text.find('\n', at);
+        const size_t end = std::min({cr, lf, text.size()});
+        if (auto value = KludgeValue(text.substr(at + 1, end - at - 1), name))
+            return value;
     }
     return std::nullopt;
 }
