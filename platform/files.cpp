@@ -345,14 +345,17 @@ bool ReplacementFile::Write(const void* data, size_t n) {
     return true;
 }
 
-bool ReplacementFile::Commit() {
+bool ReplacementFile::Commit(Durable durable) {
     if (fd_ < 0 || error_ != 0) {
         Fail();
         Abandon();
         return false;
     }
-    Step();
-    bool ok = ::fsync(fd_) == 0 || Fail();
+    bool ok = true;
+    if (durable == Durable::Yes) {
+        Step();
+        ok = ::fsync(fd_) == 0 || Fail();
+    }
     const int fd = fd_;
     fd_ = -1;
     ok = (::close(fd) == 0 || Fail()) && ok;
@@ -365,8 +368,10 @@ bool ReplacementFile::Commit() {
         return false;
     }
     temp_.clear();
-    Step();
-    SyncDirectory(SplitHostPath(target_).first);
+    if (durable == Durable::Yes) {
+        Step();
+        SyncDirectory(SplitHostPath(target_).first);
+    }
     return true;
 }
 

@@ -92,8 +92,12 @@ class ReplacementFile {
     bool Write(const void* data, size_t n);
     // Syncs the new content, renames it over the file (with the old file's
     // permissions), and syncs the directory. False when any step since
-    // Begin failed; the old file is then untouched.
-    bool Commit();
+    // Begin failed; the old file is then untouched. Durable::No leaves out
+    // both syncs, for a file whose loss in a crash of the system only costs
+    // time (a cache that checks what it reads): a writer killed on the way
+    // still leaves the whole old or new file.
+    enum class Durable { Yes, No };
+    bool Commit(Durable durable = Durable::Yes);
     // The errno of the first step that failed, 0 when none did.
     int Error() const { return error_; }
 

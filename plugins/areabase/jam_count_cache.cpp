@@ -652,7 +652,10 @@ bool CountCache::Save() {
         ::mkdir(dir.c_str(), 0700);
     }
     platform::ReplacementFile file;
-    if (!file.Begin(file_) || !file.Write(out.Out().data(), out.Out().size()) || !file.Commit())
+    // Not synced: a cache lost in a crash of the system, or left damaged,
+    // fails its check and only costs a walk.
+    if (!file.Begin(file_) || !file.Write(out.Out().data(), out.Out().size()) ||
+        !file.Commit(platform::ReplacementFile::Durable::No))
         return false;
     changed_ = false;
     return true;

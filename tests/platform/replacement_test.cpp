@@ -70,6 +70,13 @@ std::vector<Writer> Writers() {
          },
          "[korvina]\nname=Old Name\naka1=2:5020/1\naka2=2:5020/9\n[other]\nkept=1\n",
          "[korvina]\nname=New Name\naka1=2:5020/2\naka2=none\n[other]\nkept=1\n"},
+        {"a cache, not synced",
+         [bigNew](const std::string& p) {
+             ReplacementFile file;
+             return file.Begin(p) && file.Write(bigNew.data(), bigNew.size()) &&
+                    file.Commit(ReplacementFile::Durable::No);
+         },
+         bigOld, bigNew},
     };
 }
 
