@@ -4,7 +4,7 @@
 
 namespace korvina {
 
-void AreaNameIndex::Build(const std::vector<EchoInfo>& areas) {
+void AreaNameIndex::Build(const AreaRecords& areas) {
     std::unordered_map<std::string, std::vector<int>> positions;
     positions.reserve(areas.size());
     for (size_t i = 0; i < areas.size(); ++i) {

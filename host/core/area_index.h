@@ -6,6 +6,7 @@
 // exactly while a name is found without walking the whole list.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,10 +16,17 @@
 
 namespace korvina {
 
+// The host's list of areas. A record is over 3 KB: kept in one block, a
+// list of a few hundred areas would be a megabyte of pages fresh from the
+// system, each zeroed and mapped on its first touch at every start, while
+// records held one by one come from memory the program already has. Records
+// stay where they are as the list grows.
+using AreaRecords = std::deque<EchoInfo>;
+
 class AreaNameIndex {
   public:
     // Indexes `areas` anew; positions are indexes into `areas`.
-    void Build(const std::vector<EchoInfo>& areas);
+    void Build(const AreaRecords& areas);
     void Clear() { positions_.clear(); }
     // The positions of the areas named `name` (ASCII case folded), in list
     // order; empty when there is none.

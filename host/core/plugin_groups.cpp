@@ -99,21 +99,18 @@ void AreaConfigGroup::Clear() {
 }
 
 void AreaConfigGroup::BuildAreaList() {
-    std::vector<EchoInfo> areas;
+    AreaRecords areas;
     std::vector<Origin> origins;
     for (int i = 0; i < Size(); ++i) {
         const auto count = Member(i).CfgGetEchoesNumber;
         if (count == nullptr)
             continue;
         const int n = count();
-        // Room for the whole list at once: a record is over 3 KB, and growing
-        // the list step by step would copy each of them again and again. A
-        // count past any real configuration gets no more room than that.
+        // A count past any real configuration gets no more room made for it
+        // than this; the records themselves are never moved as the list grows.
         constexpr int kRoomAtMost = 1 << 16;
-        if (n > 0) {
-            areas.reserve(areas.size() + static_cast<size_t>(std::min(n, kRoomAtMost)));
-            origins.reserve(areas.capacity());
-        }
+        if (n > 0)
+            origins.reserve(origins.size() + static_cast<size_t>(std::min(n, kRoomAtMost)));
         for (int j = 0; j < n; ++j) {
             const auto info = Member(i).CfgGetEchoInfo;
             if (info == nullptr)
@@ -204,7 +201,7 @@ void MessageBaseGroup::RefreshAll() {
     PluginGroup::RefreshAll();
 }
 
-void MessageBaseGroup::BuildMap(const std::vector<EchoInfo>& areas) {
+void MessageBaseGroup::BuildMap(const AreaRecords& areas) {
     // Built aside and stored at the end, so a base that asks for a refresh
     // while it is probed cannot leave a half-built map behind.
     ++mapGeneration_;
@@ -236,7 +233,7 @@ int MessageBaseGroup::BaseFor(int areaIndex) const {
 }
 
 int MessageBaseGroup::ServedArea(std::string_view name, const AreaConfigGroup& list) const {
-    const std::vector<EchoInfo>& areas = list.Areas();
+    const AreaRecords& areas = list.Areas();
     for (const int e : list.Names().Find(name)) {
         if (static_cast<size_t>(e) >= areas.size())
             continue;

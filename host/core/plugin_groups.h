@@ -70,7 +70,7 @@ class AreaConfigGroup : public PluginGroup {
     // by the index each member gave.
     void BuildAreaList();
 
-    const std::vector<EchoInfo>& Areas() const { return areas_; }
+    const AreaRecords& Areas() const { return areas_; }
     // The areas by name, built with the list.
     const AreaNameIndex& Names() const { return names_; }
     int GetEchoesNumber() const { return static_cast<int>(areas_.size()); }
@@ -85,7 +85,7 @@ class AreaConfigGroup : public PluginGroup {
         int member;  // position in this group
         int index;   // the member's own index of the area
     };
-    std::vector<EchoInfo> areas_;
+    AreaRecords areas_;
     std::vector<Origin> origins_;  // parallel to areas_
     AreaNameIndex names_;
 };
@@ -99,7 +99,7 @@ class MessageBaseGroup : public PluginGroup {
     void Clear() override;
     // Offers every area, in list order, to the members in order; the first
     // to accept it serves it, and is then told null (the probe is over).
-    void BuildMap(const std::vector<EchoInfo>& areas);
+    void BuildMap(const AreaRecords& areas);
 
     // Null: 1, nothing changes. Otherwise the first area of that name that a
     // base serves is offered to it; its answer is returned, and a nonzero
