@@ -27,7 +27,7 @@ constexpr int64_t kSettleNanos = 2'000'000'000;
 // of configurations no longer used, and of scratch trees.
 constexpr size_t kMaxRecords = 20000;
 constexpr uint32_t kMaxRuns = 1u << 20;
-constexpr char kMagic[8] = {'K', 'V', 'J', 'A', 'M', 'C', 'N', '2'};
+constexpr char kMagic[8] = {'K', 'V', 'J', 'A', 'M', 'C', 'N', '3'};
 
 struct Stamp {
     int64_t size = -1;
@@ -318,7 +318,7 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath, bo
             break;
         }
     }
-    auto it = records_.find(key);
+    auto it = Find(key);
     const Record* old = it != records_.end() && it->second.settled ? &it->second : nullptr;
 
     // The header file and the index as they were when the record was taken:
@@ -465,6 +465,7 @@ std::optional<NumberRuns> CountCache::Finish(const std::shared_ptr<PendingCount>
         if (const auto& lr = count->lastRead)
             SetLastRead(fresh, lr->size, lr->time, lr->user, lr->found);
         if (!count->failed && fresh.walked.Runs().size() <= kMaxRuns) {
+            stored_.erase(count->key);
             records_[count->key] = fresh;
             changed_ = true;
             lastChange_ = platform::SecondsSince1970();
@@ -480,7 +481,7 @@ std::optional<std::optional<LastReadRecord>> CountCache::RememberedLastRead(
     stamp.reset();
     if (!read_)
         Read();
-    const auto it = records_.find(basePath);
+    const auto it = Find(basePath);
     if (it == records_.end() || it->second.jlrSize == -2 || it->second.jlrUser != userCrc)
         return std::nullopt;
     const Record& r = it->second;
@@ -526,68 +527,150 @@ void CountCache::RememberLastRead(const std::string& basePath, uint32_t userCrc,
     for (const auto& count : pending_)
         if (count->key == basePath)
             count->lastRead = PendingCount::LastRead{size, time, userCrc, found};
-    const auto it = records_.find(basePath);
+    const auto it = Find(basePath);
     if (it != records_.end() && SetLastRead(it->second, size, time, userCrc, found)) {
         changed_ = true;
         lastChange_ = platform::SecondsSince1970();
     }
 }
 
-// The file: the magic, the record count, the records, and the CRC-32 of all
-// before it. Anything that does not read back whole is no cache at all.
+// The file: the magic, the record count, the records. A record: its path,
+// when it was last used, its body's size, the body, and the CRC-32 of all
+// of it before. The records are taken apart only when their base is asked
+// for: a cache that also holds the bases of other configurations costs a
+// start little more than its own. Anything that does not read back whole
+// is no cache at all; a record whose CRC fails is none.
 void CountCache::Read() {
     read_ = true;
     if (file_.empty())
         return;
-    const auto bytes = platform::ReadWholeFile(file_);
-    if (!bytes || bytes->size() < sizeof kMagic + 8 ||
+    auto bytes = platform::ReadWholeFile(file_);
+    if (!bytes || bytes->size() < sizeof kMagic + 4 ||
         std::memcmp(bytes->data(), kMagic, sizeof kMagic) != 0)
         return;
-    const size_t body = bytes->size() - 4;
-    if (Crc32(bytes->data(), body) != platform::LoadU32(bytes->data() + body))
-        return;
-    Reader in(bytes->data() + sizeof kMagic, body - sizeof kMagic);
+    Reader in(bytes->data() + sizeof kMagic, bytes->size() - sizeof kMagic);
     uint32_t count = 0;
     if (!in.U32(count) || count > kMaxRecords)
         return;
-    std::unordered_map<std::string, Record> records;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t pathSize = 0;
+    fileBytes_ = std::move(*bytes);
+    const uint8_t* base = fileBytes_.data();
+    std::unordered_map<std::string_view, Stored> stored;
+    stored.reserve(count);
+    uint32_t listed = 0;
+    for (; listed < count; ++listed) {
+        uint32_t pathSize = 0, bodySize = 0;
         const uint8_t* path = nullptr;
-        Record r;
-        uint8_t flags = 0;
-        if (!in.U32(pathSize) || pathSize > 4096 || !in.Span(pathSize, path) ||
-            !in.I64(r.jhrSize) || !in.I64(r.jhrTime) || !in.U32(r.modCounter) ||
-            !in.U32(r.activeMsgs) || !in.U32(r.baseNumber) || !in.I64(r.jdxSize) ||
-            !in.I64(r.jdxTime) || !in.U8(flags) || !in.I64(r.used))
-            return;
-        int64_t lastHeader = 0;
-        if (!in.I64(lastHeader) || lastHeader < 0 || !in.U32(r.end.lastNumber) ||
-            !in.Runs(r.walked) || !in.Runs(r.live))
-            return;
-        uint32_t headStored = 0;
-        const uint8_t* head = nullptr;
-        uint8_t found = 0;
-        if (!in.U32(r.headSize) || r.headSize > kFixedHeaderSize || !in.U32(headStored) ||
-            headStored > r.headSize || !in.Span(headStored, head) || !in.I64(r.jlrSize) ||
-            r.jlrSize < -2 || !in.I64(r.jlrTime) || !in.U32(r.jlrUser) || !in.U8(found) ||
-            !in.U32(r.lastRead.userCrc) || !in.U32(r.lastRead.userId) ||
-            !in.U32(r.lastRead.lastRead) || !in.U32(r.lastRead.highRead))
-            return;
-        r.head.assign(head, head + headStored);
-        r.jlrFound = found != 0;
-        r.settled = flags & 1;
-        r.regular = flags & 2;
-        r.end.lastLive = flags & 4;
-        r.end.lastHeader = static_cast<uint64_t>(lastHeader);
-        records[std::string(reinterpret_cast<const char*>(path), pathSize)] = std::move(r);
+        const uint8_t* body = nullptr;
+        const uint8_t* crc = nullptr;
+        int64_t used = 0;
+        if (!in.U32(pathSize) || pathSize > 4096 || !in.Span(pathSize, path) || !in.I64(used) ||
+            !in.U32(bodySize) || !in.Span(bodySize, body) || !in.Span(4, crc))
+            break;
+        const uint8_t* start = path - 4;
+        stored[std::string_view(reinterpret_cast<const char*>(path), pathSize)] = {
+            static_cast<size_t>(start - base), static_cast<size_t>(crc + 4 - start), used};
     }
-    if (!in.AtEnd())
+    if (listed != count || !in.AtEnd()) {
+        fileBytes_.clear();
         return;
+    }
     // What was counted this session before the file was read stays.
-    for (auto& [path, record] : records)
-        records_.emplace(path, std::move(record));
+    for (const auto& [path, record] : records_)
+        stored.erase(path);
+    stored_ = std::move(stored);
 }
+
+std::unordered_map<std::string, CountCache::Record>::iterator CountCache::Find(
+    const std::string& key) {
+    auto it = records_.find(key);
+    if (it != records_.end())
+        return it;
+    const auto raw = stored_.find(key);
+    if (raw == stored_.end())
+        return records_.end();
+    const Stored where = raw->second;
+    stored_.erase(raw);
+    Record r;
+    if (!Decode(fileBytes_.data() + where.offset, where.size, r))
+        return records_.end();
+    r.used = where.used;
+    return records_.emplace(key, std::move(r)).first;
+}
+
+bool CountCache::Decode(const uint8_t* p, size_t size, Record& r) {
+    if (size < 4 || Crc32(p, size - 4) != platform::LoadU32(p + size - 4))
+        return false;
+    Reader in(p, size - 4);
+    uint32_t pathSize = 0, bodySize = 0;
+    const uint8_t* path = nullptr;
+    int64_t used = 0;
+    uint8_t flags = 0;
+    if (!in.U32(pathSize) || !in.Span(pathSize, path) || !in.I64(used) || !in.U32(bodySize) ||
+        !in.I64(r.jhrSize) || !in.I64(r.jhrTime) || !in.U32(r.modCounter) ||
+        !in.U32(r.activeMsgs) || !in.U32(r.baseNumber) || !in.I64(r.jdxSize) ||
+        !in.I64(r.jdxTime) || !in.U8(flags))
+        return false;
+    int64_t lastHeader = 0;
+    if (!in.I64(lastHeader) || lastHeader < 0 || !in.U32(r.end.lastNumber) || !in.Runs(r.walked) ||
+        !in.Runs(r.live))
+        return false;
+    uint32_t headStored = 0;
+    const uint8_t* head = nullptr;
+    uint8_t found = 0;
+    if (!in.U32(r.headSize) || r.headSize > kFixedHeaderSize || !in.U32(headStored) ||
+        headStored > r.headSize || !in.Span(headStored, head) || !in.I64(r.jlrSize) ||
+        r.jlrSize < -2 || !in.I64(r.jlrTime) || !in.U32(r.jlrUser) || !in.U8(found) ||
+        !in.U32(r.lastRead.userCrc) || !in.U32(r.lastRead.userId) || !in.U32(r.lastRead.lastRead) ||
+        !in.U32(r.lastRead.highRead) || !in.AtEnd())
+        return false;
+    r.head.assign(head, head + headStored);
+    r.jlrFound = found != 0;
+    r.settled = flags & 1;
+    r.regular = flags & 2;
+    r.end.lastLive = flags & 4;
+    r.end.lastHeader = static_cast<uint64_t>(lastHeader);
+    return true;
+}
+
+namespace {
+
+void Encode(Writer& out, const std::string& path, const CountCache::Record& r) {
+    const size_t start = out.Out().size();
+    out.U32(static_cast<uint32_t>(path.size()));
+    out.Bytes(path.data(), path.size());
+    out.I64(r.used);
+    const size_t sizeAt = out.Out().size();
+    out.U32(0);  // the body's size, once it is written
+    out.I64(r.jhrSize);
+    out.I64(r.jhrTime);
+    out.U32(r.modCounter);
+    out.U32(r.activeMsgs);
+    out.U32(r.baseNumber);
+    out.I64(r.jdxSize);
+    out.I64(r.jdxTime);
+    out.U8(
+        static_cast<uint8_t>((r.settled ? 1 : 0) | (r.regular ? 2 : 0) | (r.end.lastLive ? 4 : 0)));
+    out.I64(static_cast<int64_t>(r.end.lastHeader));
+    out.U32(r.end.lastNumber);
+    out.Runs(r.walked);
+    out.Runs(r.live);
+    out.U32(r.headSize);
+    out.U32(static_cast<uint32_t>(r.head.size()));
+    out.Bytes(r.head.data(), r.head.size());
+    out.I64(r.jlrSize);
+    out.I64(r.jlrTime);
+    out.U32(r.jlrUser);
+    out.U8(r.jlrFound ? 1 : 0);
+    out.U32(r.lastRead.userCrc);
+    out.U32(r.lastRead.userId);
+    out.U32(r.lastRead.lastRead);
+    out.U32(r.lastRead.highRead);
+    std::vector<uint8_t>& bytes = out.Out();
+    platform::StoreU32(&bytes[sizeAt], static_cast<uint32_t>(bytes.size() - sizeAt - 4));
+    out.U32(Crc32(bytes.data() + start, bytes.size() - start));
+}
+
+}  // namespace
 
 bool CountCache::Save() {
     while (!pending_.empty())
@@ -598,49 +681,34 @@ bool CountCache::Save() {
         changed_ = false;
         return true;
     }
-    std::vector<std::pair<const std::string*, const Record*>> kept;
-    kept.reserve(records_.size());
+    // The records taken apart and those still as read, the most recently
+    // used kept when there are too many.
+    struct Kept {
+        int64_t used;
+        const std::string* path;
+        const Record* record;
+        const Stored* stored;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(records_.size() + stored_.size());
     for (const auto& [path, record] : records_)
-        kept.emplace_back(&path, &record);
+        kept.push_back({record.used, &path, &record, nullptr});
+    for (const auto& [path, where] : stored_)
+        kept.push_back({where.used, nullptr, nullptr, &where});
     if (kept.size() > kMaxRecords) {
-        std::nth_element(
-            kept.begin(), kept.begin() + kMaxRecords, kept.end(),
-            [](const auto& a, const auto& b) { return a.second->used > b.second->used; });
+        std::nth_element(kept.begin(), kept.begin() + kMaxRecords, kept.end(),
+                         [](const Kept& a, const Kept& b) { return a.used > b.used; });
         kept.resize(kMaxRecords);
     }
     Writer out;
     out.Bytes(kMagic, sizeof kMagic);
     out.U32(static_cast<uint32_t>(kept.size()));
-    for (const auto& [path, r] : kept) {
-        out.U32(static_cast<uint32_t>(path->size()));
-        out.Bytes(path->data(), path->size());
-        out.I64(r->jhrSize);
-        out.I64(r->jhrTime);
-        out.U32(r->modCounter);
-        out.U32(r->activeMsgs);
-        out.U32(r->baseNumber);
-        out.I64(r->jdxSize);
-        out.I64(r->jdxTime);
-        out.U8(static_cast<uint8_t>((r->settled ? 1 : 0) | (r->regular ? 2 : 0) |
-                                    (r->end.lastLive ? 4 : 0)));
-        out.I64(r->used);
-        out.I64(static_cast<int64_t>(r->end.lastHeader));
-        out.U32(r->end.lastNumber);
-        out.Runs(r->walked);
-        out.Runs(r->live);
-        out.U32(r->headSize);
-        out.U32(static_cast<uint32_t>(r->head.size()));
-        out.Bytes(r->head.data(), r->head.size());
-        out.I64(r->jlrSize);
-        out.I64(r->jlrTime);
-        out.U32(r->jlrUser);
-        out.U8(r->jlrFound ? 1 : 0);
-        out.U32(r->lastRead.userCrc);
-        out.U32(r->lastRead.userId);
-        out.U32(r->lastRead.lastRead);
-        out.U32(r->lastRead.highRead);
+    for (const Kept& k : kept) {
+        if (k.record)
+            Encode(out, *k.path, *k.record);
+        else
+            out.Bytes(fileBytes_.data() + k.stored->offset, k.stored->size);
     }
-    out.U32(Crc32(out.Out().data(), out.Out().size()));
 
     // The directory is made when missing, as the cache directory's users do.
     const size_t slash = file_.rfind('/');

@@ -130,7 +130,16 @@ class CountCache {
     };
 
   private:
+    // A record as the file holds it, not yet taken apart: where it lies in
+    // fileBytes_, and when it was last used.
+    struct Stored {
+        size_t offset = 0, size = 0;
+        int64_t used = 0;
+    };
     void Read();
+    // The record of a base, taken apart from the file when it was not yet.
+    std::unordered_map<std::string, Record>::iterator Find(const std::string& key);
+    static bool Decode(const uint8_t* p, size_t size, Record& r);
     // What reading the last-read file found, into a record.
     static bool SetLastRead(Record& r, int64_t size, int64_t time, uint32_t userCrc,
                             const std::optional<LastReadRecord>& found);
@@ -141,6 +150,10 @@ class CountCache {
     int64_t lastChange_ = 0;
     Answer last_ = Answer::Walked;
     std::unordered_map<std::string, Record> records_;
+    // The file as read, and its records not yet asked for (none of them
+    // in records_), by path.
+    std::vector<uint8_t> fileBytes_;
+    std::unordered_map<std::string_view, Stored> stored_;
     // The walks left running, oldest first; at most one per base.
     std::deque<std::shared_ptr<PendingCount>> pending_;
     // Last, so that its threads end before what they might still use.

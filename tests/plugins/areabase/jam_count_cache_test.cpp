@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -332,6 +333,54 @@ TEST_F(CountCacheTest, ADamagedCacheFileOnlyCostsAWalk) {
     ASSERT_TRUE(edit::Save(file_, edit::Cut(*bytes, bytes->size() - 3)));
     CountCache cut(file_);
     ExpectCounts(cut, Answer::Walked, 3);
+}
+
+// A record is taken apart only when its base is asked for: the records of
+// bases not asked for in a session go through its writing as they were, and
+// a damaged one costs that base alone a walk.
+TEST_F(CountCacheTest, RecordsNotAskedForAreKeptAsTheyWereAndEachStandsAlone) {
+    const std::string names[] = {"one", "two", "three"};
+    for (const std::string& name : names) {
+        ASSERT_TRUE(fixtures::WriteJamBase(dir_ / name, Messages(3)));
+        for (const char* ext : {".jhr", ".jdx", ".jdt", ".jlr"})
+            Age(dir_ / (name + ext), 3600);
+    }
+    auto answer = [&](CountCache& cache, const std::string& name) {
+        const auto summary = cache.Summarize(dir_ / name);
+        EXPECT_TRUE(summary && summary->live.Count() == 3) << name;
+        return cache.LastAnswer();
+    };
+    {
+        CountCache cache(file_);
+        for (const std::string& name : names)
+            EXPECT_EQ(answer(cache, name), Answer::Walked);
+        ASSERT_TRUE(cache.Save());
+    }
+    {
+        // Only "one" asked for, and changed: the file is written again.
+        CountCache cache(file_);
+        EXPECT_EQ(answer(cache, "one"), Answer::Remembered);
+        Age(dir_ / "one.jdx", 1800);
+        EXPECT_EQ(answer(cache, "one"), Answer::IndexOnly);
+        ASSERT_TRUE(cache.Changed());
+        ASSERT_TRUE(cache.Save());
+    }
+    auto bytes = platform::ReadWholeFile(file_);
+    ASSERT_TRUE(bytes);
+    const std::string two = dir_ / "two";
+    const auto at = std::search(bytes->begin(), bytes->end(), two.begin(), two.end());
+    ASSERT_NE(at, bytes->end());
+    {
+        CountCache cache(file_);
+        for (const std::string& name : names)
+            EXPECT_EQ(answer(cache, name), Answer::Remembered) << name;
+    }
+    const size_t inside = static_cast<size_t>(at - bytes->begin()) + two.size() + 20;
+    ASSERT_TRUE(edit::Save(file_, edit::Flip(*bytes, inside, 0x10)));
+    CountCache cache(file_);
+    EXPECT_EQ(answer(cache, "one"), Answer::Remembered);
+    EXPECT_EQ(answer(cache, "two"), Answer::Walked);
+    EXPECT_EQ(answer(cache, "three"), Answer::Remembered);
 }
 
 // A file changed a moment ago may change again within the same tick of the
