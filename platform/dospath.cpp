@@ -62,10 +62,15 @@ std::string DriveDirectory(char letter) {
 namespace {
 
 // HostPath, with the lstat of the answer where the path layer took one, when
-// `seen` and `looked` are given.
-std::string Resolve(std::string_view path, struct stat* seen, bool* looked) {
+// `seen` and `looked` are given. With `unlooked` given, a path that no
+// remembered directory answers for comes back spelt as it is, without the
+// look that would tell whether it exists so (`*unlooked` then true).
+std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
+                    bool* unlooked = nullptr) {
     if (looked != nullptr)
         *looked = false;
+    if (unlooked != nullptr)
+        *unlooked = false;
     // Every path of a start goes through here, several for each area: the
     // usual one, spelt as it is on disk, costs one lstat and the building of
     // a single string. Both separators split components.
@@ -118,6 +123,10 @@ std::string Resolve(std::string_view path, struct stat* seen, bool* looked) {
     // by one look-up of the whole path instead of one per component.
     if (!comps.empty())
         Append(exact, comps.back());
+    if (!exact.empty() && unlooked != nullptr) {
+        *unlooked = true;
+        return exact;
+    }
     if (!exact.empty() && Exists(exact, seen)) {
         if (looked != nullptr)
             *looked = true;
@@ -180,6 +189,10 @@ std::string HostPath(std::string_view path) {
 
 std::string HostPath(std::string_view path, struct stat& seen, bool& looked) {
     return Resolve(path, &seen, &looked);
+}
+
+std::string HostPathToTry(std::string_view path, bool& unlooked) {
+    return Resolve(path, nullptr, nullptr, &unlooked);
 }
 
 bool StartsWithDrive(std::string_view path) {

@@ -33,6 +33,14 @@ std::string HostPath(std::string_view path);
 // file's stat then needs no second look.
 std::string HostPath(std::string_view path, struct stat& seen, bool& looked);
 
+// For a caller about to use a file that must exist (opening it to read):
+// HostPath's answer where a remembered directory gives it, else the path
+// spelt exactly, not looked at (`unlooked` true). The exact spelling wins
+// whenever it exists, so such a caller uses it as it is and asks HostPath
+// only when the file system says there is nothing there (ENOENT, ENOTDIR):
+// one look less for every path spelt as it is on disk.
+std::string HostPathToTry(std::string_view path, bool& unlooked);
+
 // The directory that drive `letter` stands for, without a trailing slash.
 std::string DriveDirectory(char letter);
 

@@ -43,7 +43,13 @@ int64_t Repeat(size_t n, Io&& io) {
 }  // namespace
 
 std::optional<File> File::Open(std::string_view path, Mode mode, int* error) {
-    const std::string host = HostPath(path);
+    // A file that must exist is opened as spelt first; only a path that
+    // names nothing so is resolved without regard to case. A mode that may
+    // create the file resolves first, so that an existing file of another
+    // spelling is the one written.
+    const bool mustExist = mode == Mode::Read || mode == Mode::ReadWrite;
+    bool unlooked = false;
+    std::string host = mustExist ? HostPathToTry(path, unlooked) : HostPath(path);
     int flags = O_CLOEXEC;
     switch (mode) {
         case Mode::Read:
@@ -62,10 +68,24 @@ std::optional<File> File::Open(std::string_view path, Mode mode, int* error) {
             flags |= O_RDWR | O_CREAT | O_NONBLOCK;
             break;
     }
-    int fd;
-    do {
-        fd = ::open(host.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    auto openHost = [&] {
+        int opened;
+        do {
+            opened = ::open(host.c_str(), flags, 0666);
+        } while (opened < 0 && errno == EINTR);
+        return opened;
+    };
+    int fd = openHost();
+    if (fd < 0 && unlooked && (errno == ENOENT || errno == ENOTDIR)) {
+        const int why = errno;
+        std::string resolved = HostPath(path);
+        if (resolved != host) {
+            host = std::move(resolved);
+            fd = openHost();
+        } else {
+            errno = why;
+        }
+    }
     if (fd < 0) {
         if (error)
             *error = errno;
