@@ -24,7 +24,8 @@
 // reads of every base's header and .jdx are tried in the same rounds, so that
 // the machine's load and the caches of the dynamic loader fall on all of them
 // alike; the median of a difference is the median of the differences of
-// those rounds. Cold figures and the start after the toss are single tries.
+// those rounds. The later starts' difference is given in CPU time too. Cold
+// figures and the start after the toss are single tries.
 // --cpu N keeps the benchmark and every start it makes on CPU N.
 //
 //     cmake --build build --target startup_bench && build/bench/startup/startup_bench
@@ -186,6 +187,7 @@ uint64_t ReadHeaderFiles(const std::vector<Base>& bases) {
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the start
     long peakKb = 0;
     bool ok = false;
 };
@@ -224,6 +226,8 @@ Run StartOnce(const Setup& setup) {
     if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
         run.seconds = Since(start);
         run.peakKb = usage.ru_maxrss;
+        auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+        run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
         run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     if (!run.ok)
@@ -245,7 +249,9 @@ struct Starts {
         if (times.seconds.empty() || r.seconds < times.Best())
             peakKb = r.peakKb;
         times.seconds.push_back(r.seconds);
+        cpu.seconds.push_back(r.cpuSeconds);
     }
+    Times cpu;  // the same starts' CPU time, which waiting for a CPU does not add to
 };
 
 // Starts each configuration once untimed, then `rounds` times in turn, so
@@ -573,6 +579,7 @@ int main(int argc, char** argv) {
     Line("first start (no count cache)", first.times);
     Line("later starts", later.times);
     Line("  less the empty one (started in turn with them)", laterOver);
+    Line("  the same in CPU time (user and system)", Less(later.cpu, emptyRun.cpu));
     Line("a start with the tree's files out of the page cache", cold.seconds);
     Line("a start after a toss of 1,000 messages into ten areas", tossed);
     Line("reading every base's header and .jdx once", headersWarm);
