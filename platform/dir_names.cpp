@@ -78,38 +78,31 @@ class HeldDirectory {
 
     // Opens `state.dir` when it is the very directory that state describes.
     void Open(const DirectoryState& state) {
-        if (g_held >= kMaxHeld)
-            return;
-        const int fd = ::open(state.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !(Stamp::Of(st) == Stamp::Of(state))) {
-            ::close(fd);
-            return;
-        }
-        fd_ = fd;
-        ++g_held;
+        OpenAt(AT_FDCWD, state.dir.c_str(), Stamp::Of(state));
     }
     // Opens `name` below the held directory `parent`, when it is the very
     // directory whose stat is `seen`.
     void OpenBelow(int parent, const char* name, const struct stat& seen) {
-        if (g_held >= kMaxHeld || parent < 0)
+        if (parent >= 0)
+            OpenAt(parent, name, Stamp::Of(seen));
+    }
+    int Fd() const { return fd_; }
+
+  private:
+    void OpenAt(int at, const char* path, const Stamp& expected) {
+        if (g_held >= kMaxHeld)
             return;
-        const int fd = ::openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !(Stamp::Of(st) == Stamp::Of(seen))) {
+        if (::fstat(fd, &st) != 0 || !(Stamp::Of(st) == expected)) {
             ::close(fd);
             return;
         }
         fd_ = fd;
         ++g_held;
     }
-    int Fd() const { return fd_; }
-
-  private:
     void Close() {
         if (fd_ >= 0) {
             ::close(fd_);
