@@ -1,6 +1,7 @@
 #include "plugins/areabase/jam_count_cache.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -515,6 +516,8 @@ bool CountCache::SetLastRead(Record& r, int64_t size, int64_t time, uint32_t use
 void CountCache::RememberLastRead(const std::string& basePath, uint32_t userCrc,
                                   const std::optional<LastReadRecord>& found,
                                   const std::optional<FileStamp>& stamp, bool missing) {
+    if (!read_)
+        Read();
     int64_t size = -2;
     int64_t time = 0;
     if (missing) {
@@ -700,15 +703,28 @@ bool CountCache::Save() {
                          [](const Kept& a, const Kept& b) { return a.used > b.used; });
         kept.resize(kMaxRecords);
     }
+    // The records as read go out straight from the bytes read, in runs of
+    // those that lay side by side; the others after them.
     Writer out;
     out.Bytes(kMagic, sizeof kMagic);
     out.U32(static_cast<uint32_t>(kept.size()));
-    for (const Kept& k : kept) {
+    std::vector<std::pair<size_t, size_t>> runs;  // offset, size in fileBytes_
+    std::vector<const Stored*> asRead;
+    for (const Kept& k : kept)
+        if (k.stored)
+            asRead.push_back(k.stored);
+    std::sort(asRead.begin(), asRead.end(),
+              [](const Stored* a, const Stored* b) { return a->offset < b->offset; });
+    for (const Stored* where : asRead) {
+        if (!runs.empty() && runs.back().first + runs.back().second == where->offset)
+            runs.back().second += where->size;
+        else
+            runs.emplace_back(where->offset, where->size);
+    }
+    const size_t head = out.Out().size();
+    for (const Kept& k : kept)
         if (k.record)
             Encode(out, *k.path, *k.record);
-        else
-            out.Bytes(fileBytes_.data() + k.stored->offset, k.stored->size);
-    }
 
     // The directory is made when missing, as the cache directory's users do.
     const size_t slash = file_.rfind('/');
@@ -722,8 +738,19 @@ bool CountCache::Save() {
     platform::ReplacementFile file;
     // Not synced: a cache lost in a crash of the system, or left damaged,
     // fails its check and only costs a walk.
-    if (!file.Begin(file_) || !file.Write(out.Out().data(), out.Out().size()) ||
-        !file.Commit(platform::ReplacementFile::Durable::No))
+    bool written = file.Begin(file_) && file.Write(out.Out().data(), head);
+    for (const auto& [offset, size] : runs)
+        written = written && file.Write(fileBytes_.data() + offset, size);
+    if (!written || !file.Write(out.Out().data() + head, out.Out().size() - head))
+        return false;
+    // The old file goes first: renamed over, a file system may write the
+    // new one out at once to guard the old one's contents, which a cache
+    // does not need. A reader in between finds no cache, which only costs
+    // time. A link is left for the replacement to follow.
+    struct stat old {};
+    if (::lstat(file_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::unlink(file_.c_str());
+    if (!file.Commit(platform::ReplacementFile::Durable::No))
         return false;
     changed_ = false;
     return true;

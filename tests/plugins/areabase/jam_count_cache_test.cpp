@@ -383,6 +383,28 @@ TEST_F(CountCacheTest, RecordsNotAskedForAreKeptAsTheyWereAndEachStandsAlone) {
     EXPECT_EQ(answer(cache, "three"), Answer::Remembered);
 }
 
+// The cache file is replaced whole at each writing; one that is a link to
+// a file elsewhere stays a link, and that file gets the new cache.
+TEST_F(CountCacheTest, ACacheFileThatIsALinkStaysOne) {
+    Write(Built(Messages(3)), 3600);
+    const std::string elsewhere = dir_ / "elsewhere";
+    std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
+    {
+        CountCache cache(elsewhere);
+        ExpectCounts(cache, Answer::Walked, 3);
+        ASSERT_TRUE(cache.Save());
+    }
+    std::filesystem::create_symlink(elsewhere, file_);
+    for (int round = 0; round < 2; ++round) {
+        CountCache cache(file_);
+        ExpectCounts(cache, Answer::Remembered, 3);
+        Age(base_ + ".jdx", 1800 - round);
+        ExpectCounts(cache, Answer::IndexOnly, 3);
+        ASSERT_TRUE(cache.Save());
+        EXPECT_TRUE(std::filesystem::is_symlink(file_));
+    }
+}
+
 // A file changed a moment ago may change again within the same tick of the
 // file system's clock: its walk is not trusted until it has settled.
 TEST_F(CountCacheTest, AFileJustChangedIsWalkedUntilItSettles) {
