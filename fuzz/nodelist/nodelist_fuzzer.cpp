@@ -24,10 +24,28 @@ void Check(bool ok) {
         std::abort();
 }
 
-std::vector<std::string> Lines(std::string_view data, size_t chunk) {
-    std::vector<std::string> lines;
+// The lines a reader gives, back to back in one string with where each
+// ends: an input of thousands of short lines costs no string per line.
+struct LineList {
+    std::string text;
+    std::vector<size_t> ends;
+
+    bool operator==(const LineList&) const = default;
+    size_t size() const { return ends.size(); }
+    std::string_view operator[](size_t i) const {
+        const size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(text).substr(begin, ends[i] - begin);
+    }
+};
+
+LineList Lines(std::string_view data, size_t chunk) {
+    LineList lines;
+    lines.text.reserve(data.size());
     korvina::platform::LineReader reader(
-        [&lines](std::string_view line) { lines.emplace_back(line); },
+        [&lines](std::string_view line) {
+            lines.text.append(line);
+            lines.ends.push_back(lines.text.size());
+        },
         korvina::platform::LineReader::CtrlZ::EndsInput);
     for (size_t at = 0; at < data.size(); at += chunk) {
         if (!reader.Feed(data.substr(at, chunk)))
@@ -77,12 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
     CheckSplit(data);
 
-    const std::vector<std::string> lines = Lines(data, data.size() + 1);
+    const LineList lines = Lines(data, data.size() + 1);
     const size_t chunk = size > 0 ? 1 + bytes[0] % 17 : 1;
     Check(Lines(data, chunk) == lines);
 
     std::vector<korvina::NodelistEntry> expected;
-    for (const std::string& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
         korvina::NodelistEntry e = CheckSplit(line);
         if (line.empty() || line[0] == ';')
             continue;
