@@ -56,8 +56,8 @@ class HotRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-CAreaListCtrl::CAreaListCtrl(const HostServices& services, QWidget* parent)
-    : QTreeWidget(parent), services_(services) {
+CAreaListCtrl::CAreaListCtrl(const HostServices& services, QWidget* parent, bool unreadFirst)
+    : QTreeWidget(parent), services_(services), unreadFirst_(unreadFirst) {
     setObjectName(QStringLiteral("areaList"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setRootIsDecorated(false);
@@ -239,13 +239,14 @@ void CAreaListCtrl::PutUnreadFirst() {
     // Counted later than the filling, the list keeps the row the user is on.
     if (const QList<QTreeWidgetItem*> selected = selectedItems(); !filling_ && !selected.isEmpty())
         chosen_ = EchoName(*selected.first());
-    std::vector<QTreeWidgetItem*> items;
-    while (topLevelItemCount() > 0)
-        items.push_back(takeTopLevelItem(0));
+    // Taken out and put back all at once: one row at a time, the list told
+    // its views of each, which for thousands of areas took longer than
+    // counting them.
+    QList<QTreeWidgetItem*> items = invisibleRootItem()->takeChildren();
     std::stable_partition(items.begin(), items.end(), [](const QTreeWidgetItem* item) {
         return item->text(kUnreadColumn).toInt() > 0;
     });
-    addTopLevelItems(QList<QTreeWidgetItem*>(items.begin(), items.end()));
+    addTopLevelItems(items);
     SelectChosen();
 }
 

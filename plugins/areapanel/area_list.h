@@ -13,9 +13,10 @@ namespace korvina::areapanel {
 class CAreaListCtrl : public QTreeWidget {
   public:
     // `services` is the panel's copy of the host's table; it must outlive the
-    // list. The list fills itself at once, so the host's area list must be
-    // ready when it is created.
-    CAreaListCtrl(const HostServices& services, QWidget* parent);
+    // list. The list fills itself at once, with the areas with unread mail
+    // first if asked, so the host's area list must be ready when it is
+    // created.
+    CAreaListCtrl(const HostServices& services, QWidget* parent, bool unreadFirst = false);
 
     // Rebuilds every row from the host; the row chosen before stays chosen,
     // row 0 is chosen when it is gone or none was. With areas with unread

@@ -123,11 +123,9 @@ KORVINA_EXPORT int KORVINA_CALL Init(const HostServices* services) {
     g_initialised = true;
 
     QWidget* client = korvina::platform::WidgetFromHandle(g_services.hwndClient);
-    g_list = new CAreaListCtrl(g_services, client);
-    if (UnreadFirstSetting()) {
-        g_list->SetUnreadFirst(true);
-        g_list->Fill();
-    }
+    // Filled once, in the order the setting asks for: every row's counts
+    // ask a base.
+    g_list = new CAreaListCtrl(g_services, client, UnreadFirstSetting());
     g_list->setGeometry(0, 0, 10, 10);
     g_list->show();
     g_notice = new QLabel(client);

@@ -55,6 +55,8 @@ struct TestHost {
     std::vector<MenuItem> menu;
     OnSetCurrentEchoProc panelOnSetCurrentEcho = nullptr;
     std::function<void()> onCount;  // run once, from inside the next total asked
+    int totalsAsked = 0;
+    std::string unreadFirst = "0";  // the panel's setting, as the settings file holds it
 };
 TestHost* host = nullptr;
 
@@ -80,6 +82,7 @@ EchoInfo* KORVINA_CALL HostGetEchoInfoPtr(int index) {
     return &host->buffer;
 }
 int KORVINA_CALL HostGetTotalMessageNumber(const char* name) {
+    ++host->totalsAsked;
     if (host->onCount)
         std::exchange(host->onCount, nullptr)();
     const Area* area = name ? FindArea(name) : nullptr;
@@ -92,6 +95,15 @@ int KORVINA_CALL HostGetCurrentMessageNumber(const char* name) {
 int KORVINA_CALL HostGetUnreadMessageNumber(const char* name) {
     const Area* area = name ? FindArea(name) : nullptr;
     return area && area->opens ? area->unread.value_or(area->total - area->current) : -1;
+}
+const char* KORVINA_CALL HostGetSetting(const char* section, const char* key,
+                                        const char* fallback) {
+    if (std::string(section) == "areapanel" && std::string(key) == "unreadFirst")
+        return host->unreadFirst.c_str();
+    return fallback;
+}
+int KORVINA_CALL HostWriteSetting(const char*, const char*, const char*) {
+    return 1;
 }
 int KORVINA_CALL HostGetVersion() {
     return KORVINA_VERSION_1_2;
@@ -318,6 +330,24 @@ TEST_F(AreaPanelTest, AFillingFromInsideACountIsTheOneShown) {
                              {"SU.GENERAL", "250", "0"},
                              {"NET.5020", "3", "3"},
                              {"NEW.AREA", "5", "4"}}));
+    EXPECT_EQ(List()->currentItem(), List()->topLevelItem(0));
+}
+
+// With the areas with unread mail first, the list is filled once in that
+// order: each area's counts are asked once, not once for a list in the
+// host's order and again for the one put in order.
+TEST_F(AreaPanelTest, UnreadFirstFillsTheListOnceInItsOrder) {
+    services_.HostGetSetting = HostGetSetting;
+    services_.HostWriteSetting = HostWriteSetting;
+    state_.areas.insert(state_.areas.begin(), {"ALL.READ", 4, 4});
+    state_.unreadFirst = "1";
+    ASSERT_EQ(Export<InitProc>("Init")(&services_), 1);
+    initialised_ = true;
+    EXPECT_EQ(Rows(), (Rows_{{"RU.FIDO", "10", "2"},
+                             {"NET.5020", "3", "3"},
+                             {"ALL.READ", "4", "0"},
+                             {"SU.GENERAL", "250", "0"}}));
+    EXPECT_EQ(state_.totalsAsked, 4);
     EXPECT_EQ(List()->currentItem(), List()->topLevelItem(0));
 }
 
