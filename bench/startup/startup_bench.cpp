@@ -24,8 +24,9 @@
 // reads of every base's header and .jdx are tried in the same rounds, so that
 // the machine's load and the caches of the dynamic loader fall on all of them
 // alike; the median of a difference is the median of the differences of
-// those rounds. The later starts' difference is given in CPU time too. Cold
-// figures and the start after the toss are single tries.
+// those rounds. The later starts' difference is given in CPU time too. Each
+// start after the toss begins from the count cache as it was before it. Cold
+// figures are single tries.
 // --cpu N keeps the benchmark and every start it makes on CPU N.
 //
 //     cmake --build build --target startup_bench && build/bench/startup/startup_bench
@@ -551,7 +552,11 @@ int main(int argc, char** argv) {
     const Run cold = StartOnce(big);
 
     // A toss: 100 new messages in each of ten areas, then the tree as it was.
-    double tossed = 0;
+    // Every start after it begins from the count cache as it was before the
+    // toss, with the tossed files' times made now again, so each is a start
+    // right after that toss.
+    Times tossed;
+    Difference tossedOver;
     Times newHeaders;
     {
         std::vector<Saved> saved;
@@ -563,8 +568,20 @@ int main(int argc, char** argv) {
             korvina::bigtree::AppendMessages(b.path, 100, static_cast<uint32_t>(i + 7));
             grown.push_back({b.path + ".jhr", saved[saved.size() - 3].size});
         }
-        const Run r = StartOnce(big);
-        tossed = r.ok ? r.seconds : 0;
+        const std::string kept = g_root + "/bench/cache-before-toss";
+        fs::remove_all(kept);
+        fs::copy(g_cache, kept, fs::copy_options::recursive);
+        const std::vector<Starts> tossPair = InTurn({&empty, &big}, runs, [&](size_t i) {
+            if (i != 1)
+                return;
+            fs::remove_all(g_cache);
+            fs::copy(kept, g_cache, fs::copy_options::recursive);
+            for (const Saved& file : saved)
+                fs::last_write_time(file.path, fs::file_time_type::clock::now());
+        });
+        tossed = tossPair[1].times;
+        tossedOver = Less(tossPair[1].times, tossPair[0].times);
+        fs::remove_all(kept);
         newHeaders = Timed(runs, [&] {
             for (const auto& [path, from] : grown)
                 ReadThrough(path, from);
@@ -582,20 +599,20 @@ int main(int argc, char** argv) {
     Line("  the same in CPU time (user and system)", Less(later.cpu, emptyRun.cpu));
     Line("a start with the tree's files out of the page cache", cold.seconds);
     Line("a start after a toss of 1,000 messages into ten areas", tossed);
+    Line("  less the empty one (started in turn with them)", tossedOver);
     Line("reading every base's header and .jdx once", headersWarm);
     Line("  the same, out of the page cache", headersCold);
     Line("reading every .jhr once", jhrWarm);
     Line("  the same, out of the page cache", jhrCold);
     Line("reading the headers the toss added", newHeaders);
     const double q = emptyRun.times.Best();
-    const double qm = emptyRun.times.Median();
     Ratio("later start less empty, over headers and .jdx", laterOver.best / headersWarm.Best(),
           laterOver.median / headersWarm.Median(), "<= 1.5");
     Ratio("cold start less empty, over headers and .jdx cold", (cold.seconds - q) / headersCold,
           "<= 1.5");
     Ratio("start after the toss less empty, over headers, .jdx, new headers",
-          (tossed - q) / (headersWarm.Best() + newHeaders.Best()),
-          (tossed - qm) / (headersWarm.Median() + newHeaders.Median()), "<= 1.5");
+          tossedOver.best / (headersWarm.Best() + newHeaders.Best()),
+          tossedOver.median / (headersWarm.Median() + newHeaders.Median()), "<= 1.5");
     Ratio("first start less empty, over every .jhr", firstOver.best / jhrWarm.Best(),
           firstOver.median / jhrWarm.Median(), "<= 1.5");
     Ratio("later start less empty, over every .jhr", laterOver.best / jhrWarm.Best(),
