@@ -224,10 +224,22 @@ void PendingCount::Walk() {
                 if (old->end.lastLive)
                     fresh.walked.DropLast();
                 fresh.end = old->end;
+                uint64_t headers = 0;
                 const WalkOutcome outcome =
-                    WalkForCount(window, old->end.lastHeader, fresh.walked, fresh.end);
+                    WalkForCount(window, old->end.lastHeader, fresh.walked, fresh.end, &headers);
                 failed = outcome == WalkOutcome::Failed;
                 walked = outcome == WalkOutcome::Done;
+                // Maintenance may have deleted messages in place before the
+                // tosser appended, which the size does not tell. Every
+                // change to a base moves its counter of changes, a message
+                // appended at most once: moved further, the base changed
+                // otherwise too. Where the base header's count of active
+                // messages agreed with the walk before, it must agree now.
+                const uint64_t appended = headers > 0 ? headers - 1 : 0;
+                if (walked && (uint32_t{fresh.modCounter - old->modCounter} > appended ||
+                               (old->walked.Count() == old->activeMsgs &&
+                                fresh.walked.Count() != fresh.activeMsgs)))
+                    walked = false;
                 if (walked)
                     answer = Answer::Appended;
             }

@@ -70,7 +70,8 @@ NumberRuns NumberRuns::WithoutEmptied(ByteSource& index, uint32_t baseNumber) co
     return out;
 }
 
-WalkOutcome WalkForCount(ByteSource& jhr, uint64_t from, NumberRuns& live, WalkEnd& end) {
+WalkOutcome WalkForCount(ByteSource& jhr, uint64_t from, NumberRuns& live, WalkEnd& end,
+                         uint64_t* headers) {
     // Opening lists nothing from a file without the whole base header.
     if (jhr.Size() < kFixedHeaderSize)
         return jhr.Failed() ? WalkOutcome::Failed : WalkOutcome::Done;
@@ -80,6 +81,8 @@ WalkOutcome WalkForCount(ByteSource& jhr, uint64_t from, NumberRuns& live, WalkE
         if (!deleted)
             live.Add(number);
         end = {header, number, !deleted};
+        if (headers)
+            ++*headers;
     };
     for (;;) {
         // Two headers side by side in the bytes held whose subfields fill

@@ -61,7 +61,9 @@ enum class WalkOutcome {
 // Walks the message headers of a header file from `from` (1024, or the
 // last header of an earlier walk) exactly as opening the base lists them,
 // adding the numbers of those not marked deleted to `live`. Each header is
-// read through the source and not kept.
-WalkOutcome WalkForCount(ByteSource& jhr, uint64_t from, NumberRuns& live, WalkEnd& end);
+// read through the source and not kept. `headers`, when given, is counted
+// up by every header walked, deleted or not.
+WalkOutcome WalkForCount(ByteSource& jhr, uint64_t from, NumberRuns& live, WalkEnd& end,
+                         uint64_t* headers = nullptr);
 
 }  // namespace korvina::jam

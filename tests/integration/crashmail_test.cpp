@@ -1048,6 +1048,17 @@ TEST_F(CrashmailTest, TheCountCacheFollowsTossesMaintenanceAndPacking) {
     EXPECT_EQ(expect(Answer::Remembered), kept);
     ASSERT_NO_FATAL_FAILURE(post(1));
     EXPECT_EQ(expect(Answer::Appended), kept + 1);
+    // Maintenance and a toss between two counts: the base only grew, but
+    // the messages maintenance deleted in place are not counted.
+    age();
+    EXPECT_EQ(expect(Answer::Walked), kept + 1);
+    ASSERT_NO_FATAL_FAILURE(post(4));
+    age();
+    EXPECT_EQ(expect(Answer::Appended), kept + 5);
+    ASSERT_EQ(Maintain(FindProgram("crashmaint"), {"MAINT"}), 0);
+    ASSERT_NO_FATAL_FAILURE(post(1));
+    age();
+    EXPECT_LT(expect(Answer::Walked), kept + 6);
 }
 
 // reads all of them.

@@ -301,6 +301,41 @@ TEST_F(CountCacheTest, AnswersFromWhatItRemembersUntilTheBaseChanges) {
     ExpectCounts(cache, Answer::Walked, 10);
 }
 
+// A base grown by a toss after maintenance deleted messages in place: the
+// size alone would take it for appended to; its counter of changes moved
+// more than the messages appended, so it is walked whole.
+TEST_F(CountCacheTest, DeletedInPlaceThenAppendedToIsWalkedWhole) {
+    JamBaseLayout layout = Messages(5);
+    Write(Built(layout), 3600);
+    CountCache cache(file_);
+    ExpectCounts(cache, Answer::Walked, 5);
+    struct Step {
+        int deleteAt;  // -1: none
+        int appended;
+        uint32_t counter;
+        Answer answer;
+        uint32_t total;
+    };
+    // The counter as a tosser moves it: once for each message it appends,
+    // once for each it deletes.
+    const Step steps[] = {{-1, 2, 2, Answer::Appended, 7},
+                          {0, 1, 4, Answer::Walked, 7},
+                          {-1, 3, 5, Answer::Appended, 10},
+                          {2, 2, 8, Answer::Walked, 11}};
+    int ago = 3000;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.counter);
+        if (step.deleteAt >= 0)
+            layout.messages[static_cast<size_t>(step.deleteAt)].attribute = 0x80000000u;
+        for (int i = 0; i < step.appended; ++i)
+            layout.messages.push_back(JamEchoMessage("New", "All", "New", "New\r"));
+        JamFiles files = Built(layout);
+        files.jhr = edit::SetU32(files.jhr, 8, step.counter);
+        Write(files, ago -= 100);
+        ExpectCounts(cache, step.answer, step.total);
+    }
+}
+
 TEST_F(CountCacheTest, ATornTailCompletedLaterIsWalkedOnFromItsHeader) {
     JamBaseLayout layout = Messages(4);
     JamFiles whole = Built(layout);
