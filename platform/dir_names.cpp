@@ -133,8 +133,14 @@ std::atomic<uint64_t> g_batches{0};
 thread_local uint64_t t_batch = 0;  // the batch this thread is in, 0: none
 
 std::mutex g_mutex;
-std::unordered_map<std::string, Listing> g_listings;
-std::unordered_map<std::string, Resolved> g_resolved;
+// Never destroyed: at the process's end the system takes their memory and
+// the held descriptors back at once, where freeing the names of a directory
+// of thousands of files one by one only delayed the exit (still reachable
+// through these references, so no leak to a checker).
+std::unordered_map<std::string, Listing>& g_listings =
+    *new std::unordered_map<std::string, Listing>;
+std::unordered_map<std::string, Resolved>& g_resolved =
+    *new std::unordered_map<std::string, Resolved>;
 std::atomic<long> g_reads{0};
 
 bool ReadListing(const std::string& dir, Listing& listing) {
