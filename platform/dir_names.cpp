@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,11 +45,71 @@ struct Stamp {
     }
 };
 
+// Folded name -> the first entry with that folded name, as listed: the
+// entries in one array and an open-addressed table of their positions. A
+// directory of a few thousand areas' files has tens of thousands of names,
+// and a node of their own for each made every look-up and every name read a
+// few misses of the processor's cache.
+class NameTable {
+  public:
+    void Clear() {
+        entries_.clear();
+        slots_.clear();
+    }
+    // Adds `name` under `folded`; false, adding nothing, when the folded
+    // name is there already.
+    bool Add(std::string folded, std::string_view name) {
+        if ((entries_.size() + 1) * 2 > slots_.size())
+            Grow();
+        const size_t hash = std::hash<std::string_view>()(folded);
+        size_t i = hash & (slots_.size() - 1);
+        for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+            const Entry& e = entries_[slots_[i] - 1];
+            if (e.hash == hash && e.folded == folded)
+                return false;
+        }
+        entries_.push_back({std::move(folded), std::string(name), hash});
+        slots_[i] = static_cast<uint32_t>(entries_.size());
+        return true;
+    }
+    // The entry listed first under `folded`, or null.
+    const std::string* Find(std::string_view folded) const {
+        if (slots_.empty())
+            return nullptr;
+        const size_t hash = std::hash<std::string_view>()(folded);
+        for (size_t i = hash & (slots_.size() - 1); slots_[i] != 0;
+             i = (i + 1) & (slots_.size() - 1)) {
+            const Entry& e = entries_[slots_[i] - 1];
+            if (e.hash == hash && e.folded == folded)
+                return &e.name;
+        }
+        return nullptr;
+    }
+
+  private:
+    struct Entry {
+        std::string folded;
+        std::string name;
+        size_t hash;
+    };
+    void Grow() {
+        std::vector<uint32_t> slots(std::max<size_t>(16, slots_.size() * 2), 0);
+        for (size_t n = 0; n < entries_.size(); ++n) {
+            size_t i = entries_[n].hash & (slots.size() - 1);
+            while (slots[i] != 0)
+                i = (i + 1) & (slots.size() - 1);
+            slots[i] = static_cast<uint32_t>(n + 1);
+        }
+        slots_ = std::move(slots);
+    }
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;  // position in entries_ + 1; 0 is a free slot
+};
+
 struct Listing {
     Stamp stamp;
     bool trusted = false;
-    // Folded name -> the first entry with that folded name, as listed.
-    std::unordered_map<std::string, std::string> names;
+    NameTable names;
     // The entries that are not the first of their folded name.
     std::unordered_set<std::string> others;
 };
@@ -148,10 +210,10 @@ bool ReadListing(const std::string& dir, Listing& listing) {
     if (!entries.IsOpen())
         return false;
     g_reads.fetch_add(1, std::memory_order_relaxed);
-    listing.names.clear();
+    listing.names.Clear();
     listing.others.clear();
     while (const char* entry = entries.Next()) {
-        if (!listing.names.emplace(ToLower(entry), entry).second)  // the first one listed wins
+        if (!listing.names.Add(ToLower(entry), entry))  // the first one listed wins
             listing.others.emplace(entry);
     }
     return true;
@@ -203,10 +265,10 @@ bool FindNameNoCase(const std::string& dirArg, std::string_view name, std::strin
         it = g_listings.insert_or_assign(dir, std::move(listing)).first;
     }
     Report(used, dir, it->second);
-    const auto hit = it->second.names.find(ToLower(name));
-    if (hit == it->second.names.end())
+    const std::string* hit = it->second.names.Find(ToLower(name));
+    if (hit == nullptr)
         return false;
-    found = hit->second;
+    found = *hit;
     return true;
 }
 
@@ -221,12 +283,12 @@ KnownName KnownIn(const std::string& dir, const struct stat& st, std::string_vie
         return KnownName::Unknown;
     const Listing& listing = it->second;
     Report(used, dir, listing);
-    const auto hit = listing.names.find(ToLower(name));
-    if (hit == listing.names.end())
+    const std::string* hit = listing.names.Find(ToLower(name));
+    if (hit == nullptr)
         return KnownName::Missing;
-    const bool exact = hit->second == name ||
-                       (!listing.others.empty() && listing.others.count(std::string(name)) != 0);
-    found = exact ? std::string(name) : hit->second;
+    const bool exact =
+        *hit == name || (!listing.others.empty() && listing.others.count(std::string(name)) != 0);
+    found = exact ? std::string(name) : *hit;
     return KnownName::Found;
 }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "platform/dospath.h"
 #include "platform/files.h"
@@ -187,6 +189,30 @@ TEST_F(DirNames, AFileBelowARememberedDirectoryIsLookedAtAsItIsNow) {
         EXPECT_EQ(sizeOf(path), 5);
     dir_.Write("fido/old/ru.fido.jhr", "changed old");
     EXPECT_EQ(sizeOf(path), 5);
+}
+
+// A directory of thousands of names (a point system's echo directory) is
+// read once, and every name in it is found in any case, a name spelt in two
+// cases as it was listed first, and a missing one is missing.
+TEST_F(DirNames, EveryNameOfABigDirectoryIsFoundInAnyCase) {
+    for (int i = 0; i < 1500; ++i)
+        dir_.Write("fido/echo/area" + std::to_string(i) + ".jhr", "j");
+    dir_.Write("fido/echo/Area7.jhr", "second spelling");
+    MakeStill(Echo(""));
+    const std::string first = HostPath("D:\\FIDO\\ECHO\\AREA7.JHR");
+    EXPECT_TRUE(first == Echo("area7.jhr") || first == Echo("Area7.jhr")) << first;
+    const long reads = DirectoryNameReads();
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = "area" + std::to_string(i) + ".jhr";
+        std::string upper = name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string want = i == 7 ? first : Echo(name);
+        ASSERT_EQ(HostPath("D:\\FIDO\\ECHO\\" + upper), want);
+    }
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\AREA1500.JHR"), Echo("AREA1500.JHR"));
+    EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\Area7.jhr"), Echo("Area7.jhr"));
+    EXPECT_EQ(DirectoryNameReads(), reads);
 }
 
 TEST_F(DirNames, AReplacedDirectoryIsReadAgainEvenWithTheSameTimes) {
