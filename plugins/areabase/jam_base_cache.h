@@ -30,10 +30,15 @@ class CJamBaseCache {
     // `userName` names the user whose last-read records the bases keep; it
     // is asked each time a base is opened, so a name changed in the
     // preferences counts from the next base on. `countFile` is where the
-    // count cache is kept (CountCache::DefaultFile(); empty: in memory only).
+    // count cache is kept (CountCache::DefaultFile(); empty: in memory only);
+    // `threadBytes`, how much must wait to be walked before its threads
+    // start.
     explicit CJamBaseCache(std::function<std::string()> userName = {}, std::string countFile = {},
-                           size_t byteBound = kDefaultByteBound)
-        : userName_(std::move(userName)), counts_(std::move(countFile)), byteBound_(byteBound) {}
+                           size_t byteBound = kDefaultByteBound,
+                           uint64_t threadBytes = CountCache::kThreadBytes)
+        : userName_(std::move(userName)),
+          counts_(std::move(countFile), threadBytes),
+          byteBound_(byteBound) {}
 
     // Makes the area current, opening its base unless it is current already
     // or held in a slot; a base held is read again when a tosser changed it

@@ -171,6 +171,7 @@ class PendingCount {
     // The cache's thread's own.
     bool merged = false;
     bool submitted = false;  // handed to the pool
+    uint64_t bytes = 0;      // about what the walk reads
     struct LastRead {
         int64_t size, time;
         uint32_t user;
@@ -295,7 +296,8 @@ std::optional<BaseSummary> SummarizeBytes(ByteSource& jhr, ByteSource& jdx) {
     return summary;
 }
 
-CountCache::CountCache(std::string file) : file_(std::move(file)) {}
+CountCache::CountCache(std::string file, uint64_t threadBytes)
+    : file_(std::move(file)), threadBytes_(threadBytes) {}
 
 CountCache::~CountCache() {
     for (const auto& count : pending_) {
@@ -450,12 +452,19 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath, bo
     constexpr size_t kMaxPending = 64;
     while (pending_.size() > kMaxPending)
         Finish(std::shared_ptr<PendingCount>(pending_.front()));
-    // A lone walk is run when its count is asked for, in the thread that
-    // asks: threads pay only once several bases are to be walked.
-    if (pending_.size() < 2)
+    // A walk is run when its count is asked for, in the thread that asks,
+    // until there is enough to walk for threads to pay: several bases, and
+    // more bytes than are read in the time it takes to start them.
+    count->bytes = static_cast<uint64_t>(std::max<int64_t>(count->jhrSize, 0)) +
+                   static_cast<uint64_t>(std::max<int64_t>(count->jdxSize, 0));
+    if (count->appendTo)
+        count->bytes -= std::min(count->bytes, count->appendTo->end.lastHeader);
+    unsubmittedBytes_ += count->bytes;
+    if (!pool_ && (pending_.size() < 2 || unsubmittedBytes_ < threadBytes_))
         return summary;
     if (!pool_)
         pool_ = std::make_unique<WorkPool>(WorkPool::DefaultThreads());
+    unsubmittedBytes_ = 0;
     for (const auto& waiting : pending_) {
         if (!waiting->submitted) {
             waiting->submitted = true;
@@ -472,6 +481,8 @@ std::optional<NumberRuns> CountCache::Finish(const std::shared_ptr<PendingCount>
     count->WaitDone();
     if (!count->merged) {
         count->merged = true;
+        if (!count->submitted)
+            unsubmittedBytes_ -= std::min(unsubmittedBytes_, count->bytes);
         pending_.erase(std::remove(pending_.begin(), pending_.end(), count), pending_.end());
         last_ = count->answer;
         Record& fresh = count->record;

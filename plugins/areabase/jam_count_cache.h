@@ -59,7 +59,10 @@ std::optional<BaseSummary> SummarizeBytes(ByteSource& jhr, ByteSource& jdx);
 class CountCache {
   public:
     // `file`: where the cache is kept; empty keeps it in memory only.
-    explicit CountCache(std::string file);
+    // Walks left running (Summarize) go to threads of the cache's own once
+    // more than `threadBytes` wait to be read.
+    static constexpr uint64_t kThreadBytes = uint64_t{4} << 20;
+    explicit CountCache(std::string file, uint64_t threadBytes = kThreadBytes);
     // Waits for the walks still running.
     ~CountCache();
     CountCache(const CountCache&) = delete;
@@ -156,6 +159,8 @@ class CountCache {
     std::unordered_map<std::string_view, Stored> stored_;
     // The walks left running, oldest first; at most one per base.
     std::deque<std::shared_ptr<PendingCount>> pending_;
+    uint64_t threadBytes_;
+    uint64_t unsubmittedBytes_ = 0;  // of the walks in pending_ no thread has
     // Last, so that its threads end before what they might still use.
     std::unique_ptr<WorkPool> pool_;
 };

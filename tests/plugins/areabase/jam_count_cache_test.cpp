@@ -671,7 +671,9 @@ TEST(CountPool, WalksLeftRunningCountWhatOneWalkAtATimeCounts) {
         }
     };
     {
-        CJamBaseCache first([] { return std::string("Sysop"); }, file);
+        // Threads from the first walk on, however little there is to read.
+        CJamBaseCache first([] { return std::string("Sysop"); }, file,
+                            CJamBaseCache::kDefaultByteBound, 0);
         countAll(first, false);
         ASSERT_TRUE(first.Counts().Save());
     }
@@ -683,12 +685,13 @@ TEST(CountPool, WalksLeftRunningCountWhatOneWalkAtATimeCounts) {
             grown.messages.push_back(JamEchoMessage("New", "All", "New", "New\r"));
         ASSERT_TRUE(fixtures::WriteJamBase(dir / "AREA1", grown));
         truth[1] = Entered(dir / "AREA1");
-        CJamBaseCache later([] { return std::string("Sysop"); }, file);
+        CJamBaseCache later([] { return std::string("Sysop"); }, file,
+                            CJamBaseCache::kDefaultByteBound, 0);
         countAll(later, true);
     }
     // The count cache alone: every walk left running, taken in reverse.
     std::filesystem::remove(file);
-    CountCache counts(file);
+    CountCache counts(file, 0);
     std::vector<std::optional<BaseSummary>> summaries;
     for (const EchoInfo& e : echoes)
         summaries.push_back(counts.Summarize(e.path, false));
