@@ -213,7 +213,10 @@ void CAreaListCtrl::CountSome(int atLeast) {
         QTreeWidgetItem* item = topLevelItem(nextCount_++);
         if (item == nullptr)
             break;
+        const unsigned filling = fillings_;
         SetCounts(*item);
+        if (fillings_ != filling)
+            return;  // refilled from inside the count: that filling counts its rows
     }
     // A list that takes long to count is not counted again at once: the
     // reader stays idle between counts most of the time.
@@ -293,10 +296,15 @@ void CAreaListCtrl::SetCounts(QTreeWidgetItem& item) {
         item.setText(kUnreadColumn, QString());
         return;
     }
+    // Each question may have the host refill the list, which deletes a row
+    // of it: the row is not touched after a question that did.
+    const unsigned filling = fillings_;
     const QByteArray name = EchoName(item);
     const int total = services_.HostGetTotalMessageNumber
                           ? services_.HostGetTotalMessageNumber(name.constData())
                           : -1;
+    if (fillings_ != filling)
+        return;
     // No base serves the area (its base is not there, or no base knows it):
     // there is nothing to count.
     if (total < 0) {
@@ -312,12 +320,16 @@ void CAreaListCtrl::SetCounts(QTreeWidgetItem& item) {
                            services_.HostGetUnreadMessageNumber;
     if (hasUnread) {
         const int unread = services_.HostGetUnreadMessageNumber(name.constData());
+        if (fillings_ != filling)
+            return;
         item.setText(kUnreadColumn, unread < 0 ? QString() : QString::number(unread));
         return;
     }
     const int current = services_.HostGetCurrentMessageNumber
                             ? services_.HostGetCurrentMessageNumber(name.constData())
                             : -1;
+    if (fillings_ != filling)
+        return;
     // In 64 bits: a host reporting absurd numbers must not overflow the sum.
     item.setText(kUnreadColumn, QString::number(static_cast<int64_t>(total) - current));
 }

@@ -336,6 +336,22 @@ TEST_F(AreaPanelTest, AFillingFromInsideACountIsTheOneShown) {
 // With the areas with unread mail first, the list is filled once in that
 // order: each area's counts are asked once, not once for a list in the
 // host's order and again for the one put in order.
+// The same from inside the counts asked again of a list in sight: the rows
+// being counted are gone, and the refilled list is the one shown.
+TEST_F(AreaPanelTest, AFillingFromInsideACountAskedAgainIsTheOneShown) {
+    Load();
+    auto* recount = List()->findChild<QTimer*>(QStringLiteral("recountTimer"));
+    ASSERT_NE(recount, nullptr);
+    state_.onCount = [this] {
+        state_.areas.erase(state_.areas.begin());
+        Export<OnRefreshProc>("OnRefresh")();
+    };
+    recount->start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state_.onCount; }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(Rows(), (Rows_{{"SU.GENERAL", "250", "0"}, {"NET.5020", "3", "3"}}));
+}
+
 TEST_F(AreaPanelTest, UnreadFirstFillsTheListOnceInItsOrder) {
     services_.HostGetSetting = HostGetSetting;
     services_.HostWriteSetting = HostWriteSetting;
