@@ -431,9 +431,13 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath, bo
         fresh.end = old->end;
         fresh.walked = old->walked;
         count->indexOnly = true;
-    } else if (old && old->regular && old->baseNumber == fresh.baseNumber &&
-               fresh.jhrSize > old->jhrSize && old->end.lastHeader != 0) {
-        count->appendTo = *old;
+    } else if (const Record* grown = it != records_.end() ? &it->second : nullptr;
+               grown && grown->regular && grown->baseNumber == fresh.baseNumber &&
+               fresh.jhrSize > grown->jhrSize && grown->end.lastHeader != 0) {
+        // Walked on from even when the record's times were not settled: a
+        // change in place since shows in the counter of changes, which the
+        // walk checks, not in the times.
+        count->appendTo = *grown;
     }
     count->jhr = std::move(jhr);
     count->record = std::move(fresh);

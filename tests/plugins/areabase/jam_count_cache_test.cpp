@@ -450,6 +450,19 @@ TEST_F(CountCacheTest, AFileJustChangedIsWalkedUntilItSettles) {
     layout.messages[0].attribute = 0x80000000u;
     ASSERT_TRUE(fixtures::WriteJamFiles(base_, Built(layout)));
     ExpectCounts(cache, Answer::Walked, 2);
+    // Appended to meanwhile: walked on from its last header all the same,
+    // by the counter of changes; a deletion in place moves that further.
+    layout.messages.push_back(JamEchoMessage("New", "All", "New", "New\r"));
+    JamFiles files = Built(layout);
+    files.jhr = edit::SetU32(files.jhr, 8, 1);
+    ASSERT_TRUE(fixtures::WriteJamFiles(base_, files));
+    ExpectCounts(cache, Answer::Appended, 3);
+    layout.messages[1].attribute = 0x80000000u;
+    layout.messages.push_back(JamEchoMessage("New", "All", "New", "New\r"));
+    files = Built(layout);
+    files.jhr = edit::SetU32(files.jhr, 8, 3);
+    ASSERT_TRUE(fixtures::WriteJamFiles(base_, files));
+    ExpectCounts(cache, Answer::Walked, 3);
 }
 
 // A base found unchanged is looked at next time by its size and time alone,
