@@ -28,6 +28,10 @@ constexpr int64_t kSettleNanos = 2'000'000'000;
 // of configurations no longer used, and of scratch trees.
 constexpr size_t kMaxRecords = 20000;
 constexpr uint32_t kMaxRuns = 1u << 20;
+// A walk that read more than this is kept even when its files changed a
+// moment ago: reading it again would cost the next start more than
+// writing the cache costs this one.
+constexpr uint64_t kWorthWritingBytes = uint64_t{1} << 20;
 constexpr char kMagic[8] = {'K', 'V', 'J', 'A', 'M', 'C', 'N', '3'};
 
 struct Stamp {
@@ -171,7 +175,8 @@ class PendingCount {
     // The cache's thread's own.
     bool merged = false;
     bool submitted = false;  // handed to the pool
-    uint64_t bytes = 0;      // about what the walk reads
+    uint64_t walkBytes = 0;  // about what the walk reads
+    uint64_t bytes = 0;      // the same, while it waits for a thread
     struct LastRead {
         int64_t size, time;
         uint32_t user;
@@ -439,6 +444,12 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath, bo
         // walk checks, not in the times.
         count->appendTo = *grown;
     }
+    count->walkBytes = static_cast<uint64_t>(std::max<int64_t>(jhrStamp.size, 0)) +
+                       static_cast<uint64_t>(std::max<int64_t>(jdxStamp.size, 0));
+    if (count->indexOnly)
+        count->walkBytes = static_cast<uint64_t>(std::max<int64_t>(jdxStamp.size, 0));
+    else if (count->appendTo)
+        count->walkBytes -= std::min(count->walkBytes, count->appendTo->end.lastHeader);
     count->jhr = std::move(jhr);
     count->record = std::move(fresh);
     summary.pending = count;
@@ -459,10 +470,7 @@ std::optional<BaseSummary> CountCache::Summarize(const std::string& basePath, bo
     // A walk is run when its count is asked for, in the thread that asks,
     // until there is enough to walk for threads to pay: several bases, and
     // more bytes than are read in the time it takes to start them.
-    count->bytes = static_cast<uint64_t>(std::max<int64_t>(count->jhrSize, 0)) +
-                   static_cast<uint64_t>(std::max<int64_t>(count->jdxSize, 0));
-    if (count->appendTo)
-        count->bytes -= std::min(count->bytes, count->appendTo->end.lastHeader);
+    count->bytes = count->walkBytes;
     unsubmittedBytes_ += count->bytes;
     if (!pool_ && (pending_.size() < 2 || unsubmittedBytes_ < threadBytes_))
         return summary;
@@ -497,6 +505,14 @@ std::optional<NumberRuns> CountCache::Finish(const std::shared_ptr<PendingCount>
             records_[count->key] = fresh;
             changed_ = true;
             lastChange_ = platform::SecondsSince1970();
+            // A record whose files changed a moment ago is not trusted by
+            // the next start, which reads their headers again either way;
+            // the record before it leads that start to the same few new
+            // headers. Written for it alone, the cache would cost more
+            // than it saves. A whole walk, or a long one, is worth it.
+            if (fresh.settled || count->answer == Answer::Walked ||
+                count->walkBytes > kWorthWritingBytes)
+                worthWriting_ = true;
         }
     }
     if (count->failed)
@@ -559,7 +575,9 @@ void CountCache::RememberLastRead(const std::string& basePath, uint32_t userCrc,
             count->lastRead = PendingCount::LastRead{size, time, userCrc, found};
     const auto it = Find(basePath);
     if (it != records_.end() && SetLastRead(it->second, size, time, userCrc, found)) {
+        it->second.rawSize = 0;
         changed_ = true;
+        worthWriting_ = true;
         lastChange_ = platform::SecondsSince1970();
     }
 }
@@ -624,6 +642,9 @@ std::unordered_map<std::string, CountCache::Record>::iterator CountCache::Find(
     if (!Decode(fileBytes_.data() + where.offset, where.size, r))
         return records_.end();
     r.used = where.used;
+    r.rawOffset = where.offset;
+    r.rawSize = where.size;
+    r.rawUsed = where.used;
     return records_.emplace(key, std::move(r)).first;
 }
 
@@ -705,10 +726,10 @@ void Encode(Writer& out, const std::string& path, const CountCache::Record& r) {
 bool CountCache::Save() {
     while (!pending_.empty())
         Finish(std::shared_ptr<PendingCount>(pending_.front()));
-    if (!changed_)
+    if (!changed_ || !worthWriting_)
         return true;
     if (file_.empty()) {
-        changed_ = false;
+        changed_ = worthWriting_ = false;
         return true;
     }
     // The records taken apart and those still as read, the most recently
@@ -716,15 +737,24 @@ bool CountCache::Save() {
     struct Kept {
         int64_t used;
         const std::string* path;
-        const Record* record;
-        const Stored* stored;
+        const Record* record;  // null: written as read, from `raw`
+        Stored raw;
     };
+    // A record used again since it was read but changed in nothing else
+    // goes out as read while its time of use is this close: that time only
+    // orders records to drop beyond the bound, and writing each anew would
+    // cost every start after a toss the whole cache's encoding.
+    constexpr int64_t kUsedSlack = 24 * 60 * 60;
     std::vector<Kept> kept;
     kept.reserve(records_.size() + stored_.size());
-    for (const auto& [path, record] : records_)
-        kept.push_back({record.used, &path, &record, nullptr});
+    for (const auto& [path, record] : records_) {
+        if (record.rawSize > 0 && record.used - record.rawUsed < kUsedSlack)
+            kept.push_back({record.used, nullptr, nullptr, {record.rawOffset, record.rawSize, 0}});
+        else
+            kept.push_back({record.used, &path, &record, {}});
+    }
     for (const auto& [path, where] : stored_)
-        kept.push_back({where.used, nullptr, nullptr, &where});
+        kept.push_back({where.used, nullptr, nullptr, where});
     if (kept.size() > kMaxRecords) {
         std::nth_element(kept.begin(), kept.begin() + kMaxRecords, kept.end(),
                          [](const Kept& a, const Kept& b) { return a.used > b.used; });
@@ -738,8 +768,8 @@ bool CountCache::Save() {
     std::vector<std::pair<size_t, size_t>> runs;  // offset, size in fileBytes_
     std::vector<const Stored*> asRead;
     for (const Kept& k : kept)
-        if (k.stored)
-            asRead.push_back(k.stored);
+        if (!k.record)
+            asRead.push_back(&k.raw);
     std::sort(asRead.begin(), asRead.end(),
               [](const Stored* a, const Stored* b) { return a->offset < b->offset; });
     for (const Stored* where : asRead) {
@@ -779,7 +809,7 @@ bool CountCache::Save() {
         ::unlink(file_.c_str());
     if (!file.Commit(platform::ReplacementFile::Durable::No))
         return false;
-    changed_ = false;
+    changed_ = worthWriting_ = false;
     return true;
 }
 

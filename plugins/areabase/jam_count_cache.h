@@ -82,10 +82,12 @@ class CountCache {
     // when no thread took it up yet). Nothing when its reads failed.
     std::optional<NumberRuns> Finish(const std::shared_ptr<PendingCount>& count);
 
-    // Writes the cache when it changed since it was read or written. False
-    // when it could not be written (it is then tried again next time).
+    // Writes the cache when it changed since it was read or written in a
+    // way worth keeping (not only records of files changed a moment ago,
+    // which the next start reads again anyway). False when it could not be
+    // written (it is then tried again next time).
     bool Save();
-    bool Changed() const { return changed_ || !pending_.empty(); }
+    bool Changed() const { return (changed_ && worthWriting_) || !pending_.empty(); }
     // Seconds since 1970 of the last change to what the cache holds.
     int64_t LastChange() const { return lastChange_; }
 
@@ -130,6 +132,11 @@ class CountCache {
         uint32_t jlrUser = 0;
         bool jlrFound = false;
         LastReadRecord lastRead;
+        // Where the record lies in the file as read, while nothing but
+        // `used` changed since (rawSize 0: it has to be written anew), and
+        // the `used` written there.
+        size_t rawOffset = 0, rawSize = 0;
+        int64_t rawUsed = 0;
     };
 
   private:
@@ -150,6 +157,7 @@ class CountCache {
     std::string file_;
     bool read_ = false;
     bool changed_ = false;
+    bool worthWriting_ = false;  // something changed that the next start could use
     int64_t lastChange_ = 0;
     Answer last_ = Answer::Walked;
     std::unordered_map<std::string, Record> records_;

@@ -57,14 +57,55 @@ uint32_t NumberRuns::FirstAbove(uint32_t highRead) const {
     return static_cast<uint32_t>(before);
 }
 
+void NumberRuns::AddRun(uint32_t first, uint32_t count) {
+    if (count == 0)
+        return;
+    if (!runs_.empty()) {
+        NumberRun& last = runs_.back();
+        if (uint64_t{last.first} + last.count == first) {
+            last.count += count;
+            return;
+        }
+    }
+    runs_.push_back({first, count});
+}
+
 NumberRuns NumberRuns::WithoutEmptied(ByteSource& index, uint32_t baseNumber) const {
     NumberRuns out;
     out.runs_.reserve(runs_.size());
     for (const NumberRun& r : runs_) {
-        for (uint64_t n = r.first; n < uint64_t{r.first} + r.count; ++n) {
-            const auto number = static_cast<uint32_t>(n);
-            if (!IndexRecordEmpty(index, baseNumber, number))
-                out.Add(number);
+        const uint64_t end = uint64_t{r.first} + r.count;
+        uint64_t n = r.first;
+        // Below the base number there is no record to empty.
+        if (n < baseNumber) {
+            const uint64_t below = std::min<uint64_t>(end, baseNumber);
+            out.AddRun(static_cast<uint32_t>(n), static_cast<uint32_t>(below - n));
+            n = below;
+        }
+        while (n < end) {
+            // The records held from here on are looked at in place, a run of
+            // those not emptied added at once: a big base's index has tens
+            // of thousands of them after every toss.
+            const uint64_t at = (n - baseNumber) * kIndexRecordSize;
+            size_t held = 0;
+            const uint8_t* p = index.At(at, kIndexRecordSize) ? index.HeldFrom(at, held) : nullptr;
+            if (!p) {
+                // No record: nothing emptied it.
+                out.AddRun(static_cast<uint32_t>(n), 1);
+                ++n;
+                continue;
+            }
+            const uint64_t records = std::min<uint64_t>(held / kIndexRecordSize, end - n);
+            uint64_t kept = n;  // the first of the records not emptied in a row
+            for (uint64_t i = 0; i < records; ++i) {
+                if (platform::LoadU32(p + i * kIndexRecordSize + kIndexHeaderOffsetOffset) ==
+                    kNoHeader) {
+                    out.AddRun(static_cast<uint32_t>(kept), static_cast<uint32_t>(n + i - kept));
+                    kept = n + i + 1;
+                }
+            }
+            n += records;
+            out.AddRun(static_cast<uint32_t>(kept), static_cast<uint32_t>(n - kept));
         }
     }
     return out;

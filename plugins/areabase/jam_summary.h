@@ -20,6 +20,8 @@ struct NumberRun {
 class NumberRuns {
   public:
     void Add(uint32_t number);
+    // Adds first, first + 1, ... first + count - 1.
+    void AddRun(uint32_t first, uint32_t count);
     // Drops the last number added.
     void DropLast();
     void Clear() { runs_.clear(); }

@@ -225,6 +225,44 @@ TEST(OpeningCounts, HeaderFileCutAtEveryLength) {
     }
 }
 
+// Leaving out the messages whose index record is emptied, over an index
+// read through a window, equals asking record by record: runs below the
+// base number, runs across the window's edges, records past the index's
+// end, emptied records alone and in rows.
+TEST(OpeningCounts, EmptiedIndexRecordsLeftOutAsRecordByRecord) {
+    fixtures::ScratchDir dir;
+    std::mt19937 random(12);
+    for (const uint32_t baseNumber : {1u, 500u}) {
+        constexpr uint32_t kRecords = 20000;  // 160 KB: three windows
+        std::vector<uint8_t> index(kRecords * 8);
+        for (uint32_t i = 0; i < kRecords; ++i) {
+            const bool emptied = random() % 17 == 0 || (i >= 8190 && i < 8200);
+            const uint32_t offset = emptied ? 0xFFFFFFFFu : 1024 + i * 100;
+            std::memcpy(&index[i * 8 + 4], &offset, 4);
+        }
+        const std::string path = dir / "index.jdx";
+        ASSERT_TRUE(platform::ReplaceFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(index.data()), index.size())));
+        NumberRuns walked;
+        for (uint32_t n = 1; n < baseNumber + kRecords + 300; ++n)
+            if (random() % 23 != 0)
+                walked.Add(n);
+        auto file = platform::File::Open(path, platform::File::Mode::Read);
+        ASSERT_TRUE(file);
+        FileWindow window(*file, file->Size(), 64 * 1024);
+        NumberRuns expected;
+        for (const NumberRun& r : walked.Runs())
+            for (uint32_t n = r.first; n < r.first + r.count; ++n)
+                if (n < baseNumber || n - baseNumber >= kRecords ||
+                    index[(n - baseNumber) * 8 + 4] != 0xFF ||
+                    index[(n - baseNumber) * 8 + 7] != 0xFF)
+                    expected.Add(n);
+        const NumberRuns live = walked.WithoutEmptied(window, baseNumber);
+        EXPECT_LT(live.Count(), walked.Count());
+        EXPECT_EQ(live, expected) << "base number " << baseNumber;
+    }
+}
+
 // Sets both times of a file `ago` seconds into the past: older than the
 // cache's wait for a file to settle.
 void Age(const std::string& path, int ago) {
@@ -392,8 +430,10 @@ TEST_F(CountCacheTest, RecordsNotAskedForAreKeptAsTheyWereAndEachStandsAlone) {
         ASSERT_TRUE(cache.Save());
     }
     {
-        // Only "one" asked for, and changed: the file is written again.
+        // "one" asked for and changed, "three" asked for and not changed:
+        // the file is written again, "three" as it was read.
         CountCache cache(file_);
+        EXPECT_EQ(answer(cache, "three"), Answer::Remembered);
         EXPECT_EQ(answer(cache, "one"), Answer::Remembered);
         Age(dir_ / "one.jdx", 1800);
         EXPECT_EQ(answer(cache, "one"), Answer::IndexOnly);
@@ -463,6 +503,52 @@ TEST_F(CountCacheTest, AFileJustChangedIsWalkedUntilItSettles) {
     files.jhr = edit::SetU32(files.jhr, 8, 3);
     ASSERT_TRUE(fixtures::WriteJamFiles(base_, files));
     ExpectCounts(cache, Answer::Walked, 3);
+}
+
+// A start right after a toss learns nothing the next start could trust:
+// that start reads the just-changed files' headers again, and the record
+// before leads it to the same new headers. The cache is not written for
+// such records alone; a whole walk of files just changed is written.
+TEST_F(CountCacheTest, ARecordOfFilesJustAppendedToIsNotWorthAWriteOfItsOwn) {
+    JamBaseLayout layout = Messages(3);
+    Write(Built(layout), 3600);
+    {
+        CountCache cache(file_);
+        ExpectCounts(cache, Answer::Walked, 3);
+        ASSERT_TRUE(cache.Save());
+    }
+    const auto before = platform::ReadWholeFile(file_);
+    ASSERT_TRUE(before);
+    layout.messages.push_back(JamEchoMessage("New", "All", "New", "New\r"));
+    JamFiles files = Built(layout);
+    files.jhr = edit::SetU32(files.jhr, 8, 1);
+    Write(files, 0);
+    {
+        CountCache cache(file_);
+        ExpectCounts(cache, Answer::Appended, 4);
+        EXPECT_FALSE(cache.Changed());
+        ASSERT_TRUE(cache.Save());
+        EXPECT_EQ(platform::ReadWholeFile(file_), before);
+    }
+    // Settled: walked on from the record before, and that is written.
+    for (const char* ext : {".jhr", ".jdx", ".jdt", ".jlr"})
+        Age(base_ + ext, 1800);
+    {
+        CountCache cache(file_);
+        ExpectCounts(cache, Answer::Appended, 4);
+        EXPECT_TRUE(cache.Changed());
+        ASSERT_TRUE(cache.Save());
+    }
+    {
+        CountCache cache(file_);
+        ExpectCounts(cache, Answer::Remembered, 4);
+    }
+    // Rewritten a moment ago: the whole walk is kept.
+    layout.messages[0].attribute = 0x80000000u;
+    Write(Built(layout), 0);
+    CountCache cache(file_);
+    ExpectCounts(cache, Answer::Walked, 3);
+    EXPECT_TRUE(cache.Changed());
 }
 
 // A base found unchanged is looked at next time by its size and time alone,
@@ -636,6 +722,14 @@ TEST_F(CountCacheTest, ABaseUnchangedIsOpenedFromTheRecordAlone) {
             CountCache next(file_);
             EXPECT_EQ(open(next, c.user), (Counts{5, 0, 5}));
             EXPECT_EQ(next.LastAnswer(), Answer::Walked);
+        } else {
+            // Nor is anything read by the next start: the last-read file's
+            // first contents put back under its stamp stay unseen.
+            if (std::filesystem::exists(base_ + ".jlr"))
+                SwapKeepingStamp(base_ + ".jlr", files.jlr);
+            CountCache next(file_);
+            EXPECT_EQ(open(next, c.user), c.counts);
+            EXPECT_EQ(next.LastAnswer(), Answer::Remembered);
         }
         std::filesystem::remove(file_);
     }
