@@ -104,10 +104,12 @@ std::optional<File> File::Open(std::string_view path, Mode mode, int* error) {
     // None of the status flags F_SETFL sets is asked for above, so clearing
     // them all clears O_NONBLOCK without asking for them first.
     ::fcntl(fd, F_SETFL, 0);
-    return File(fd);
+    return File(fd, static_cast<int64_t>(st.st_size),
+                int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_), openedSize_(other.openedSize_), openedTime_(other.openedTime_) {
     other.fd_ = -1;
 }
 
@@ -116,6 +118,8 @@ File& File::operator=(File&& other) noexcept {
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = other.fd_;
+        openedSize_ = other.openedSize_;
+        openedTime_ = other.openedTime_;
         other.fd_ = -1;
     }
     return *this;

@@ -40,6 +40,12 @@ class File {
     // The size and the time of the last change (nanoseconds since 1970) in
     // one look; false when they cannot be told.
     bool Stamp(int64_t& size, int64_t& modified) const;
+    // The same as the look Open took at the file, without another: what a
+    // reader that checks a file's stamp right after opening it needs.
+    void OpenedStamp(int64_t& size, int64_t& modified) const {
+        size = openedSize_;
+        modified = openedTime_;
+    }
     // Reads up to n bytes, retrying short reads; the count read, -1 on error.
     int64_t Read(void* buffer, size_t n);
     // Reads up to n bytes at offset without moving the file position.
@@ -63,8 +69,10 @@ class File {
     void Unlock(int64_t start, int64_t length);
 
   private:
-    explicit File(int fd) : fd_(fd) {}
+    File(int fd, int64_t size, int64_t modified)
+        : fd_(fd), openedSize_(size), openedTime_(modified) {}
     int fd_ = -1;
+    int64_t openedSize_ = -1, openedTime_ = 0;
 };
 
 // The whole content of a regular file, or nothing when it cannot be read.

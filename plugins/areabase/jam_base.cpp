@@ -442,13 +442,13 @@ bool CJamBase::Refresh() {
             return false;
         uint8_t head[kFixedHeaderSize];
         const size_t held = head_.size();
-        // The size and the time in one look, taken before the read: a
-        // change while it reads leaves the file newer than the stamp.
+        // The size and the time in opening's look, taken before the read:
+        // a change while it reads leaves the file newer than the stamp.
         int64_t size = -1;
         int64_t time = 0;
-        const bool stamped = jhr->Stamp(size, time);
+        jhr->OpenedStamp(size, time);
         const int64_t got = jhr->ReadAt(0, head, sizeof head);
-        if (stamped && got >= 0 && size == headerFileSize_ && static_cast<size_t>(got) == held &&
+        if (got >= 0 && size == headerFileSize_ && static_cast<size_t>(got) == held &&
             std::memcmp(head, head_.data(), held) == 0) {
             // Its time is trusted only when it lies far enough back that a
             // change now could not leave it as it is.

@@ -39,10 +39,11 @@ struct Stamp {
     int64_t time = 0;  // nanoseconds since 1970 of the last change
 };
 
+// The look opening the file took.
 Stamp StampOf(const std::optional<platform::File>& file) {
     Stamp stamp;
-    if (!file || !file->Stamp(stamp.size, stamp.time))
-        return {};
+    if (file)
+        file->OpenedStamp(stamp.size, stamp.time);
     return stamp;
 }
 

@@ -70,12 +70,11 @@ std::optional<LastReadRecord> ReadLastRead(std::string_view basePath, uint32_t u
         *missing = !file && error == ENOENT;
     if (!file)
         return std::nullopt;
-    // One look gives the size the records are read by and the time that
-    // tells later whether the file changed since.
+    // Opening's look gives the size the records are read by and the time
+    // that tells later whether the file changed since.
     int64_t size = -1;
     int64_t time = 0;
-    if (!file->Stamp(size, time))
-        return std::nullopt;
+    file->OpenedStamp(size, time);
     if (stamp)
         stamp->emplace(size, time);
     return Find(*file, userCrc, size).record;

@@ -66,6 +66,22 @@ TEST(Files, StatFileIsTheStampOfTheFileThePathNames) {
         EXPECT_FALSE(StatFile(path, s, t, &error));
         EXPECT_EQ(error, why);
     }
+    // Opening's look is kept with the file, moved with it, and stays what
+    // the file was when opened after it grows.
+    std::optional<File> moved = std::move(file);
+    int64_t openedSize = -1, openedTime = 0;
+    moved->OpenedStamp(openedSize, openedTime);
+    EXPECT_EQ(openedSize, size);
+    EXPECT_EQ(openedTime, time);
+    {
+        auto writer = File::Open(dir / "Sub/File.txt", File::Mode::ReadWrite);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->WriteAt(12, " and more", 9));
+    }
+    moved->OpenedStamp(openedSize, openedTime);
+    EXPECT_EQ(openedSize, 12);
+    ASSERT_TRUE(moved->Stamp(size, time));
+    EXPECT_EQ(size, 21);
 }
 
 TEST(Files, ReadWholeFileGivesTheBytesOrNothing) {
