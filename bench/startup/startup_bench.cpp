@@ -11,6 +11,7 @@
 //    start after a toss appended messages to ten areas; each less the start
 //    on an empty configuration, and over the time to read every base's 1 KB
 //    header and .jdx once (the least a count can cost) and every .jhr once;
+//    the start after the toss also less a later start on the tossed tree;
 //  - 3,000 small areas listed with upper-case paths against the same list
 //    with exact-case paths, and the path layer alone on those paths;
 //  - peak memory of a start against a start on an empty configuration;
@@ -557,6 +558,7 @@ int main(int argc, char** argv) {
     // right after that toss.
     Times tossed;
     Difference tossedOver;
+    Difference tossedOverLater;
     Times newHeaders;
     {
         std::vector<Saved> saved;
@@ -571,17 +573,32 @@ int main(int argc, char** argv) {
         const std::string kept = g_root + "/bench/cache-before-toss";
         fs::remove_all(kept);
         fs::copy(g_cache, kept, fs::copy_options::recursive);
-        const std::vector<Starts> tossPair = InTurn({&empty, &big}, runs, [&](size_t i) {
-            if (i != 1)
+        // The same tree once the tossed files have settled, started as any
+        // later start is, in the same rounds: from the count cache that
+        // such a start leaves, with the tossed files' times set back to
+        // where that cache found them. What a start after the toss costs
+        // over a later one then needs no empty start between them.
+        const auto settled = fs::file_time_type::clock::now() - std::chrono::seconds(10);
+        for (const Saved& file : saved)
+            fs::last_write_time(file.path, settled);
+        StartOnce(big);
+        StartOnce(big);
+        const std::string keptLater = g_root + "/bench/cache-after-toss";
+        fs::remove_all(keptLater);
+        fs::copy(g_cache, keptLater, fs::copy_options::recursive);
+        const std::vector<Starts> tossRounds = InTurn({&empty, &big, &big}, runs, [&](size_t i) {
+            if (i == 0)
                 return;
             fs::remove_all(g_cache);
-            fs::copy(kept, g_cache, fs::copy_options::recursive);
+            fs::copy(i == 1 ? kept : keptLater, g_cache, fs::copy_options::recursive);
             for (const Saved& file : saved)
-                fs::last_write_time(file.path, fs::file_time_type::clock::now());
+                fs::last_write_time(file.path, i == 1 ? fs::file_time_type::clock::now() : settled);
         });
-        tossed = tossPair[1].times;
-        tossedOver = Less(tossPair[1].times, tossPair[0].times);
+        tossed = tossRounds[1].times;
+        tossedOver = Less(tossRounds[1].times, tossRounds[0].times);
+        tossedOverLater = Less(tossRounds[1].times, tossRounds[2].times);
         fs::remove_all(kept);
+        fs::remove_all(keptLater);
         newHeaders = Timed(runs, [&] {
             for (const auto& [path, from] : grown)
                 ReadThrough(path, from);
@@ -600,6 +617,7 @@ int main(int argc, char** argv) {
     Line("a start with the tree's files out of the page cache", cold.seconds);
     Line("a start after a toss of 1,000 messages into ten areas", tossed);
     Line("  less the empty one (started in turn with them)", tossedOver);
+    Line("  less a later start on the tossed tree (in turn with them)", tossedOverLater);
     Line("reading every base's header and .jdx once", headersWarm);
     Line("  the same, out of the page cache", headersCold);
     Line("reading every .jhr once", jhrWarm);
