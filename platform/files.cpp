@@ -205,6 +205,9 @@ bool File::TryLock(int64_t start, int64_t length, bool exclusive) {
 }
 
 void File::Unlock(int64_t start, int64_t length) {
+    // A file closed or moved from holds no lock: nothing to ask the system.
+    if (fd_ < 0)
+        return;
     struct flock lock {};
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
