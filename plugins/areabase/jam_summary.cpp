@@ -130,22 +130,13 @@ WalkOutcome WalkForCount(ByteSource& jhr, uint64_t from, NumberRuns& live, WalkE
         // them exactly, as the loop below would find them, at once.
         size_t held = 0;
         const uint8_t* p = jhr.HeldFrom(at, held);
-        if (p && held >= kMessageHeaderSize && std::memcmp(p, "JAM\0", 4) == 0) {
-            const uint64_t second =
-                kMessageHeaderSize + uint64_t{platform::LoadU32(p + kSubfieldLengthOffset)};
-            if (second + kMessageHeaderSize <= held && std::memcmp(p + second, "JAM\0", 4) == 0) {
-                const uint64_t next = second + kMessageHeaderSize +
-                                      platform::LoadU32(p + second + kSubfieldLengthOffset);
-                if (next <= held && SubfieldsFillBoth(p, kMessageHeaderSize, second,
-                                                      second + kMessageHeaderSize, next)) {
-                    take(at, platform::LoadU32(p + kMessageNumberOffset),
-                         platform::LoadU32(p + kAttributeOffset));
-                    take(at + second, platform::LoadU32(p + second + kMessageNumberOffset),
-                         platform::LoadU32(p + second + kAttributeOffset));
-                    at += next;
-                    continue;
-                }
-            }
+        if (const auto pair = HeldHeaderPair(p, held)) {
+            take(at, platform::LoadU32(p + kMessageNumberOffset),
+                 platform::LoadU32(p + kAttributeOffset));
+            take(at + pair->second, platform::LoadU32(p + pair->second + kMessageNumberOffset),
+                 platform::LoadU32(p + pair->second + kAttributeOffset));
+            at += pair->end;
+            continue;
         }
         const uint8_t* fixed = jhr.At(at, kMessageHeaderSize);
         // Without the signature this is no header, and what follows cannot

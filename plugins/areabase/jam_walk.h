@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/bytes.h"
 #include "plugins/areabase/jam_format.h"
@@ -99,6 +100,30 @@ inline bool SubfieldsFillBoth(const uint8_t* bytes, uint64_t a, uint64_t endA, u
     return true;
 }
 
+// Two headers side by side at the start of the `held` bytes at `p`, each
+// with the signature and with subfields that fill it exactly: where the
+// second begins and where both end, relative to `p`. What a walk one
+// header at a time would find there, found at once.
+struct HeaderPair {
+    uint64_t second = 0;
+    uint64_t end = 0;
+};
+
+inline std::optional<HeaderPair> HeldHeaderPair(const uint8_t* p, size_t held) {
+    if (!p || held < kMessageHeaderSize || std::memcmp(p, "JAM\0", 4) != 0)
+        return std::nullopt;
+    const uint64_t second =
+        kMessageHeaderSize + uint64_t{platform::LoadU32(p + kSubfieldLengthOffset)};
+    if (second + kMessageHeaderSize > held || std::memcmp(p + second, "JAM\0", 4) != 0)
+        return std::nullopt;
+    const uint64_t end =
+        second + kMessageHeaderSize + platform::LoadU32(p + second + kSubfieldLengthOffset);
+    if (end > held ||
+        !SubfieldsFillBoth(p, kMessageHeaderSize, second, second + kMessageHeaderSize, end))
+        return std::nullopt;
+    return HeaderPair{second, end};
+}
+
 // Calls visit(header offset, end of its last complete subfield, message
 // number, attribute) for every message header, in file order. False when a
 // read failed: what visit was told is then void.
@@ -115,25 +140,17 @@ bool WalkHeaders(ByteSource& jhr, Visit&& visit) {
         // once.
         size_t held = 0;
         const uint8_t* p = chain.At(header) ? jhr.HeldFrom(header, held) : nullptr;
-        if (p && held >= kMessageHeaderSize && std::memcmp(p, "JAM\0", 4) == 0) {
-            const uint64_t second =
-                kMessageHeaderSize + uint64_t{platform::LoadU32(p + kSubfieldLengthOffset)};
-            if (second + kMessageHeaderSize <= held && std::memcmp(p + second, "JAM\0", 4) == 0) {
-                const uint64_t end = second + kMessageHeaderSize +
-                                     platform::LoadU32(p + second + kSubfieldLengthOffset);
-                if (end <= held && SubfieldsFillBoth(p, kMessageHeaderSize, second,
-                                                     second + kMessageHeaderSize, end)) {
-                    const uint32_t number = platform::LoadU32(p + kMessageNumberOffset);
-                    const uint32_t attribute = platform::LoadU32(p + kAttributeOffset);
-                    const uint32_t number2 = platform::LoadU32(p + second + kMessageNumberOffset);
-                    const uint32_t attribute2 = platform::LoadU32(p + second + kAttributeOffset);
-                    chain.Passed(header + end);
-                    visit(header, header + second, number, attribute);
-                    visit(header + second, header + end, number2, attribute2);
-                    header += end;
-                    continue;
-                }
-            }
+        if (const auto pair = HeldHeaderPair(p, held)) {
+            const uint64_t second = pair->second, end = pair->end;
+            const uint32_t number = platform::LoadU32(p + kMessageNumberOffset);
+            const uint32_t attribute = platform::LoadU32(p + kAttributeOffset);
+            const uint32_t number2 = platform::LoadU32(p + second + kMessageNumberOffset);
+            const uint32_t attribute2 = platform::LoadU32(p + second + kAttributeOffset);
+            chain.Passed(header + end);
+            visit(header, header + second, number, attribute);
+            visit(header + second, header + end, number2, attribute2);
+            header += end;
+            continue;
         }
         if (!chain.Covers(header + kMessageHeaderSize))
             break;
