@@ -101,9 +101,10 @@ std::optional<File> File::Open(std::string_view path, Mode mode, int* error) {
         errno = why;
         return std::nullopt;
     }
-    // None of the status flags F_SETFL sets is asked for above, so clearing
-    // them all clears O_NONBLOCK without asking for them first.
-    ::fcntl(fd, F_SETFL, 0);
+    // O_NONBLOCK stays set: it is there so that a FIFO or a device cannot
+    // block the open, and neither gets past the check above, while on a
+    // regular file reads and writes ignore it. Clearing it would cost every
+    // open a system call for nothing.
     return File(fd, static_cast<int64_t>(st.st_size),
                 int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec);
 }
@@ -220,7 +221,9 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path) {
     auto file = File::Open(path, File::Mode::Read);
     if (!file)
         return std::nullopt;
-    const int64_t size = file->Size();
+    // Opening's look at it is as recent as another would be; a file that
+    // grows meanwhile is read as far as it was then.
+    const int64_t size = file->OpenedSize();
     if (size < 0)
         return std::nullopt;
     std::vector<uint8_t> data(static_cast<size_t>(size));
@@ -341,10 +344,11 @@ bool ReplacementFile::Begin(std::string_view path) {
     RemoveLeftovers(target_);
     Step();
     std::string temp = target_ + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // Close-on-exec from the start: no program started meanwhile by another
+    // thread inherits it, and it costs no second system call.
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return Fail();
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     fd_ = fd;
     temp_ = std::move(temp);
     mode_t mode;

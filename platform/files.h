@@ -46,6 +46,9 @@ class File {
         size = openedSize_;
         modified = openedTime_;
     }
+    // The size in that look: for a file opened under a lock that keeps its
+    // writers out, or read at once, as good as Size() and one look less.
+    int64_t OpenedSize() const { return openedSize_; }
     // Reads up to n bytes, retrying short reads; the count read, -1 on error.
     int64_t Read(void* buffer, size_t n);
     // Reads up to n bytes at offset without moving the file position.

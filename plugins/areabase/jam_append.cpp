@@ -166,8 +166,10 @@ AppendResult AppendMessage(const std::string& basePath, const MessageRecord& rec
     std::optional<File> jdx = File::Open(basePath + kIndexExtension, File::Mode::ReadWrite);
     if (!jdt || !jdx)
         return fail("The message base's text or index file cannot be written.");
-    const int64_t jdtSize = jdt->Size();
-    const int64_t jdxSize = jdx->Size();
+    // Opened under the lock, which keeps every writer out: their sizes
+    // cannot have moved since opening looked at them.
+    const int64_t jdtSize = jdt->OpenedSize();
+    const int64_t jdxSize = jdx->OpenedSize();
     if (jdtSize < 0 || jdxSize < 0 || jdxSize % static_cast<int64_t>(kIndexRecordSize) != 0 ||
         jhrSize > 0xFFFFFFFFLL || jdtSize > 0xFFFFFFFFLL)
         return fail("The message base's index is damaged; nothing was saved.");

@@ -285,7 +285,7 @@ auto CJamBase::WithIndex(Use&& use) {
         MemorySource none(nullptr, 0);
         return use(static_cast<ByteSource&>(none));
     }
-    FileWindow index(*jdx, jdx->Size());
+    FileWindow index(*jdx, jdx->OpenedSize());
     return use(static_cast<ByteSource&>(index));
 }
 
@@ -298,7 +298,7 @@ bool CJamBase::Load() {
     }
     // The size before the walk: a tosser appending meanwhile leaves the file
     // bigger than this, and the next Refresh reads it again.
-    const int64_t size = jhr ? jhr->Size() : static_cast<int64_t>(bytes_->header.size());
+    const int64_t size = jhr ? jhr->OpenedSize() : static_cast<int64_t>(bytes_->header.size());
     if (size < 0)
         return false;
     // Opening counted how many there will be (no more than the file can
@@ -346,7 +346,7 @@ bool CJamBase::Load() {
         // Opened again each time: a tosser packing the base puts new files
         // in place of the old ones.
         text_ = platform::File::Open(basePath_ + kTextExtension, platform::File::Mode::Read);
-        textSize_ = text_ ? std::max<int64_t>(text_->Size(), 0) : 0;
+        textSize_ = text_ ? std::max<int64_t>(text_->OpenedSize(), 0) : 0;
     }
     return true;
 }

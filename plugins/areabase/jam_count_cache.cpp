@@ -784,19 +784,23 @@ bool CountCache::Save() {
         if (k.record)
             Encode(out, *k.path, *k.record);
 
-    // The directory is made when missing, as the cache directory's users do.
+    platform::ReplacementFile file;
+    bool begun = file.Begin(file_);
+    // The directory is made when missing, as the cache directory's users
+    // do, and the file begun again; only then, since it is there at every
+    // save but the first.
     const size_t slash = file_.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
+    if (!begun && file.Error() == ENOENT && slash != std::string::npos && slash > 0) {
         const std::string dir = file_.substr(0, slash);
         const size_t parent = dir.rfind('/');
         if (parent != std::string::npos && parent > 0)
             ::mkdir(dir.substr(0, parent).c_str(), 0700);
         ::mkdir(dir.c_str(), 0700);
+        begun = file.Begin(file_);
     }
-    platform::ReplacementFile file;
     // Not synced: a cache lost in a crash of the system, or left damaged,
     // fails its check and only costs a walk.
-    bool written = file.Begin(file_) && file.Write(out.Out().data(), head);
+    bool written = begun && file.Write(out.Out().data(), head);
     for (const auto& [offset, size] : runs)
         written = written && file.Write(fileBytes_.data() + offset, size);
     if (!written || !file.Write(out.Out().data() + head, out.Out().size() - head))

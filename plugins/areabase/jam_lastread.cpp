@@ -105,8 +105,9 @@ LastReadWrite WriteLastRead(std::string_view basePath, const LastReadRecord& rec
     if (!file)
         return LastReadWrite::Failed;
     // Looked up again under the lock: another reader may have appended a
-    // record since the base was opened.
-    const Found found = Find(*file, record.userCrc, file->Size());
+    // record since the base was opened. Opened under it, the file is as
+    // big as opening saw.
+    const Found found = Find(*file, record.userCrc, file->OpenedSize());
     if (found.offset < 0)
         return LastReadWrite::Failed;
     LastReadRecord stored = record;
