@@ -144,6 +144,7 @@ class Reader {
         return true;
     }
     bool AtEnd() const { return r_.remaining() == 0; }
+    size_t Remaining() const { return r_.remaining(); }
 
   private:
     platform::ByteReader r_;
@@ -604,7 +605,11 @@ void CountCache::Read() {
     fileBytes_ = std::move(*bytes);
     const uint8_t* base = fileBytes_.data();
     std::unordered_map<std::string_view, Stored> stored;
-    stored.reserve(count);
+    // No more records than the bytes left can hold, each at least its
+    // path's size, time of use, body's size and CRC: a damaged count costs
+    // no table of thousands of empty places.
+    constexpr size_t kSmallestRecord = 4 + 8 + 4 + 4;
+    stored.reserve(std::min<size_t>(count, in.Remaining() / kSmallestRecord));
     uint32_t listed = 0;
     for (; listed < count; ++listed) {
         uint32_t pathSize = 0, bodySize = 0;
