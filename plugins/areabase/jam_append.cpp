@@ -1,5 +1,6 @@
 #include "plugins/areabase/jam_append.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -44,11 +45,19 @@ struct SplitText {
 
 SplitText Split(std::string_view text) {
     SplitText out;
+    // Every line ends in one CR: the body is at most one longer than the text.
+    out.body.reserve(text.size() + 1);
     size_t at = 0;
+    // The next CR and the next LF, each found by memchr and looked for
+    // again only once passed: no character is compared one at a time.
+    size_t cr = text.find('\r');
+    size_t lf = text.find('\n');
     while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos)
-            end = text.size();
+        if (cr != std::string_view::npos && cr < at)
+            cr = text.find('\r', at);
+        if (lf != std::string_view::npos && lf < at)
+            lf = text.find('\n', at);
+        const size_t end = std::min({cr, lf, text.size()});
         std::string_view line = text.substr(at, end - at);
         at = end;
         if (at < text.size() && text[at] == '\r')
