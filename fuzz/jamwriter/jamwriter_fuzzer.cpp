@@ -2,8 +2,10 @@
 // messages appended to a fresh base, some of them made to fail at one step
 // as a full disk would, then the base read back through the reader.
 //
-// Input: byte 0: the number of records less one (low two bits); bytes 1-2
-// the base message number (0 taken as 1); then per record 16 bytes of addresses (origin,
+// Input: byte 0: the number of records less one (low two bits), and with
+// its top three bits all set, the reader reads the files themselves rather
+// than their bytes in memory; bytes 1-2 the base message number (0 taken
+// as 1); then per record 16 bytes of addresses (origin,
 // then destination: zone, net, node, point), a 32-bit attribute mode, a
 // 32-bit clock, a byte naming the step that fails (0-5, any other value:
 // none), a 16-bit length and that many bytes: the sender's name, the
@@ -19,7 +21,11 @@
 // the header and text files hold nothing but the headers and texts written.
 //
 // The base's files are emptied and rewritten in place for every input,
-// under TMPDIR (/dev/shm when fuzz/run-all.sh runs it).
+// under TMPDIR (/dev/shm when fuzz/run-all.sh runs it). The writer always
+// works on the files; the reader mostly gets the bytes the checks read
+// back from them (the same bytes, without its dozen opens and looks), and
+// the files themselves for one input in eight: jam_file_fuzzer holds the
+// file reader to what the memory one reads.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -84,27 +90,39 @@ int FileOf(FileSlot slot) {
     return fds[slot];
 }
 
+// Each file's size as last read whole or written here, while nothing but
+// the writer under test changed it since: a file already as short as a
+// fresh base wants it is not cut again.
+size_t g_known[kFiles] = {};
+bool g_knownAll = false;
+
 // The file's bytes, read straight: the writer's lock must not be touched.
 // One read serves when the file is smaller than the buffer, as it is for
 // every input the length limit lets through.
-std::string Slurp(FileSlot slot) {
-    std::string out;
+using Bytes = std::vector<uint8_t>;
+Bytes Slurp(FileSlot slot) {
+    Bytes out;
     const int fd = FileOf(slot);
-    static char buffer[64 * 1024];
+    static uint8_t buffer[64 * 1024];
     for (;;) {
         const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(out.size()));
         Check(n >= 0);
-        out.append(buffer, static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < sizeof buffer)
+        out.insert(out.end(), buffer, buffer + n);
+        if (static_cast<size_t>(n) < sizeof buffer) {
+            g_known[slot] = out.size();
             return out;
+        }
     }
 }
 
+// The file made to hold exactly `bytes`.
 void Put(FileSlot slot, std::string_view bytes) {
     const int fd = FileOf(slot);
-    Check(::ftruncate(fd, 0) == 0);
     Check(bytes.empty() ||
           ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
+    if (!g_knownAll || g_known[slot] > bytes.size())
+        Check(::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0);
+    g_known[slot] = bytes.size();
 }
 
 struct Input {
@@ -202,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
         return 0;
     const size_t count = 1 + (data[0] & 3);
+    const bool readFiles = (data[0] & 0xE0) == 0xE0;
     // Numbers start at 1: a reply link of 0 means none, so a message
     // numbered 0 could not be answered.
     const uint32_t baseNumber = std::max<uint32_t>(1, LoadU16(data + 1));
@@ -238,7 +257,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Put(kJhr, header);
     Put(kJdt, {});
     Put(kJdx, {});
-    Put(kJlr, {});
+    // Nothing here writes the last-read file: the reader only reads it.
+    if (!g_knownAll)
+        Put(kJlr, {});
+    g_knownAll = true;
 
     std::vector<const Input*> saved;
     for (Input& in : inputs) {
@@ -250,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 return static_cast<int>(step) != in.failAt;
             };
         // The files before an append that is to fail, to compare after it.
-        std::string before[3];
+        Bytes before[3];
         if (in.failAt >= 0) {
             before[0] = Slurp(kJhr);
             before[1] = Slurp(kJdt);
@@ -267,10 +289,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The files hold the saved messages and nothing else.
-    const std::string jhr = Slurp(kJhr);
-    const std::string jdt = Slurp(kJdt);
-    const std::string jdx = Slurp(kJdx);
-    const auto* h = reinterpret_cast<const uint8_t*>(jhr.data());
+    Bytes jhr = Slurp(kJhr);
+    Bytes jdt = Slurp(kJdt);
+    Bytes jdx = Slurp(kJdx);
+    const uint8_t* h = jhr.data();
     Check(jhr.size() >= jam::kFixedHeaderSize && std::memcmp(h, "JAM\0", 4) == 0);
     Check(LoadU32(h + jam::kActiveMessagesOffset) == saved.size() &&
           LoadU32(h + jam::kModCounterOffset) == saved.size() &&
@@ -279,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = jam::kFixedHeaderSize;
     size_t textAt = 0;
     for (size_t i = 0; i < saved.size(); ++i) {
-        const auto* x = reinterpret_cast<const uint8_t*>(jdx.data()) + i * jam::kIndexRecordSize;
+        const uint8_t* x = jdx.data() + i * jam::kIndexRecordSize;
         Check(LoadU32(x + jam::kIndexHeaderOffsetOffset) == at);
         Check(LoadU32(x) ==
               jam::JamCrc(korvina::platform::FieldText(saved[i]->record.toName, KORVINA_MSG_NAME)));
@@ -296,7 +318,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(echo.name, "FUZZ", 5);
     std::memcpy(echo.path, base.c_str(), base.size() + 1);
     jam::CJamBase reader;
-    Check(reader.Open(&echo) && reader.MessageCount() == saved.size());
+    if (readFiles)
+        Check(reader.Open(&echo));
+    else
+        Check(reader.OpenBytes(&echo,
+                               jam::BaseBytes{std::move(jhr), std::move(jdx), std::move(jdt), {}}));
+    Check(reader.MessageCount() == saved.size());
     std::vector<Expected> expected;
     for (const Input* in : saved)
         expected.push_back(Expect(in->text));
