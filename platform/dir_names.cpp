@@ -203,6 +203,15 @@ std::unordered_map<std::string, Listing>& g_listings =
     *new std::unordered_map<std::string, Listing>;
 std::unordered_map<std::string, Resolved>& g_resolved =
     *new std::unordered_map<std::string, Resolved>;
+// Whether g_resolved holds anything, kept under g_mutex and read without it:
+// a configuration spelt as its files are remembers nothing, and each of its
+// look-ups then asks no lock. One that misses a path being remembered just
+// now asks the file system, which answers the same.
+std::atomic<bool> g_anyResolved{false};
+
+void NoteResolved() {
+    g_anyResolved.store(!g_resolved.empty(), std::memory_order_relaxed);
+}
 std::atomic<long> g_reads{0};
 
 bool ReadListing(const std::string& dir, Listing& listing) {
@@ -309,6 +318,8 @@ KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view nam
                                   std::string& found, struct stat* seen, bool* looked) {
     if (looked != nullptr)
         *looked = false;
+    if (!g_anyResolved.load(std::memory_order_relaxed))
+        return KnownName::Unknown;
     std::lock_guard<std::mutex> lock(g_mutex);
     const auto it = g_resolved.find(spelt);
     if (it == g_resolved.end())
@@ -323,6 +334,7 @@ KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view nam
         for (const DirectoryState& state : resolved.used) {
             if (!DirectoryUnchanged(state)) {
                 g_resolved.erase(it);
+                NoteResolved();
                 return KnownName::Unknown;
             }
         }
@@ -368,6 +380,7 @@ void RememberResolvedDirectory(const std::string& spelt, const std::string& reso
         }
     }
     g_resolved.insert_or_assign(spelt, std::move(entry));
+    NoteResolved();
 }
 
 LookUpBatch::LookUpBatch() : outer_(t_batch) {
@@ -386,6 +399,7 @@ void ForgetDirectoryNames() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_listings.clear();
     g_resolved.clear();
+    NoteResolved();
 }
 
 }  // namespace korvina::platform

@@ -45,17 +45,58 @@ std::string Join(const std::string& base, std::string_view name) {
 
 }  // namespace
 
-std::string DriveDirectory(char letter) {
+namespace {
+
+// Appends the directory drive `letter` stands for, without a trailing slash.
+void AppendDriveDirectory(std::string& out, char letter) {
     char var[] = "KORVINA_DRIVE_?";
     var[sizeof var - 2] = AsciiUpper(letter);
-    std::string dir;
+    const size_t start = out.size();
     if (const char* value = std::getenv(var); value && *value) {
-        dir = value;
+        out.append(value);
     } else {
-        dir = HomeDirectory() + "/.korvina/drives/" + AsciiLower(letter);
+        out += HomeDirectory();
+        out += "/.korvina/drives/";
+        out += AsciiLower(letter);
     }
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
+    while (out.size() > start + 1 && out.back() == '/')
+        out.pop_back();
+}
+
+// The components of a path, held in place up to a depth no real path
+// reaches: every look-up of a start splits one.
+class Components {
+  public:
+    void Add(std::string_view comp) {
+        if (count_ < kInPlace)
+            inPlace_[count_] = comp;
+        else
+            more_.push_back(comp);
+        ++count_;
+    }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](size_t i) const {
+        return i < kInPlace ? inPlace_[i] : more_[i - kInPlace];
+    }
+    std::string_view back() const { return (*this)[count_ - 1]; }
+
+  private:
+    static constexpr size_t kInPlace = 24;
+    std::string_view inPlace_[kInPlace];
+    std::vector<std::string_view> more_;
+    size_t count_ = 0;
+};
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+}  // namespace
+
+std::string DriveDirectory(char letter) {
+    std::string dir;
+    AppendDriveDirectory(dir, letter);
     return dir;
 }
 
@@ -77,25 +118,26 @@ std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
     std::string exact;  // the drive's or the root's directory, then each component
     std::string_view rest = path;
     if (StartsWithDrive(path)) {
-        exact = DriveDirectory(path[0]);
+        AppendDriveDirectory(exact, path[0]);
         rest.remove_prefix(2);
-    } else if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
-        exact = "/";
+    } else if (!path.empty() && IsSeparator(path[0])) {
+        exact.push_back('/');
     }
     const size_t baseLength = exact.size();
     const bool fromRoot = !exact.empty() && exact[0] == '/';
 
-    std::vector<std::string_view> comps;
-    comps.reserve(16);
+    Components comps;
     bool climbs = false;
-    for (std::string_view left = rest; !left.empty();) {
-        const size_t slash = left.find_first_of("/\\");
-        const std::string_view comp = left.substr(0, slash);
-        left = slash == std::string_view::npos ? std::string_view() : left.substr(slash + 1);
+    for (size_t at = 0; at < rest.size();) {
+        size_t end = at;
+        while (end < rest.size() && !IsSeparator(rest[end]))
+            ++end;
+        const std::string_view comp = rest.substr(at, end - at);
+        at = end + 1;
         if (comp.empty() || comp == ".")
             continue;
         climbs = climbs || comp == "..";
-        comps.push_back(comp);
+        comps.Add(comp);
     }
 
     exact.reserve(exact.size() + rest.size() + 1);

@@ -46,6 +46,14 @@ TEST(DosPath, HostPathsPassThrough) {
     // Either separator splits, a leading one of either kind is the root.
     EXPECT_EQ(HostPath(dir.path() + "\\Mixed/File.txt"), dir.path() + "/Mixed/File.txt");
     EXPECT_EQ(HostPath("\\no-such-korvina-dir\\Some/File"), "/no-such-korvina-dir/Some/File");
+    // A path deeper than most, found in another case at its bottom.
+    std::string deep, spelt;
+    for (int i = 0; i < 40; ++i) {
+        deep += "/D" + std::to_string(i);
+        spelt += "\\d" + std::to_string(i);
+    }
+    dir.Write(deep.substr(1) + "/Leaf.Txt", "x");
+    EXPECT_EQ(HostPath(dir.path() + spelt + "\\LEAF.TXT"), dir.path() + deep + "/Leaf.Txt");
 }
 
 TEST(DosPath, EveryComponentMatchesWithoutRegardToCase) {
