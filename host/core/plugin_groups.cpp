@@ -101,6 +101,7 @@ void AreaConfigGroup::Clear() {
 void AreaConfigGroup::BuildAreaList() {
     AreaRecords areas;
     std::vector<Origin> origins;
+    EchoInfo scratch;
     for (int i = 0; i < Size(); ++i) {
         const auto count = Member(i).CfgGetEchoesNumber;
         if (count == nullptr)
@@ -115,12 +116,11 @@ void AreaConfigGroup::BuildAreaList() {
             const auto info = Member(i).CfgGetEchoInfo;
             if (info == nullptr)
                 continue;
-            // The plug-in need not fill every byte; a zeroed record (a C
-            // struct, value-initialised) keeps the previous area's bytes from
-            // showing through in the next one. It fills the list's own
-            // record, not a copy.
-            EchoInfo& echo = areas.emplace_back();
-            info(j, &echo);  // the result is not looked at: the entry counts anyway
+            // The plug-in need not fill every byte; a zeroed record keeps
+            // the previous area's bytes from showing through in the next one.
+            std::memset(&scratch, 0, sizeof scratch);
+            info(j, &scratch);  // the result is not looked at: the entry counts anyway
+            areas.Add(scratch);
             origins.push_back({i, j});
         }
     }
@@ -132,7 +132,7 @@ void AreaConfigGroup::BuildAreaList() {
 int AreaConfigGroup::GetEchoInfo(int index, EchoInfo* out) const {
     if (index < 0 || index >= GetEchoesNumber() || out == nullptr)
         return 0;
-    std::memcpy(out, &areas_[static_cast<size_t>(index)], sizeof(EchoInfo));
+    areas_.Get(static_cast<size_t>(index), *out);
     return 1;
 }
 
@@ -208,8 +208,9 @@ void MessageBaseGroup::BuildMap(const AreaRecords& areas) {
     askedBase_ = askedArea_ = -1;
     selected_.assign(static_cast<size_t>(Size()), -1);  // a probe ends with null
     std::vector<int> map;
+    EchoInfo copy;
     for (size_t e = 0; e < areas.size(); ++e) {
-        EchoInfo copy = areas[e];
+        areas.Get(e, copy);
         int owner = -1;
         for (int m = 0; m < Size() && owner < 0; ++m) {
             const auto probe = Member(m).MsgBaseSetCurrentEcho;
@@ -256,7 +257,8 @@ int MessageBaseGroup::SelectEcho(const char* name, const AreaConfigGroup& list) 
     }
     // Told afresh even when it has the area already: selecting is how the
     // reader has a base look at what a tosser changed.
-    const EchoInfo info = list.Areas()[static_cast<size_t>(e)];
+    EchoInfo info;
+    list.Areas().Get(static_cast<size_t>(e), info);
     const int m = BaseFor(e);
     const int r = Offer(m, e, info);
     if (r != 0) {
@@ -313,7 +315,10 @@ int MessageBaseGroup::AskNamed(const char* name, const std::string& currentEcho,
     if (e >= 0) {
         const int m = BaseFor(e);
         const bool ready = askedBase_ == m && askedArea_ == e;
-        if (ready || Offer(m, e, list.Areas()[static_cast<size_t>(e)]) != 0) {
+        EchoInfo info;
+        if (!ready)
+            list.Areas().Get(static_cast<size_t>(e), info);
+        if (ready || Offer(m, e, info) != 0) {
             askedBase_ = m;  // before the question: a call back into the host ends it
             askedArea_ = e;
             result = ask(Member(m), -1);
@@ -330,7 +335,7 @@ int MessageBaseGroup::AskNamed(const char* name, const std::string& currentEcho,
     } else {
         currentBase_ = BaseFor(p);
         currentArea_ = p;
-        currentInfo_ = list.Areas()[static_cast<size_t>(p)];
+        list.Areas().Get(static_cast<size_t>(p), currentInfo_);
     }
     return result;
 }

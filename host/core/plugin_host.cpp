@@ -327,7 +327,8 @@ int PluginHost::EchoCount() const {
 const EchoInfo* PluginHost::Echo(int index) const {
     if (index < 0 || index >= EchoCount())
         return nullptr;
-    return &areaConfigs_->Areas()[static_cast<size_t>(index)];
+    areaConfigs_->Areas().Get(static_cast<size_t>(index), echo_);
+    return &echo_;
 }
 
 }  // namespace korvina

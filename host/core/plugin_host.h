@@ -90,7 +90,8 @@ class PluginHost {
     int GetMessageInfo(int n, MessageInfo* out);
     int GetAreaInfo(int index, AreaInfo* out);
 
-    // The area list (empty before the first load).
+    // The area list (empty before the first load). A record handed out is
+    // the host's copy, valid until the next call.
     int EchoCount() const;
     const EchoInfo* Echo(int index) const;
 
@@ -124,6 +125,7 @@ class PluginHost {
     std::vector<platform::SharedLibrary> retained_;
 
     std::unique_ptr<AreaConfigGroup> areaConfigs_;
+    mutable EchoInfo echo_{};  // what Echo last handed out
     std::unique_ptr<MessageBaseGroup> messageBases_;
     std::unique_ptr<PanelGroup> panels_;
     std::unique_ptr<HookGroup> hooks_;
