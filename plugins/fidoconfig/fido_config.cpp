@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <unordered_set>
 
 #include "platform/dirsearch.h"
+#include "platform/line_reader.h"
 #include "platform/strings.h"
 
 namespace korvina::husky {
@@ -46,6 +49,18 @@ std::string_view Unquote(std::string_view s) {
     return s;
 }
 
+// Eight bytes with their ASCII letters lower-cased, in one step: the high bit
+// of each byte of `upper` is set where the byte is at least 'A', not above
+// 'Z', and ASCII at all; shifted down it is the case bit.
+uint64_t LowerWord(uint64_t x) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
+    const uint64_t low = x & kLow7;
+    const uint64_t fromA = low + 0x3F3F3F3F3F3F3F3FULL;
+    const uint64_t pastZ = low + 0x2525252525252525ULL;
+    const uint64_t upper = (fromA ^ pastZ) & ~x & kHigh;
+    return x | upper >> 2;
+}
+
 // `text` with its ASCII letters lower-cased into `out`, eight bytes a step:
 // tags and names that variables make kilobytes long are folded for every
 // line that names them.
@@ -56,14 +71,7 @@ void LowerInto(std::string& out, std::string_view text) {
     for (; i + 8 <= out.size(); i += 8) {
         uint64_t x;
         std::memcpy(&x, p + i, 8);
-        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
-        const uint64_t low = x & kLow7;
-        // The high bit of each byte: set where the byte is at least 'A',
-        // where it is above 'Z', and where it is ASCII at all.
-        const uint64_t fromA = low + 0x3F3F3F3F3F3F3F3FULL;
-        const uint64_t pastZ = low + 0x2525252525252525ULL;
-        const uint64_t upper = (fromA ^ pastZ) & ~x & kHigh;
-        x |= upper >> 2;  // 0x80 >> 2 is the case bit
+        x = LowerWord(x);
         std::memcpy(p + i, &x, 8);
     }
     for (; i < out.size(); ++i)
@@ -101,7 +109,9 @@ class Stops {
     explicit Stops(std::string_view text)
         : size_(text.size()), space_(text, ' '), tab_(text, '\t'), quote_(text, '"') {}
     // The first blank at or after `from`, or the end.
-    size_t Blank(size_t from) { return std::min({space_.From(from), tab_.From(from), size_}); }
+    size_t Blank(size_t from) {
+        return std::min(std::min(space_.From(from), tab_.From(from)), size_);
+    }
     // The first blank or double quote at or after `from`, or the end.
     size_t BlankOrQuote(size_t from) { return std::min(Blank(from), quote_.From(from)); }
     // The next double quote at or after `from`, npos when there is none.
@@ -213,27 +223,98 @@ void ReadOptions(const Words& words, size_t from, AreaOptions& out) {
     }
 }
 
-// A line's keyword lower-cased, so that the keywords are told apart by
-// plain comparisons; it matches none when it is longer than any.
-class KeyName {
-  public:
-    explicit KeyName(std::string_view key) {
-        if (key.size() > sizeof buffer_)
-            return;
-        for (size_t i = 0; i < key.size(); ++i)
-            buffer_[i] = platform::AsciiLower(key[i]);
-        lower_ = std::string_view(buffer_, key.size());
-    }
-    KeyName(const KeyName&) = delete;
-    KeyName& operator=(const KeyName&) = delete;
-
-    // `word` is lower-case.
-    bool Is(std::string_view word) const { return lower_ == word; }
-
-  private:
-    char buffer_[16];  // "echoareadefaults", the longest
-    std::string_view lower_;
+enum class Key {
+    Other,
+    If,
+    Ifdef,
+    Ifndef,
+    Elseif,
+    Elif,
+    Else,
+    Endif,
+    Include,
+    Set,
+    CommentChar,
+    Sysop,
+    Address,
+    EchoAreaDefaults,
+    EchoArea,
+    NetmailArea,
+    LocalArea,
+    BadArea,
+    DupeArea,
 };
+
+// Bytes `at` to `at` + 7 of a lower-case keyword as one word, zero past its
+// end, in the order memcpy loads them on a little-endian machine.
+constexpr uint64_t KeyWord(std::string_view word, size_t at) {
+    uint64_t w = 0;
+    for (size_t i = 0; i < 8 && at + i < word.size(); ++i)
+        w |= uint64_t{static_cast<unsigned char>(word[at + i])} << (8 * i);
+    return w;
+}
+
+// A line's keyword. It is lower-cased and packed into two words, and told
+// by its length and one or two comparisons of words: every line of a tree
+// asks, and a comparison per character or per keyword it is not would cost
+// more than the rest of most lines.
+Key KeyOf(std::string_view key) {
+    if (key.size() < 2 || key.size() > 16)  // "if" and "echoareadefaults"
+        return Key::Other;
+    char bytes[16] = {};
+    std::memcpy(bytes, key.data(), key.size());
+    uint64_t lo, hi;
+    std::memcpy(&lo, bytes, 8);
+    std::memcpy(&hi, bytes + 8, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        lo = __builtin_bswap64(lo);
+        hi = __builtin_bswap64(hi);
+    }
+    lo = LowerWord(lo);
+    hi = LowerWord(hi);
+    struct Known {
+        uint64_t lo, hi;
+        Key key;
+    };
+    // Worked out as the program is compiled, not at each line.
+    auto known = [](std::string_view word, Key key) consteval {
+        return Known{KeyWord(word, 0), KeyWord(word, 8), key};
+    };
+    auto pick = [lo, hi](std::initializer_list<Known> words) {
+        for (const Known& k : words) {
+            if (k.lo == lo && k.hi == hi)
+                return k.key;
+        }
+        return Key::Other;
+    };
+    switch (key.size()) {
+        case 2:
+            return pick({known("if", Key::If)});
+        case 3:
+            return pick({known("set", Key::Set)});
+        case 4:
+            return pick({known("else", Key::Else), known("elif", Key::Elif)});
+        case 5:
+            return pick({known("ifdef", Key::Ifdef), known("endif", Key::Endif),
+                         known("sysop", Key::Sysop)});
+        case 6:
+            return pick({known("ifndef", Key::Ifndef), known("elseif", Key::Elseif)});
+        case 7:
+            return pick({known("include", Key::Include), known("address", Key::Address),
+                         known("badarea", Key::BadArea)});
+        case 8:
+            return pick({known("echoarea", Key::EchoArea), known("dupearea", Key::DupeArea)});
+        case 9:
+            return pick({known("localarea", Key::LocalArea)});
+        case 11:
+            return pick(
+                {known("netmailarea", Key::NetmailArea), known("commentchar", Key::CommentChar)});
+        case 16:
+            return pick({known("echoareadefaults", Key::EchoAreaDefaults)});
+        default:
+            return Key::Other;
+    }
+}
 
 struct Frame {
     bool parentActive;
@@ -244,7 +325,8 @@ struct Frame {
 
 class Parser {
   public:
-    Parser(const FileReader& read, const Environment& env) : read_(read), env_(env) {
+    Parser(const FileReader& read, const Environment& env, size_t maxText)
+        : read_(read), env_(env), maxText_(maxText) {
         vars_["os"] = "UNIX";
         vars_["module"] = "korvina";
     }
@@ -258,7 +340,8 @@ class Parser {
         config_.files.push_back(path);
         ++filesRead_;
         ReadFile(path, *text);
-        if (!frames_.empty())
+        // A tree cut short leaves its ifs open where it was cut.
+        if (!frames_.empty() && !cut_)
             Report(path, 0, "an if has no endif");
         if (backquotes_ > 1) {
             Report(firstBackquote_.file, firstBackquote_.line,
@@ -284,9 +367,31 @@ class Parser {
     void ReadFile(const std::string& path, const std::string& text) {
         stack_.push_back(path);
         int n = 0;
-        for (std::string_view line : tosser::SplitLines(text))
-            Line(path, ++n, line);
+        // A line at a time: a file read for each of many includes is not
+        // listed line by line first.
+        std::string_view rest = tosser::TextBeforeEof(text);
+        platform::TextLine line;
+        while (!cut_ && platform::TakeLine(rest, line))
+            Line(path, ++n, line.text);
         stack_.pop_back();
+    }
+
+    // Counts `size` bytes of the tree's text; false, with the place reported
+    // once, when the tree has come to more than its budget.
+    bool Spend(const std::string& file, int n, size_t size) {
+        if (size <= maxText_ - spent_) {
+            spent_ += size;
+            return true;
+        }
+        cut_ = true;
+        const std::string budget = maxText_ % (1u << 20) == 0
+                                       ? std::to_string(maxText_ >> 20) + " MB"
+                                       : std::to_string(maxText_) + " bytes";
+        Report(file, n,
+               "the configuration comes to more than " + budget +
+                   " of text here (each file counted as often as it is included, its "
+                   "variables replaced), more than any real one; the rest was not read");
+        return false;
     }
 
     bool Active() const { return frames_.empty() || frames_.back().active; }
@@ -386,37 +491,37 @@ class Parser {
     }
 
     // Handles if/ifdef/ifndef/elseif/else/endif; false for any other line.
-    bool Conditional(const std::string& file, int n, std::string_view key, const KeyName& name,
+    bool Conditional(const std::string& file, int n, std::string_view key, Key name,
                      std::string_view rest, bool commandInside) {
-        auto is = [&name](std::string_view word) { return name.Is(word); };
-        if (is("if") || is("ifdef") || is("ifndef")) {
+        auto is = [name](Key k) { return name == k; };
+        if (is(Key::If) || is(Key::Ifdef) || is(Key::Ifndef)) {
             const bool parent = Active();
             bool value = false;
             if (commandInside) {
                 // The condition would need a command run: it is taken as false.
-            } else if (is("if")) {
+            } else if (is(Key::If)) {
                 value = Condition(rest);
             } else {
                 const bool defined = Lookup(std::string(Unquote(rest))).has_value();
-                value = is("ifdef") ? defined : !defined;
+                value = is(Key::Ifdef) ? defined : !defined;
             }
             frames_.push_back({parent, parent && value, value, false});
             return true;
         }
-        if (is("elseif") || is("elif") || is("else")) {
+        if (is(Key::Elseif) || is(Key::Elif) || is(Key::Else)) {
             if (frames_.empty() || frames_.back().sawElse) {
                 Report(file, n, std::string(key) + " without a matching if; ignored");
                 return true;
             }
             Frame& f = frames_.back();
-            bool value = is("else") || (!commandInside && Condition(rest));
+            bool value = is(Key::Else) || (!commandInside && Condition(rest));
             value = value && !f.taken;
             f.active = f.parentActive && value;
             f.taken = f.taken || value;
-            f.sawElse = is("else");
+            f.sawElse = is(Key::Else);
             return true;
         }
-        if (is("endif")) {
+        if (is(Key::Endif)) {
             if (frames_.empty()) {
                 Report(file, n, "endif without an if; ignored");
             } else {
@@ -428,6 +533,8 @@ class Parser {
     }
 
     void Line(const std::string& file, int n, std::string_view raw) {
+        if (!Spend(file, n, raw.size() + 1))
+            return;
         if (raw.size() > tosser::kMaxLineLength) {
             Report(file, n, "line longer than any real one; skipped");
             return;
@@ -444,12 +551,15 @@ class Parser {
                    "line longer than any real one once its variables are replaced; skipped");
             return;
         }
+        // What the variables added counts too.
+        if (line->size() > bare.size() && !Spend(file, n, line->size() - bare.size()))
+            return;
         const std::string_view text = Trim(*line);
         const size_t keyEnd = Stops(text).Blank(0);
         const std::string_view key = text.substr(0, keyEnd);
         const std::string_view rest = Trim(text.substr(keyEnd));
         const bool active = Active();
-        const KeyName name(key);
+        const Key name = KeyOf(key);
         if (Conditional(file, n, key, name, rest, command)) {
             if (command && active)
                 NoteBackquote(file, n);
@@ -469,24 +579,24 @@ class Parser {
             firstBackquote_ = {file, n, {}};
     }
 
-    void Keyword(const std::string& file, int n, std::string_view key, const KeyName& name,
+    void Keyword(const std::string& file, int n, std::string_view key, Key name,
                  std::string_view rest) {
-        auto is = [&name](std::string_view word) { return name.Is(word); };
-        if (is("include")) {
+        auto is = [name](Key k) { return name == k; };
+        if (is(Key::Include)) {
             Include(file, n, std::string(Unquote(rest)));
-        } else if (is("set")) {
+        } else if (is(Key::Set)) {
             Set(rest);
-        } else if (is("commentchar")) {
+        } else if (is(Key::CommentChar)) {
             const std::string_view c = Unquote(rest);
             if (c.size() == 1 && !IsBlank(c[0]) && c[0] != '"') {
                 commentChar_ = c[0];
             } else {
                 Report(file, n, "CommentChar needs one character; ignored");
             }
-        } else if (is("sysop")) {
+        } else if (is(Key::Sysop)) {
             if (config_.sysop.empty())
                 config_.sysop = std::string(Unquote(rest));
-        } else if (is("address")) {
+        } else if (is(Key::Address)) {
             Words& w = words_;
             w.Split(rest);
             if (!w.empty() && tosser::LooksLikeAddress(w[0])) {
@@ -494,19 +604,19 @@ class Parser {
             } else {
                 Report(file, n, "Address without an address; line skipped");
             }
-        } else if (is("echoareadefaults")) {
+        } else if (is(Key::EchoAreaDefaults)) {
             echoDefaults_.Split(rest);
             if (!echoDefaults_.empty() && platform::EqualsNoCase(echoDefaults_[0], "off"))
                 echoDefaults_.Split({});
-        } else if (is("echoarea")) {
+        } else if (is(Key::EchoArea)) {
             AreaLine(file, n, key, rest, AreaKind::Echo);
-        } else if (is("netmailarea")) {
+        } else if (is(Key::NetmailArea)) {
             AreaLine(file, n, key, rest, AreaKind::Netmail);
-        } else if (is("localarea")) {
+        } else if (is(Key::LocalArea)) {
             AreaLine(file, n, key, rest, AreaKind::Local);
-        } else if (is("badarea")) {
+        } else if (is(Key::BadArea)) {
             AreaLine(file, n, key, rest, AreaKind::Bad);
-        } else if (is("dupearea")) {
+        } else if (is(Key::DupeArea)) {
             AreaLine(file, n, key, rest, AreaKind::Dupe);
         }
     }
@@ -605,6 +715,9 @@ class Parser {
 
     const FileReader& read_;
     const Environment& env_;
+    const size_t maxText_;
+    size_t spent_ = 0;  // of the tree's text so far
+    bool cut_ = false;  // the budget ran out; nothing more is read
     TosserConfig config_;
     std::map<std::string, std::string> vars_;
     std::vector<Frame> frames_;
@@ -625,8 +738,8 @@ class Parser {
 }  // namespace
 
 TosserConfig ParseFidoconfig(const std::string& path, const FileReader& read,
-                             const Environment& environment) {
-    return Parser(read, environment).Run(path);
+                             const Environment& environment, size_t maxText) {
+    return Parser(read, environment, maxText).Run(path);
 }
 
 TosserConfig LoadFidoconfig(const std::string& path) {

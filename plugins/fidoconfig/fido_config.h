@@ -17,6 +17,10 @@
 // with a back-quoted command is never run: it is skipped and reported. An
 // Include cycle, a missing or unreadable file, a line longer than any real
 // one and an area without a path are reported, and the rest still loads.
+// A tree whose text, with each file counted as often as it is included and
+// every variable replaced, comes to more than a budget (64 MB; the biggest
+// real ones hold a few) is read up to there: the line where it ran out is
+// reported and nothing after it is read.
 #pragma once
 
 #include <functional>
@@ -36,8 +40,14 @@ using FileReader = std::function<std::optional<std::string>(const std::string& p
 // The value of an environment variable, or nothing when it is not set.
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;
 
+// What one tree may come to: far above any real configuration, low enough
+// that one built to expand (variables that hold each other, a file included
+// hundreds of times) cannot hold the reader back for minutes.
+inline constexpr size_t kMaxTreeText = 64u << 20;
+
+// `maxText` is the budget on the tree's text described above.
 tosser::TosserConfig ParseFidoconfig(const std::string& path, const FileReader& read,
-                                     const Environment& environment);
+                                     const Environment& environment, size_t maxText = kMaxTreeText);
 
 // Reads the real files at host paths, with the process's environment.
 tosser::TosserConfig LoadFidoconfig(const std::string& path);

@@ -119,9 +119,14 @@ std::string ResolvePath(std::string_view path, std::string_view directory) {
     return std::filesystem::path(out).lexically_normal().string();
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::string_view TextBeforeEof(std::string_view text) {
     if (const size_t eof = text.find('\x1A'); eof != std::string_view::npos)
-        text = text.substr(0, eof);
+        return text.substr(0, eof);
+    return text;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    text = TextBeforeEof(text);
     // Room for every line at once: a file read for each of many includes
     // would otherwise grow its list step by step.
     size_t feeds = 0;

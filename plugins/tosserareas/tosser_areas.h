@@ -73,6 +73,9 @@ std::string HomeDirectory();
 // Splits a file's bytes into lines as the platform's line reader does (LF or
 // CR LF ends a line); a Ctrl-Z ends the text, as on DOS.
 std::vector<std::string_view> SplitLines(std::string_view text);
+// The text up to a Ctrl-Z, the part SplitLines splits, for a reader that
+// takes its lines one at a time (platform::TakeLine).
+std::string_view TextBeforeEof(std::string_view text);
 
 // The text of a configuration file, or nothing with the reason in `problems`
 // (missing, unreadable, not a regular file, larger than kMaxFileSize).

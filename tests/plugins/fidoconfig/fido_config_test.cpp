@@ -252,6 +252,45 @@ TEST(Fidoconfig, IncludingTheSameFilesOverAndOverIsBounded) {
     EXPECT_EQ(config.areas.size(), 15u) << "A0 to A14, before the nesting bound";
 }
 
+TEST(Fidoconfig, ATreeOfMoreTextThanAnyRealOneIsReadUpToItsBudget) {
+    const std::string budget =
+        "the configuration comes to more than 64 MB of text here (each "
+        "file counted as often as it is included, its variables "
+        "replaced), more than any real one; the rest was not read";
+    {
+        // Variables make 7 bytes a line 16,000 long. Lines 1 and 2 take
+        // 8,026 bytes, each "[X][X]" line 16,001 (its 7 and the 15,994 its
+        // variables add): the 4,194th of them, line 4,196, passes 64 MB. The
+        // if it leaves open is not reported.
+        std::string config = "set X=" + std::string(8000, 'x') + "\nEchoArea BEFORE /b\n";
+        for (int i = 0; i < 5000; ++i)
+            config += "[X][X]\n";
+        config += "if 1\nEchoArea AFTER /a\n";
+        const TosserConfig c = Parse({{"/etc/fido/config", config}});
+        EXPECT_EQ(Areas(c), std::vector<std::string>{"BEFORE|echo|Msg|/b|||"});
+        EXPECT_EQ(Problems(c), std::vector<std::string>{"/etc/fido/config:4196: " + budget});
+    }
+    {
+        // One file of 1 MB included a hundred times: each reading counts,
+        // so the 64th is cut short and the later ones are never read.
+        std::string areas = "EchoArea A /a\n";
+        while (areas.size() < (1u << 20))
+            areas += "# " + std::string(1000, 'c') + "\n";
+        std::string config = "EchoArea FIRST /f\n";
+        for (int i = 0; i < 100; ++i)
+            config += "Include areas\n";
+        config += "EchoArea LAST /l\n";
+        const TosserConfig c = Parse({{"/etc/fido/config", config}, {"/etc/fido/areas", areas}});
+        EXPECT_EQ(Areas(c), (std::vector<std::string>{"FIRST|echo|Msg|/f|||", "A|echo|Msg|/a|||"}));
+        EXPECT_EQ(c.files.size(), 65u);
+        ASSERT_EQ(c.problems.size(), 64u);
+        EXPECT_EQ(Problems(c)[62],
+                  "/etc/fido/areas:1: area A is defined twice; the first definition is kept");
+        EXPECT_EQ(c.problems.back().file, "/etc/fido/areas");
+        EXPECT_EQ(c.problems.back().text, budget);
+    }
+}
+
 TEST(Fidoconfig, TheMainFileMissingOrADirectory) {
     const std::string dir = korvina::fixtures::MakeScratchDirectory("fidoconfig-");
     ASSERT_FALSE(dir.empty());
