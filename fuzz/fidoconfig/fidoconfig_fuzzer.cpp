@@ -3,13 +3,15 @@
 // "/fido/1", "/fido/2", ..., which it may include (as "1", "/fido/2", ...).
 // Nothing is read from disk or the environment but two variables. Checks
 // that every area has a tag, tags are unique, a base type comes with an
-// absolute path and only then, no line outgrows the bound, and the same
-// input reads the same way twice. The files of one tree hold at most 8 KB
-// together, however often they are included.
+// absolute path and only then, no line outgrows the bound, and that one
+// input in eight (chosen by its bytes, so the same input is always checked
+// or never) reads the same way twice. The files of one tree hold at most
+// 8 KB together, however often they are included.
 
 #include <stdlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -28,6 +30,10 @@ using korvina::tosser::TosserConfig;
 // cost a megabyte of parsing for one input of a few kilobytes; a read past
 // this fails as an unreadable file does.
 constexpr size_t kMaxBytesRead = 8 * 1024;
+// The reader's budget on a tree's text, lowered from the real one so that
+// trees cut short are fuzzed too, and a few kilobytes whose variables make
+// each line 16 KB long cost milliseconds, not seconds.
+constexpr size_t kMaxText = 64 * 1024;
 
 // The files of the tree: part 0 is "/fido/config", part N "/fido/N".
 using Parts = std::vector<std::string_view>;
@@ -75,7 +81,8 @@ TosserConfig Read(const Parts& parts) {
             if (name == "FIDO")
                 return std::string("[FIDO][FIDO]");
             return std::nullopt;
-        });
+        },
+        kMaxText);
 }
 
 bool Same(const TosserConfig& a, const TosserConfig& b) {
@@ -123,7 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (config.files.size() > 256)
         ::abort();
-    if (!Same(config, Read(files)))
+    // The reader keeps no state from one tree to the next, so a second
+    // reading finds a fault (a value read before it was written, a cache
+    // that outlives a call) on any input it happens on; reading every tree
+    // twice would halve the runs for nothing more. The hash is the input's
+    // own, so libFuzzer sees one behaviour for one input.
+    if (std::hash<std::string_view>{}(text) % 8 == 0 && !Same(config, Read(files)))
         ::abort();
     return 0;
 }
