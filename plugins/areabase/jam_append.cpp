@@ -96,25 +96,31 @@ SplitText Split(std::string_view text) {
 struct Patch {
     File* file;
     int64_t offset;
-    uint8_t before[4];
+    uint8_t before[8];
+    size_t size;
 };
 
 class Undo {
   public:
     void Grown(File* file, int64_t size) { grown_.push_back({file, size}); }
     bool Patch4(File* file, int64_t offset, const uint8_t* before, uint32_t value) {
-        Patch p{file, offset, {}};
-        std::memcpy(p.before, before, 4);
         uint8_t bytes[4];
         platform::StoreU32(bytes, value);
-        if (!file->WriteAt(offset, bytes, 4))
+        return PatchBytes(file, offset, before, bytes, 4);
+    }
+    // Up to eight bytes side by side, in one write.
+    bool PatchBytes(File* file, int64_t offset, const uint8_t* before, const uint8_t* after,
+                    size_t size) {
+        Patch p{file, offset, {}, size};
+        std::memcpy(p.before, before, size);
+        if (!file->WriteAt(offset, after, size))
             return false;
         patches_.push_back(p);
         return true;
     }
     void Rollback() {
         for (auto it = patches_.rbegin(); it != patches_.rend(); ++it)
-            it->file->WriteAt(it->offset, it->before, 4);
+            it->file->WriteAt(it->offset, it->before, it->size);
         for (auto it = grown_.rbegin(); it != grown_.rend(); ++it)
             it->first->Truncate(it->second);
         patches_.clear();
@@ -395,10 +401,13 @@ AppendResult AppendMessage(const std::string& basePath, const MessageRecord& rec
     // crashed writer left off is put right.
     if (!step(AppendStep::Counters))
         return fail(diskFull);
-    if (!undo.Patch4(&jhr, static_cast<int64_t>(kModCounterOffset), &base[kModCounterOffset],
-                     platform::LoadU32(&base[kModCounterOffset]) + 1) ||
-        !undo.Patch4(&jhr, static_cast<int64_t>(kActiveMessagesOffset),
-                     &base[kActiveMessagesOffset], active + 1))
+    // The two lie side by side: one write.
+    static_assert(kActiveMessagesOffset == kModCounterOffset + 4);
+    uint8_t counters[8];
+    platform::StoreU32(counters, platform::LoadU32(&base[kModCounterOffset]) + 1);
+    platform::StoreU32(counters + 4, active + 1);
+    if (!undo.PatchBytes(&jhr, static_cast<int64_t>(kModCounterOffset), &base[kModCounterOffset],
+                         counters, sizeof counters))
         return fail(diskFull);
     undo.Keep();
     result.number = number;
