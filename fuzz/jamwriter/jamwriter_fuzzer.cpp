@@ -2,10 +2,8 @@
 // messages appended to a fresh base, some of them made to fail at one step
 // as a full disk would, then the base read back through the reader.
 //
-// Input: byte 0: the number of records less one (low two bits), and with
-// its top three bits all set, the reader reads the files themselves rather
-// than their bytes in memory; bytes 1-2 the base message number (0 taken
-// as 1); then per record 16 bytes of addresses (origin,
+// Input: byte 0: the number of records less one (low two bits); bytes 1-2
+// the base message number (0 taken as 1); then per record 16 bytes of addresses (origin,
 // then destination: zone, net, node, point), a 32-bit attribute mode, a
 // 32-bit clock, a byte naming the step that fails (0-5, any other value:
 // none), a 16-bit length and that many bytes: the sender's name, the
@@ -24,8 +22,8 @@
 // under TMPDIR (/dev/shm when fuzz/run-all.sh runs it). The writer always
 // works on the files; the reader mostly gets the bytes the checks read
 // back from them (the same bytes, without its dozen opens and looks), and
-// the files themselves for one input in eight: jam_file_fuzzer holds the
-// file reader to what the memory one reads.
+// the files themselves for one input in eight (ReadsFiles): jam_file_fuzzer
+// holds the file reader to what the memory one reads.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -125,6 +123,27 @@ void Put(FileSlot slot, std::string_view bytes) {
     g_known[slot] = bytes.size();
 }
 
+// Whether the reader opens the files for this input: one in eight, chosen
+// by a hash of all its bytes. No field of the input steers it, so a corpus
+// that keeps what the file reader's code adds does not drift into reading
+// files for most inputs: any change to an input draws again.
+bool ReadsFiles(const uint8_t* data, size_t size) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    for (; i < size; ++i)
+        h = (h ^ data[i]) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return (h & 7) == 0;
+}
+
 struct Input {
     MessageRecord record{};
     std::string text;
@@ -220,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
         return 0;
     const size_t count = 1 + (data[0] & 3);
-    const bool readFiles = (data[0] & 0xE0) == 0xE0;
+    const bool readFiles = ReadsFiles(data, size);
     // Numbers start at 1: a reply link of 0 means none, so a message
     // numbered 0 could not be answered.
     const uint32_t baseNumber = std::max<uint32_t>(1, LoadU16(data + 1));
