@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -184,6 +185,9 @@ struct Resolved {
     // the stat of its directory then.
     uint64_t checkedIn = 0;
     struct stat dirStat {};
+    // The moment (LookUpMoment) in which the directories that decided it
+    // were last found as they were.
+    uint64_t heldIn = 0;
     // `path` itself, when it is an entry of the held directory: that entry
     // cannot change without the held directory's own times moving, which
     // every look-up checks first, so the file's directory and the file are
@@ -193,6 +197,26 @@ struct Resolved {
 
 std::atomic<uint64_t> g_batches{0};
 thread_local uint64_t t_batch = 0;  // the batch this thread is in, 0: none
+std::atomic<uint64_t> g_moments{0};
+thread_local uint64_t t_moment = 0;  // the moment this thread is in, 0: none
+
+// The directories a moment found its exactly spelt paths leading to, held
+// open for it: the thread's own, closed when the moment ends.
+struct MomentDirectory {
+    std::string path;
+    int fd = -1;  // -1: could not be held; its paths are walked whole
+};
+constexpr size_t kMaxMomentDirectories = 16;
+thread_local std::vector<MomentDirectory> t_momentDirectories;
+thread_local size_t t_lastMomentDirectory = 0;
+
+void EndMoment() {
+    for (const MomentDirectory& held : t_momentDirectories)
+        if (held.fd >= 0)
+            ::close(held.fd);
+    t_momentDirectories.clear();
+    t_lastMomentDirectory = 0;
+}
 
 std::mutex g_mutex;
 // Never destroyed: at the process's end the system takes their memory and
@@ -331,12 +355,15 @@ KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view nam
     if (t_batch != 0 && resolved.checkedIn == t_batch) {
         st = resolved.dirStat;
     } else {
-        for (const DirectoryState& state : resolved.used) {
-            if (!DirectoryUnchanged(state)) {
-                g_resolved.erase(it);
-                NoteResolved();
-                return KnownName::Unknown;
+        if (t_moment == 0 || resolved.heldIn != t_moment) {
+            for (const DirectoryState& state : resolved.used) {
+                if (!DirectoryUnchanged(state)) {
+                    g_resolved.erase(it);
+                    NoteResolved();
+                    return KnownName::Unknown;
+                }
             }
+            resolved.heldIn = t_moment;
         }
         // The held directory is the one its path leads to (checked just
         // above), so the file's directory below it is the one the whole path
@@ -370,7 +397,7 @@ void RememberResolvedDirectory(const std::string& spelt, const std::string& reso
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_resolved.size() >= kMaxDirectories && g_resolved.count(spelt) == 0)
         g_resolved.clear();
-    Resolved entry{resolved, std::move(used), {}, {}, 0, {}, {}};
+    Resolved entry{resolved, std::move(used), {}, {}, 0, {}, 0, {}};
     if (!entry.used.empty()) {
         const std::string& deepest = entry.used.back().dir;
         if (resolved.size() > deepest.size() + 1 &&
@@ -381,6 +408,48 @@ void RememberResolvedDirectory(const std::string& spelt, const std::string& reso
     }
     g_resolved.insert_or_assign(spelt, std::move(entry));
     NoteResolved();
+}
+
+LookUpMoment::LookUpMoment() : outer_(t_moment) {
+    if (t_moment == 0)
+        t_moment = g_moments.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+LookUpMoment::~LookUpMoment() {
+    if (outer_ == 0) {
+        EndMoment();
+        t_moment = 0;
+    }
+}
+
+bool LookInMomentDirectory(std::string_view dir, std::string_view name, struct stat& seen) {
+    if (t_moment == 0)
+        return false;
+    std::vector<MomentDirectory>& held = t_momentDirectories;
+    size_t i = t_lastMomentDirectory;
+    if (i >= held.size() || held[i].path != dir) {
+        i = 0;
+        while (i < held.size() && held[i].path != dir)
+            ++i;
+        if (i == held.size()) {
+            if (held.size() >= kMaxMomentDirectories)
+                return false;
+            // Opened by its whole path, once in the moment: what it leads to
+            // now is the directory its files are looked at in.
+            std::string path(dir);
+            const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            held.push_back({std::move(path), fd});
+        }
+        t_lastMomentDirectory = i;
+    }
+    if (held[i].fd < 0)
+        return false;
+    char entry[256];
+    if (name.empty() || name.size() >= sizeof entry || name.find('/') != std::string_view::npos)
+        return false;
+    std::memcpy(entry, name.data(), name.size());
+    entry[name.size()] = '\0';
+    return ::fstatat(held[i].fd, entry, &seen, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 LookUpBatch::LookUpBatch() : outer_(t_batch) {

@@ -96,6 +96,33 @@ class LookUpBatch {
     uint64_t outer_;
 };
 
+// While one lives on a thread, that thread's look-ups are one moment's (the
+// host probing every area at start, the echo list counting a slice of its
+// rows): a directory whose path was found leading to it is taken to be the
+// one that path names until the moment ends, and the files in it are looked
+// at below the directory held, without walking the whole path again. A
+// file's own state is looked at anew every time, and a remembered
+// directory's own listing is still checked once per batch (LookUpBatch);
+// only a directory renamed or replaced, or one above it, goes unseen until
+// the moment ends. Moments nest; the outermost one ends it.
+class LookUpMoment {
+  public:
+    LookUpMoment();
+    ~LookUpMoment();
+    LookUpMoment(const LookUpMoment&) = delete;
+    LookUpMoment& operator=(const LookUpMoment&) = delete;
+
+  private:
+    uint64_t outer_;
+};
+
+// Within a moment: the lstat of `name` in host directory `dir`, which the
+// caller spelt exactly, taken below that directory as held for the moment
+// (true, `seen` filled). False when no moment is on, the directory could not
+// be held, or it has no such entry: the caller then looks as it would
+// without a moment.
+bool LookInMomentDirectory(std::string_view dir, std::string_view name, struct stat& seen);
+
 // How many times a directory's names have been read for FindNameNoCase since
 // the process started, for tests and benchmarks of the cache.
 long DirectoryNameReads();

@@ -169,6 +169,17 @@ std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
         *unlooked = true;
         return exact;
     }
+    // Within a moment of many look-ups (LookUpMoment), below the directory
+    // its spelling led to when the moment first looked there.
+    if (remembered) {
+        struct stat st;
+        if (LookInMomentDirectory(std::string_view(exact).substr(0, speltLength), comps.back(),
+                                  seen ? *seen : st)) {
+            if (looked != nullptr)
+                *looked = true;
+            return exact;
+        }
+    }
     if (!exact.empty() && Exists(exact, seen)) {
         if (looked != nullptr)
             *looked = true;

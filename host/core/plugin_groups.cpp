@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/core/plugin_host.h"
+#include "platform/dir_names.h"
 #include "platform/strings.h"
 
 namespace korvina {
@@ -208,6 +209,9 @@ void MessageBaseGroup::BuildMap(const AreaRecords& areas) {
     askedBase_ = askedArea_ = -1;
     selected_.assign(static_cast<size_t>(Size()), -1);  // a probe ends with null
     std::vector<int> map;
+    // The probes of every area are one moment's look-ups: the directory the
+    // bases of many areas share is walked to once, not once per file.
+    const platform::LookUpMoment moment;
     EchoInfo copy;
     for (size_t e = 0; e < areas.size(); ++e) {
         areas.Get(e, copy);

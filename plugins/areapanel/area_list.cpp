@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/dir_names.h"
 #include "platform/qt/ui.h"
 #include "platform/strings.h"
 
@@ -156,13 +157,20 @@ void CAreaListCtrl::Fill() {
     QElapsedTimer clock;
     clock.start();
     int counted = 0;
-    while (counted < items.size() &&
-           (counted < kRowsCountedAtOnce || clock.elapsed() < kCountSliceMs)) {
-        SetCounts(*items[counted++]);
-        if (fillings_ != filling) {
-            qDeleteAll(items);
-            return;
+    {
+        // A slice's counts are one moment's look-ups for the bases: the
+        // directory their files share is walked to once in it.
+        const platform::LookUpMoment moment;
+        while (counted < items.size() &&
+               (counted < kRowsCountedAtOnce || clock.elapsed() < kCountSliceMs)) {
+            SetCounts(*items[counted++]);
+            if (fillings_ != filling)
+                break;
         }
+    }
+    if (fillings_ != filling) {
+        qDeleteAll(items);
+        return;
     }
     addTopLevelItems(items);
     chosen_ = chosen;
@@ -205,18 +213,21 @@ void CAreaListCtrl::CountSome(int atLeast) {
     // at once.
     QElapsedTimer clock;
     clock.start();
-    for (int done = 0; nextCount_ < topLevelItemCount(); ++done) {
-        if (done >= atLeast && clock.elapsed() >= kCountSliceMs) {
-            countTimer_.start(0);
-            return;
+    {
+        const platform::LookUpMoment moment;
+        for (int done = 0; nextCount_ < topLevelItemCount(); ++done) {
+            if (done >= atLeast && clock.elapsed() >= kCountSliceMs) {
+                countTimer_.start(0);
+                return;
+            }
+            QTreeWidgetItem* item = topLevelItem(nextCount_++);
+            if (item == nullptr)
+                break;
+            const unsigned filling = fillings_;
+            SetCounts(*item);
+            if (fillings_ != filling)
+                return;  // refilled from inside the count: that filling counts its rows
         }
-        QTreeWidgetItem* item = topLevelItem(nextCount_++);
-        if (item == nullptr)
-            break;
-        const unsigned filling = fillings_;
-        SetCounts(*item);
-        if (fillings_ != filling)
-            return;  // refilled from inside the count: that filling counts its rows
     }
     // A list that takes long to count is not counted again at once: the
     // reader stays idle between counts most of the time.

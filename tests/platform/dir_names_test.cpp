@@ -191,6 +191,58 @@ TEST_F(DirNames, AFileBelowARememberedDirectoryIsLookedAtAsItIsNow) {
     EXPECT_EQ(sizeOf(path), 5);
 }
 
+// Within a moment, paths spelt as they are on disk are looked at below the
+// directory they led to when the moment first looked there: every file as
+// it is now (changed, made, removed, a link), the directory itself as it
+// was found until the moment ends, and the next moment walks to it afresh.
+TEST_F(DirNames, AMomentLooksAtEachFileAsItIsAndAtItsDirectoryAsFound) {
+    auto sizeOf = [](const std::string& p) {
+        int64_t size = -1, time = 0;
+        int error = 0;
+        return StatFile(p, size, time, &error) ? size : -error;
+    };
+    const std::string jhr = "D:\\fido\\echo\\ru.fido.jhr";
+    {
+        const LookUpMoment moment;
+        EXPECT_EQ(sizeOf(jhr), 1);
+        dir_.Write("fido/echo/ru.fido.jhr", "abc");
+        EXPECT_EQ(sizeOf(jhr), 3);
+        EXPECT_EQ(sizeOf("D:\\fido\\echo\\new.jhr"), -ENOENT);
+        dir_.Write("fido/echo/new.jhr", "12");
+        EXPECT_EQ(sizeOf("D:\\fido\\echo\\new.jhr"), 2);
+        std::filesystem::remove(Echo("new.jhr"));
+        EXPECT_EQ(sizeOf("D:\\fido\\echo\\new.jhr"), -ENOENT);
+        ASSERT_EQ(::symlink(Echo("ru.fido.jdx").c_str(), Echo("link.jhr").c_str()), 0);
+        EXPECT_EQ(sizeOf("D:\\fido\\echo\\link.jhr"), 1);
+        // A name in another case than the file's is still found.
+        EXPECT_EQ(sizeOf("D:\\fido\\echo\\RU.FIDO.JDX"), 1);
+        EXPECT_EQ(HostPath("D:\\fido\\echo\\RU.FIDO.JDX"), Echo("ru.fido.jdx"));
+
+        std::filesystem::rename(dir_ / "fido/echo", dir_ / "fido/old");
+        dir_.Write("fido/echo/ru.fido.jhr", "12345");
+        EXPECT_EQ(sizeOf(jhr), 3);  // the directory as the moment found it
+        {
+            const LookUpMoment inner;  // the same moment
+            EXPECT_EQ(sizeOf(jhr), 3);
+        }
+        EXPECT_EQ(sizeOf(jhr), 3);
+    }
+    EXPECT_EQ(sizeOf(jhr), 5);
+    {
+        const LookUpMoment next;
+        EXPECT_EQ(sizeOf(jhr), 5);
+        std::filesystem::remove_all(dir_ / "fido/echo");
+    }
+    EXPECT_EQ(sizeOf(jhr), -ENOENT);
+    {
+        // A directory that is not there is walked to again at each look.
+        const LookUpMoment gone;
+        EXPECT_EQ(sizeOf(jhr), -ENOENT);
+        dir_.Write("fido/echo/ru.fido.jhr", "1234567");
+        EXPECT_EQ(sizeOf(jhr), 7);
+    }
+}
+
 // A directory of thousands of names (a point system's echo directory) is
 // read once, and every name in it is found in any case, a name spelt in two
 // cases as it was listed first, and a missing one is missing.
