@@ -181,6 +181,7 @@ struct Expected {
 Expected Expect(const std::string& text) {
     Expected e;
     std::string body, pid, others;
+    body.reserve(text.size() + 1);
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = at + std::strcspn(text.c_str() + at, "\r\n");
@@ -209,10 +210,13 @@ Expected Expect(const std::string& text) {
                 break;
             }
         }
-        if (!named)
-            others += "\x01" + std::string(line) + "\r";
+        if (!named) {
+            others.push_back('\x01');
+            others.append(line);
+            others.push_back('\r');
+        }
     }
-    e.text = body;
+    e.text = std::move(body);
     if (!e.msgid.empty())
         e.text += "\x01MSGID: " + e.msgid + "\r";
     if (!e.reply.empty())
