@@ -245,13 +245,48 @@ enum class Key {
     DupeArea,
 };
 
-// Bytes `at` to `at` + 7 of a lower-case keyword as one word, zero past its
-// end, in the order memcpy loads them on a little-endian machine.
+// Bytes `at` to `at` + 7 of a lower-case keyword as one word, the first
+// lowest and zero past its end, as PackKey packs a line's key.
 constexpr uint64_t KeyWord(std::string_view word, size_t at) {
     uint64_t w = 0;
     for (size_t i = 0; i < 8 && at + i < word.size(); ++i)
         w |= uint64_t{static_cast<unsigned char>(word[at + i])} << (8 * i);
     return w;
+}
+
+// The `T` at `p` as a number whose lowest byte is the first.
+template <typename T>
+uint64_t LoadLittle(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof v == 2) {
+            v = __builtin_bswap16(v);
+        } else if constexpr (sizeof v == 4) {
+            v = __builtin_bswap32(v);
+        } else {
+            v = __builtin_bswap64(v);
+        }
+    }
+    return v;
+}
+
+// Bytes 0 to 7 and 8 to 15 of `s`, 2 to 16 bytes long, the first lowest and
+// zero past its end: two loads of a fixed size that overlap where `s` is
+// shorter, not a copy of a byte at a time.
+void PackKey(std::string_view s, uint64_t& lo, uint64_t& hi) {
+    const char* p = s.data();
+    const size_t n = s.size();
+    hi = 0;
+    if (n >= 8) {
+        lo = LoadLittle<uint64_t>(p);
+        if (n > 8)
+            hi = LoadLittle<uint64_t>(p + n - 8) >> (8 * (16 - n));
+    } else if (n >= 4) {
+        lo = LoadLittle<uint32_t>(p) | LoadLittle<uint32_t>(p + n - 4) << (8 * (n - 4));
+    } else {
+        lo = LoadLittle<uint16_t>(p) | LoadLittle<uint16_t>(p + n - 2) << (8 * (n - 2));
+    }
 }
 
 // A line's keyword. It is lower-cased and packed into two words, and told
@@ -261,15 +296,8 @@ constexpr uint64_t KeyWord(std::string_view word, size_t at) {
 Key KeyOf(std::string_view key) {
     if (key.size() < 2 || key.size() > 16)  // "if" and "echoareadefaults"
         return Key::Other;
-    char bytes[16] = {};
-    std::memcpy(bytes, key.data(), key.size());
     uint64_t lo, hi;
-    std::memcpy(&lo, bytes, 8);
-    std::memcpy(&hi, bytes + 8, 8);
-    if constexpr (std::endian::native == std::endian::big) {
-        lo = __builtin_bswap64(lo);
-        hi = __builtin_bswap64(hi);
-    }
+    PackKey(key, lo, hi);
     lo = LowerWord(lo);
     hi = LowerWord(hi);
     struct Known {
@@ -493,6 +521,19 @@ class Parser {
     // Handles if/ifdef/ifndef/elseif/else/endif; false for any other line.
     bool Conditional(const std::string& file, int n, std::string_view key, Key name,
                      std::string_view rest, bool commandInside) {
+        // Most lines are none of these: one switch tells them.
+        switch (name) {
+            case Key::If:
+            case Key::Ifdef:
+            case Key::Ifndef:
+            case Key::Elseif:
+            case Key::Elif:
+            case Key::Else:
+            case Key::Endif:
+                break;
+            default:
+                return false;
+        }
         auto is = [name](Key k) { return name == k; };
         if (is(Key::If) || is(Key::Ifdef) || is(Key::Ifndef)) {
             const bool parent = Active();
@@ -581,43 +622,59 @@ class Parser {
 
     void Keyword(const std::string& file, int n, std::string_view key, Key name,
                  std::string_view rest) {
-        auto is = [name](Key k) { return name == k; };
-        if (is(Key::Include)) {
-            Include(file, n, std::string(Unquote(rest)));
-        } else if (is(Key::Set)) {
-            Set(rest);
-        } else if (is(Key::CommentChar)) {
-            const std::string_view c = Unquote(rest);
-            if (c.size() == 1 && !IsBlank(c[0]) && c[0] != '"') {
-                commentChar_ = c[0];
-            } else {
-                Report(file, n, "CommentChar needs one character; ignored");
+        switch (name) {
+            case Key::Include:
+                Include(file, n, std::string(Unquote(rest)));
+                break;
+            case Key::Set:
+                Set(rest);
+                break;
+            case Key::CommentChar: {
+                const std::string_view c = Unquote(rest);
+                if (c.size() == 1 && !IsBlank(c[0]) && c[0] != '"') {
+                    commentChar_ = c[0];
+                } else {
+                    Report(file, n, "CommentChar needs one character; ignored");
+                }
+                break;
             }
-        } else if (is(Key::Sysop)) {
-            if (config_.sysop.empty())
-                config_.sysop = std::string(Unquote(rest));
-        } else if (is(Key::Address)) {
-            Words& w = words_;
-            w.Split(rest);
-            if (!w.empty() && tosser::LooksLikeAddress(w[0])) {
-                config_.addresses.push_back(std::string(w[0].substr(0, w[0].find('@'))));
-            } else {
-                Report(file, n, "Address without an address; line skipped");
+            case Key::Sysop:
+                if (config_.sysop.empty())
+                    config_.sysop = std::string(Unquote(rest));
+                break;
+            case Key::Address: {
+                Words& w = words_;
+                w.Split(rest);
+                if (!w.empty() && tosser::LooksLikeAddress(w[0])) {
+                    config_.addresses.push_back(std::string(w[0].substr(0, w[0].find('@'))));
+                } else {
+                    Report(file, n, "Address without an address; line skipped");
+                }
+                break;
             }
-        } else if (is(Key::EchoAreaDefaults)) {
-            echoDefaults_.Split(rest);
-            if (!echoDefaults_.empty() && platform::EqualsNoCase(echoDefaults_[0], "off"))
-                echoDefaults_.Split({});
-        } else if (is(Key::EchoArea)) {
-            AreaLine(file, n, key, rest, AreaKind::Echo);
-        } else if (is(Key::NetmailArea)) {
-            AreaLine(file, n, key, rest, AreaKind::Netmail);
-        } else if (is(Key::LocalArea)) {
-            AreaLine(file, n, key, rest, AreaKind::Local);
-        } else if (is(Key::BadArea)) {
-            AreaLine(file, n, key, rest, AreaKind::Bad);
-        } else if (is(Key::DupeArea)) {
-            AreaLine(file, n, key, rest, AreaKind::Dupe);
+            case Key::EchoAreaDefaults:
+                echoDefaults_.Split(rest);
+                if (!echoDefaults_.empty() && platform::EqualsNoCase(echoDefaults_[0], "off"))
+                    echoDefaults_.Split({});
+                break;
+            case Key::EchoArea:
+                AreaLine(file, n, key, rest, AreaKind::Echo);
+                break;
+            case Key::NetmailArea:
+                AreaLine(file, n, key, rest, AreaKind::Netmail);
+                break;
+            case Key::LocalArea:
+                AreaLine(file, n, key, rest, AreaKind::Local);
+                break;
+            case Key::BadArea:
+                AreaLine(file, n, key, rest, AreaKind::Bad);
+                break;
+            case Key::DupeArea:
+                AreaLine(file, n, key, rest, AreaKind::Dupe);
+                break;
+            default:
+                // Every other keyword says nothing a reader needs.
+                break;
         }
     }
 
