@@ -157,22 +157,70 @@ bool CJamBase::OpenBytes(const EchoInfo* echo, BaseBytes files, std::string_view
     return ReadOpening(echo, userName);
 }
 
-std::optional<ParkedBase> CJamBase::Park() const {
-    if (loaded_ || bytes_ || basePath_.empty() || lastReadPending_)
-        return std::nullopt;
+namespace {
+
+// A parked header keeps its bytes before the zeros that end it.
+void TrimHead(ParkedBase& parked) {
+    std::vector<uint8_t>& head = parked.head;
+    parked.headSize = head.size();
+    size_t used = head.size();
+    // Eight bytes a step: the zeros are most of it.
+    for (uint64_t word = 0; used >= 8; used -= 8) {
+        std::memcpy(&word, head.data() + used - 8, 8);
+        if (word != 0)
+            break;
+    }
+    while (used > 0 && head[used - 1] == 0)
+        --used;
+    head.resize(used);
+    head.shrink_to_fit();
+}
+
+}  // namespace
+
+bool CJamBase::Parkable() const {
+    return !loaded_ && !bytes_ && !basePath_.empty() && !lastReadPending_;
+}
+
+void CJamBase::ParkedLastRead(LastReadRecord& record,
+                              std::optional<std::pair<int64_t, int64_t>>& stamp) const {
     // A record not yet read leaves nothing to keep; one kept from an
     // earlier parking and not yet looked at goes on as it was.
-    std::optional<std::pair<int64_t, int64_t>> lastReadStamp;
-    LastReadRecord lastRead;
     if (lastReadKnown_) {
-        lastRead = lastRead_;
-        lastReadStamp = lastReadStamp_;
+        record = lastRead_;
+        stamp = lastReadStamp_;
     } else if (parkedLastRead_) {
-        lastRead = *parkedLastRead_;
-        lastReadStamp = lastReadStamp_;
+        record = *parkedLastRead_;
+        stamp = lastReadStamp_;
     }
-    return ParkedBase{basePath_, summary_,      head_,    headerFileSize_, stamp_,
-                      lastRead,  lastReadStamp, pending_, pendingIn_};
+}
+
+std::optional<ParkedBase> CJamBase::Park() const& {
+    if (!Parkable())
+        return std::nullopt;
+    ParkedBase parked{basePath_, summary_, head_, 0,        headerFileSize_,
+                      stamp_,    {},       {},    pending_, pendingIn_};
+    ParkedLastRead(parked.lastRead, parked.lastReadStamp);
+    TrimHead(parked);
+    return parked;
+}
+
+std::optional<ParkedBase> CJamBase::Park() && {
+    if (!Parkable())
+        return std::nullopt;
+    ParkedBase parked{std::move(basePath_),
+                      std::move(summary_),
+                      std::move(head_),
+                      0,
+                      headerFileSize_,
+                      stamp_,
+                      {},
+                      {},
+                      std::move(pending_),
+                      pendingIn_};
+    ParkedLastRead(parked.lastRead, parked.lastReadStamp);
+    TrimHead(parked);
+    return parked;
 }
 
 void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view userName,
@@ -192,6 +240,7 @@ void CJamBase::Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view 
     pending_ = std::move(parked.pending);
     pendingIn_ = parked.counts;
     head_ = std::move(parked.head);
+    head_.resize(std::max(parked.headSize, head_.size()));
     headerFileSize_ = parked.headerFileSize;
     stamp_ = parked.stamp;
     baseMessageNumber_ = HeadU32(head_, kBaseMessageNumberOffset);

@@ -66,7 +66,11 @@ struct BaseBytes {
 struct ParkedBase {
     std::string path;
     NumberRuns live;
+    // The 1 KB header without the zeros that end it (its reserved space,
+    // most of it), and how long it was: hundreds of bases are parked at
+    // every start.
     std::vector<uint8_t> head;
+    size_t headSize = 0;
     int64_t headerFileSize = 0;
     // The header file's size and time when it was last found unchanged,
     // when that time was long enough ago to be trusted.
@@ -137,7 +141,9 @@ class CJamBase {
 
     // What opening read, for a base never entered, its last-read record
     // stored; nothing otherwise.
-    std::optional<ParkedBase> Park() const;
+    std::optional<ParkedBase> Park() const&;
+    // The same, taking it from a base about to go.
+    std::optional<ParkedBase> Park() &&;
     // Opens the base again from what Park kept, with the last-read record of
     // `userName` read afresh; Refresh then reads what changed since.
     void Unpark(const EchoInfo* echo, ParkedBase parked, std::string_view userName,
@@ -168,6 +174,9 @@ class CJamBase {
     };
 
     void Touch();
+    bool Parkable() const;
+    void ParkedLastRead(LastReadRecord& record,
+                        std::optional<std::pair<int64_t, int64_t>>& stamp) const;
     // The entry that ReadMessage(number) reads, if there is one.
     std::optional<uint32_t> IndexOf(int number) const;
     // The position of the message whose JAM number is `messageNumber`; 0

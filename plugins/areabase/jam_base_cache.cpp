@@ -30,12 +30,13 @@ bool CJamBaseCache::Parked(std::string_view name) const {
 void CJamBaseCache::Evict(int slot) {
     if (!slots_[slot])
         return;
-    if (auto parked = slots_[slot]->Park()) {
+    if (auto parked = std::move(*slots_[slot]).Park()) {
         if (parked_.size() >= kMaxParked)
             parked_.clear();
-        parked_[KeyOf(slots_[slot]->Name())] = std::move(*parked);
+        parked_[std::move(keys_[slot])] = std::move(*parked);
     }
     slots_[slot].reset();
+    keys_[slot].clear();
 }
 
 size_t CJamBaseCache::Bytes() const {
@@ -76,8 +77,9 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
     }
 
     // The base left may have been entered since it was made current.
+    std::string key = KeyOf(name);
     for (int i = 0; i < kSlotCount; ++i) {
-        if (slots_[i] && platform::EqualsNoCase(slots_[i]->Name(), name)) {
+        if (slots_[i] && keys_[i] == key) {
             std::memcpy(&currentEcho_, echo, sizeof currentEcho_);
             current_ = slots_[i].get();
             used_[i] = ++clock_;
@@ -89,7 +91,7 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
 
     auto base = std::make_unique<CJamBase>();
     bool unparked = false;
-    const auto parked = parked_.find(KeyOf(name));
+    const auto parked = parked_.find(key);
     if (parked != parked_.end()) {
         if (parked->second.path == platform::FieldText(echo->path, sizeof echo->path)) {
             base->Unpark(echo, std::move(parked->second), userName_ ? userName_() : std::string(),
@@ -119,6 +121,7 @@ bool CJamBaseCache::SetCurrentEcho(const EchoInfo* echo) {
     }
     Evict(target);
     slots_[target] = std::move(base);
+    keys_[target] = std::move(key);
     used_[target] = ++clock_;
     Bound();
     return true;

@@ -72,6 +72,7 @@ class CJamBaseCache {
     size_t byteBound_;
     EchoInfo currentEcho_{};
     std::array<std::unique_ptr<CJamBase>, kSlotCount> slots_;
+    std::array<std::string, kSlotCount> keys_;  // each slot's area name, lower-cased
     std::array<uint64_t, kSlotCount> used_{};
     uint64_t clock_ = 0;
     CJamBase* current_ = nullptr;

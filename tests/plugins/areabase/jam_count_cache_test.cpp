@@ -575,6 +575,26 @@ TEST_F(CountCacheTest, RefreshSeesAChangeInPlaceByTheFilesTime) {
     EXPECT_TRUE(base.HeaderFileGone());
 }
 
+// A parked header is kept without the zeros that end it, and is the whole
+// 1 KB again once its base is selected: a look at a header file changed a
+// moment ago (whose time is not trusted) finds it as it was, and reads
+// nothing more.
+TEST_F(CountCacheTest, AParkedHeaderIsWholeAgainWhenItsBaseIsSelected) {
+    Write(Built(Messages(3)), 0);
+    const EchoInfo e = JamEcho("ECHO", base_);
+    for (const bool leaving : {false, true}) {
+        CJamBase opened;
+        ASSERT_TRUE(opened.Open(&e, "Sysop"));
+        auto parked = leaving ? std::move(opened).Park() : opened.Park();
+        ASSERT_TRUE(parked);
+        EXPECT_LT(parked->head.size(), parked->headSize) << "its zeros are left out";
+        CJamBase back;
+        back.Unpark(&e, *parked, "Sysop", nullptr);
+        EXPECT_FALSE(back.Refresh()) << "the header as it was";
+        EXPECT_EQ(back.MessageCount(), 3u);
+    }
+}
+
 // Opened and not entered, settled files are looked at, not read again: the
 // header file by its size and time as the count found them, a parked base's
 // last-read record while its file keeps its size and time. A change to
