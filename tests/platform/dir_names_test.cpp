@@ -243,6 +243,29 @@ TEST_F(DirNames, AMomentLooksAtEachFileAsItIsAndAtItsDirectoryAsFound) {
     }
 }
 
+// Within a moment, a path spelt in another case than its directories skips
+// the look at the directories above the one it resolved to, but still sees
+// a file made in that one at the next batch.
+TEST_F(DirNames, AMomentStillSeesWhatChangedInTheDirectoryAPathResolvedTo) {
+    const std::string jhr = "D:\\FIDO\\ECHO\\RU.FIDO.JHR";
+    ASSERT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
+    const LookUpMoment moment;
+    for (int i = 0; i < 2; ++i) {
+        const LookUpBatch batch;
+        EXPECT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
+    }
+    dir_.Write("fido/echo/new.jhr", "n");
+    {
+        const LookUpBatch batch;
+        EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\NEW.JHR"), Echo("new.jhr"));
+    }
+    std::filesystem::remove(Echo("new.jhr"));
+    {
+        const LookUpBatch batch;
+        EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\NEW.JHR"), Echo("NEW.JHR"));
+    }
+}
+
 // A directory of thousands of names (a point system's echo directory) is
 // read once, and every name in it is found in any case, a name spelt in two
 // cases as it was listed first, and a missing one is missing.
