@@ -188,6 +188,9 @@ struct Resolved {
     // The moment (LookUpMoment) in which the directories that decided it
     // were last found as they were.
     uint64_t heldIn = 0;
+    // The moment in which the directory's own listing was last looked at,
+    // through `itself`.
+    uint64_t listedIn = 0;
     // `path` itself, when it is an entry of the held directory: that entry
     // cannot change without the held directory's own times moving, which
     // every look-up checks first, so the file's directory and the file are
@@ -352,7 +355,21 @@ KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view nam
     struct stat st;
     const int held = resolved.held.Fd();
     const int itself = resolved.itself.Fd();
-    if (t_batch != 0 && resolved.checkedIn == t_batch) {
+    const bool checkedInBatch = t_batch != 0 && resolved.checkedIn == t_batch;
+    if (!checkedInBatch && t_moment != 0 && resolved.listedIn == t_moment && itself >= 0 &&
+        seen != nullptr && looked != nullptr) {
+        // Within a moment, a name the directory's listing had when it was
+        // last looked at in the moment is taken from it and confirmed by a
+        // look at the file itself; a name it lacks, or a file no longer
+        // there, has the directory looked at again below.
+        if (KnownIn(resolved.path, resolved.dirStat, name, found, nullptr) == KnownName::Found &&
+            ::fstatat(itself, found.c_str(), seen, AT_SYMLINK_NOFOLLOW) == 0) {
+            dir = resolved.path;
+            *looked = true;
+            return KnownName::Found;
+        }
+    }
+    if (checkedInBatch) {
         st = resolved.dirStat;
     } else {
         if (t_moment == 0 || resolved.heldIn != t_moment) {
@@ -375,6 +392,7 @@ KnownName FindInResolvedDirectory(const std::string& spelt, std::string_view nam
             return KnownName::Unknown;
         resolved.checkedIn = t_batch;
         resolved.dirStat = st;
+        resolved.listedIn = itself >= 0 ? t_moment : 0;
     }
     dir = resolved.path;
     const KnownName known = KnownIn(resolved.path, st, name, found, nullptr);
@@ -397,7 +415,7 @@ void RememberResolvedDirectory(const std::string& spelt, const std::string& reso
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_resolved.size() >= kMaxDirectories && g_resolved.count(spelt) == 0)
         g_resolved.clear();
-    Resolved entry{resolved, std::move(used), {}, {}, 0, {}, 0, {}};
+    Resolved entry{resolved, std::move(used), {}, {}, 0, {}, 0, 0, {}};
     if (!entry.used.empty()) {
         const std::string& deepest = entry.used.back().dir;
         if (resolved.size() > deepest.size() + 1 &&

@@ -244,25 +244,54 @@ TEST_F(DirNames, AMomentLooksAtEachFileAsItIsAndAtItsDirectoryAsFound) {
 }
 
 // Within a moment, a path spelt in another case than its directories skips
-// the look at the directories above the one it resolved to, but still sees
-// a file made in that one at the next batch.
+// the look at the directories above the one it resolved to, and a name its
+// listing has is confirmed by a look at the file alone; but a file made in
+// that directory is seen at the next batch, and one removed or changed at
+// once.
 TEST_F(DirNames, AMomentStillSeesWhatChangedInTheDirectoryAPathResolvedTo) {
+    auto sizeOf = [](const std::string& p) {
+        int64_t size = -1, time = 0;
+        int error = 0;
+        return StatFile(p, size, time, &error) ? size : -error;
+    };
     const std::string jhr = "D:\\FIDO\\ECHO\\RU.FIDO.JHR";
+    const std::string made = "D:\\FIDO\\ECHO\\NEW.JHR";
     ASSERT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
     const LookUpMoment moment;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const LookUpBatch batch;
         EXPECT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
+        EXPECT_EQ(sizeOf(jhr), 1);
+    }
+    dir_.Write("fido/echo/ru.fido.jhr", "abc");
+    {
+        const LookUpBatch batch;
+        EXPECT_EQ(sizeOf(jhr), 3);
+    }
+    std::filesystem::remove(Echo("ru.fido.jdx"));
+    {
+        const LookUpBatch batch;
+        EXPECT_EQ(sizeOf("D:\\FIDO\\ECHO\\RU.FIDO.JDX"), -ENOENT);
     }
     dir_.Write("fido/echo/new.jhr", "n");
     {
         const LookUpBatch batch;
-        EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\NEW.JHR"), Echo("new.jhr"));
+        EXPECT_EQ(HostPath(made), Echo("new.jhr"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        const LookUpBatch batch;
+        EXPECT_EQ(sizeOf(made), 1);
     }
     std::filesystem::remove(Echo("new.jhr"));
     {
         const LookUpBatch batch;
-        EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\NEW.JHR"), Echo("NEW.JHR"));
+        EXPECT_EQ(sizeOf(made), -ENOENT);
+        EXPECT_EQ(HostPath(made), Echo("NEW.JHR"));
+    }
+    dir_.Write("fido/echo/new.jhr", "nn");
+    {
+        const LookUpBatch batch;
+        EXPECT_EQ(sizeOf(made), 2);
     }
 }
 
