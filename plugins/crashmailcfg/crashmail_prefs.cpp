@@ -59,7 +59,7 @@ struct Parser {
     std::optional<size_t> current;
 
     void Report(int line, std::string text) {
-        config.problems.push_back({file, line, std::move(text)});
+        tosser::AddProblem(config, file, line, std::move(text));
     }
 
     void AreaLine(int n, const std::vector<std::string>& w, AreaKind kind) {
@@ -156,6 +156,7 @@ TosserConfig ParsePrefs(std::string_view text, std::string_view fileName,
             kept.push_back(std::move(p.config.areas[i]));
     }
     p.config.areas = std::move(kept);
+    tosser::CloseProblems(p.config);
     return std::move(p.config);
 }
 

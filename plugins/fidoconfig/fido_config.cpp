@@ -384,12 +384,13 @@ class Parser {
             if (area.address.empty() && !config_.addresses.empty())
                 area.address = config_.addresses.front();
         }
+        tosser::CloseProblems(config_);
         return std::move(config_);
     }
 
   private:
     void Report(const std::string& file, int line, std::string text) {
-        config_.problems.push_back({file, line, std::move(text)});
+        tosser::AddProblem(config_, file, line, std::move(text));
     }
 
     void ReadFile(const std::string& path, const std::string& text) {
@@ -415,10 +416,12 @@ class Parser {
         const std::string budget = maxText_ % (1u << 20) == 0
                                        ? std::to_string(maxText_ >> 20) + " MB"
                                        : std::to_string(maxText_) + " bytes";
-        Report(file, n,
-               "the configuration comes to more than " + budget +
-                   " of text here (each file counted as often as it is included, its "
-                   "variables replaced), more than any real one; the rest was not read");
+        // Listed even past the cap on problems: it says why areas are missing.
+        config_.problems.push_back(
+            {file, n,
+             "the configuration comes to more than " + budget +
+                 " of text here (each file counted as often as it is included, its "
+                 "variables replaced), more than any real one; the rest was not read"});
         return false;
     }
 

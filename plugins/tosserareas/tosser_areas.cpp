@@ -53,6 +53,34 @@ std::string Describe(const Problem& problem) {
     return out + ": " + problem.text;
 }
 
+void AddProblem(TosserConfig& config, std::string file, int line, std::string text) {
+    if (config.problems.size() >= kMaxProblems) {
+        if (config.unlisted++ == 0) {
+            config.unlistedFile = std::move(file);
+            config.unlistedLine = line;
+        }
+        return;
+    }
+    if (text.size() > kMaxProblemText) {
+        size_t cut = kMaxProblemText;
+        // Not inside a UTF-8 sequence: the window shows what is left.
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.resize(cut);
+        text += "...";
+    }
+    config.problems.push_back({std::move(file), line, std::move(text)});
+}
+
+void CloseProblems(TosserConfig& config) {
+    if (config.unlisted == 0)
+        return;
+    config.problems.push_back({config.unlistedFile, config.unlistedLine,
+                               std::to_string(config.unlisted) + " more problem" +
+                                   (config.unlisted == 1 ? "" : "s") +
+                                   ", the first here, not listed"});
+}
+
 void FillEchoInfo(const Area& area, EchoInfo* out) {
     if (!out)
         return;

@@ -46,8 +46,27 @@ struct TosserConfig {
     std::string sysop;
     std::vector<std::string> addresses;  // the first is the main address
     std::vector<Problem> problems;
+    // Problems past kMaxProblems, counted but not kept, and where the first
+    // of them was.
+    size_t unlisted = 0;
+    std::string unlistedFile;
+    int unlistedLine = 0;
     std::vector<std::string> files;  // every file read, the main one first
 };
+
+// A damaged or hostile file can make a problem of every one of millions of
+// lines, each quoting up to a whole line; the user reads the first ones
+// anyway, and the list is printed and shown at every reading. So the list
+// stops at kMaxProblems, and a problem quotes at most kMaxProblemText bytes.
+inline constexpr size_t kMaxProblems = 500;
+inline constexpr size_t kMaxProblemText = 512;
+
+// Adds a problem, its text cut to kMaxProblemText; once the list holds
+// kMaxProblems, only counts it in `unlisted`.
+void AddProblem(TosserConfig& config, std::string file, int line, std::string text);
+// Ends the list, after the last problem is added: when some were not kept,
+// one last problem, where the first of them was, says how many.
+void CloseProblems(TosserConfig& config);
 
 // The longest line either reader takes; real configurations stay far below.
 inline constexpr size_t kMaxLineLength = 16384;

@@ -156,6 +156,20 @@ TEST(CrashmailPrefs, DefaultFileFollowsCrashmailsOwnVariable) {
     EXPECT_EQ(cm::DefaultPrefsPath(), "/home/point/.crashmail/crashmail.prefs");
 }
 
+TEST(CrashmailPrefs, AProblemOfEveryLineMakesAShortList) {
+    std::string text = "SYSOP Point\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "AKA nothing\n";
+    const TosserConfig c = cm::ParsePrefs(text, "/home/p/crashmail.prefs", "/home/p");
+    ASSERT_EQ(c.problems.size(), korvina::tosser::kMaxProblems + 1);
+    EXPECT_EQ(Problems(c).front(),
+              "/home/p/crashmail.prefs:2: AKA without an address; line skipped");
+    EXPECT_EQ(c.problems[499].line, 501);
+    EXPECT_EQ(Problems(c).back(),
+              "/home/p/crashmail.prefs:502: 500 more problems, the first here, not listed");
+    EXPECT_EQ(c.sysop, "Point");
+}
+
 TEST(CrashmailPrefs, MissingAndUnreadableFilesAreReported) {
     const std::string dir = korvina::fixtures::MakeScratchDirectory("cmprefs-");
     ASSERT_FALSE(dir.empty());

@@ -291,6 +291,27 @@ TEST(Fidoconfig, ATreeOfMoreTextThanAnyRealOneIsReadUpToItsBudget) {
     }
 }
 
+TEST(Fidoconfig, AProblemOfEveryLineMakesAShortList) {
+    // Every line after the first defines the same long tag again: each is a
+    // problem quoting the tag, but the list keeps 500, each cut, and says
+    // how many more there were.
+    const std::string tag(2000, 'T');
+    std::string config;
+    for (int i = 0; i < 3000; ++i)
+        config += "EchoArea " + tag + " /x\n";
+    const TosserConfig c = Parse({{"/etc/fido/config", config}});
+    ASSERT_EQ(c.areas.size(), 1u);
+    ASSERT_EQ(c.problems.size(), korvina::tosser::kMaxProblems + 1);
+    const std::string first = c.problems.front().text;
+    EXPECT_EQ(c.problems.front().line, 2);
+    EXPECT_EQ(first.size(), korvina::tosser::kMaxProblemText + 3);
+    EXPECT_EQ(first.substr(0, 13), "area TTTTTTTT");
+    EXPECT_EQ(first.substr(first.size() - 3), "...");
+    EXPECT_EQ(c.problems[499].line, 501);
+    EXPECT_EQ(Problems(c).back(),
+              "/etc/fido/config:502: 2499 more problems, the first here, not listed");
+}
+
 TEST(Fidoconfig, TheMainFileMissingOrADirectory) {
     const std::string dir = korvina::fixtures::MakeScratchDirectory("fidoconfig-");
     ASSERT_FALSE(dir.empty());
