@@ -440,6 +440,10 @@ LookUpMoment::~LookUpMoment() {
     }
 }
 
+uint64_t CurrentLookUpMoment() {
+    return t_moment;
+}
+
 bool LookInMomentDirectory(std::string_view dir, std::string_view name, struct stat& seen) {
     if (t_moment == 0)
         return false;

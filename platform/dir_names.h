@@ -116,6 +116,10 @@ class LookUpMoment {
     uint64_t outer_;
 };
 
+// The moment this thread is in (LookUpMoment), 0 when none: each moment has
+// its own.
+uint64_t CurrentLookUpMoment();
+
 // Within a moment: the lstat of `name` in host directory `dir`, which the
 // caller spelt exactly, taken below that directory as held for the moment
 // (true, `seen` filled). False when no moment is on, the directory could not

@@ -106,12 +106,54 @@ namespace {
 // `seen` and `looked` are given. With `unlooked` given, a path that no
 // remembered directory answers for comes back spelt as it is, without the
 // look that would tell whether it exists so (`*unlooked` then true).
+// Within a moment (LookUpMoment): the directory part of the path last
+// answered below the directory held for the moment, as the caller spelt it,
+// and the host directory it stands for. The next file of the same directory
+// (the bases of a start share one) is looked at there without the path being
+// taken apart and built again: the drives, like the directories, stand
+// still for a moment.
+struct MomentPath {
+    uint64_t moment = 0;
+    std::string spelt;
+    std::string host;
+};
+thread_local MomentPath t_momentPath;
+
+// The directory part and the last component of `path`, when it has both and
+// the last one names an entry (not "." or "..").
+bool SplitLeaf(std::string_view path, std::string_view& dir, std::string_view& leaf) {
+    size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1]))
+        --cut;
+    if (cut == 0 || cut == path.size())
+        return false;
+    dir = path.substr(0, cut - 1);
+    leaf = path.substr(cut);
+    return leaf != "." && leaf != "..";
+}
+
 std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
                     bool* unlooked = nullptr) {
     if (looked != nullptr)
         *looked = false;
     if (unlooked != nullptr)
         *unlooked = false;
+    std::string_view speltDir, leaf;
+    const uint64_t moment = unlooked == nullptr ? CurrentLookUpMoment() : 0;
+    const bool split = moment != 0 && SplitLeaf(path, speltDir, leaf);
+    if (split && t_momentPath.moment == moment && t_momentPath.spelt == speltDir) {
+        struct stat st;
+        if (LookInMomentDirectory(t_momentPath.host, leaf, seen ? *seen : st)) {
+            if (looked != nullptr)
+                *looked = true;
+            std::string exact;
+            exact.reserve(t_momentPath.host.size() + 1 + leaf.size());
+            exact = t_momentPath.host;
+            Append(exact, leaf);
+            return exact;
+        }
+        // Not there as spelt: the whole way below.
+    }
     // Every path of a start goes through here, several for each area: the
     // usual one, spelt as it is on disk, costs one lstat and the building of
     // a single string. Both separators split components.
@@ -173,10 +215,15 @@ std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
     // its spelling led to when the moment first looked there.
     if (remembered) {
         struct stat st;
-        if (LookInMomentDirectory(std::string_view(exact).substr(0, speltLength), comps.back(),
-                                  seen ? *seen : st)) {
+        const std::string_view hostDir = std::string_view(exact).substr(0, speltLength);
+        if (LookInMomentDirectory(hostDir, comps.back(), seen ? *seen : st)) {
             if (looked != nullptr)
                 *looked = true;
+            if (split && comps.back() == leaf) {
+                t_momentPath.moment = moment;
+                t_momentPath.spelt.assign(speltDir);
+                t_momentPath.host.assign(hostDir);
+            }
             return exact;
         }
     }

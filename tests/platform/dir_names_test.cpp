@@ -214,9 +214,16 @@ TEST_F(DirNames, AMomentLooksAtEachFileAsItIsAndAtItsDirectoryAsFound) {
         EXPECT_EQ(sizeOf("D:\\fido\\echo\\new.jhr"), -ENOENT);
         ASSERT_EQ(::symlink(Echo("ru.fido.jdx").c_str(), Echo("link.jhr").c_str()), 0);
         EXPECT_EQ(sizeOf("D:\\fido\\echo\\link.jhr"), 1);
-        // A name in another case than the file's is still found.
+        // A name in another case than the file's is still found, and the
+        // directory itself, or a file of another one, are what they are.
         EXPECT_EQ(sizeOf("D:\\fido\\echo\\RU.FIDO.JDX"), 1);
         EXPECT_EQ(HostPath("D:\\fido\\echo\\RU.FIDO.JDX"), Echo("ru.fido.jdx"));
+        EXPECT_EQ(HostPath("D:\\fido\\echo\\."), dir_.path() + "/fido/echo");
+        EXPECT_EQ(sizeOf("D:\\fido\\other\\ru.fido.jhr"), -ENOENT);
+        EXPECT_EQ(HostPath("D:\\fido\\other\\ru.fido.jhr"),
+                  dir_.path() + "/fido/other/ru.fido.jhr");
+        EXPECT_EQ(sizeOf(dir_.path() + "/fido/echo/ru.fido.jdx"), 1);
+        EXPECT_EQ(sizeOf("D:\\fido\\echo\\ru.fido.jdx"), 1);
 
         std::filesystem::rename(dir_ / "fido/echo", dir_ / "fido/old");
         dir_.Write("fido/echo/ru.fido.jhr", "12345");
