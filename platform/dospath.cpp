@@ -102,10 +102,6 @@ std::string DriveDirectory(char letter) {
 
 namespace {
 
-// HostPath, with the lstat of the answer where the path layer took one, when
-// `seen` and `looked` are given. With `unlooked` given, a path that no
-// remembered directory answers for comes back spelt as it is, without the
-// look that would tell whether it exists so (`*unlooked` then true).
 // Within a moment (LookUpMoment): the directory part of the path last
 // answered below the directory held for the moment, as the caller spelt it,
 // and the host directory it stands for. The next file of the same directory
@@ -115,10 +111,19 @@ namespace {
 struct MomentPath {
     uint64_t moment = 0;
     std::string spelt;
-    std::string host;
+    std::string host;       // as spelt, below the drive's or the root's directory
+    bool resolved = false;  // answered by a remembered resolution (dir_names.h)
 };
+
 thread_local MomentPath t_momentPath;
 
+void RememberMomentPath(uint64_t moment, std::string_view spelt, std::string_view host,
+                        bool resolved) {
+    t_momentPath.moment = moment;
+    t_momentPath.spelt.assign(spelt);
+    t_momentPath.host.assign(host);
+    t_momentPath.resolved = resolved;
+}
 // The directory part and the last component of `path`, when it has both and
 // the last one names an entry (not "." or "..").
 bool SplitLeaf(std::string_view path, std::string_view& dir, std::string_view& leaf) {
@@ -132,6 +137,10 @@ bool SplitLeaf(std::string_view path, std::string_view& dir, std::string_view& l
     return leaf != "." && leaf != "..";
 }
 
+// HostPath, with the lstat of the answer where the path layer took one, when
+// `seen` and `looked` are given. With `unlooked` given, a path that no
+// remembered directory answers for comes back spelt as it is, without the
+// look that would tell whether it exists so (`*unlooked` then true).
 std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
                     bool* unlooked = nullptr) {
     if (looked != nullptr)
@@ -141,7 +150,18 @@ std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
     std::string_view speltDir, leaf;
     const uint64_t moment = unlooked == nullptr ? CurrentLookUpMoment() : 0;
     const bool split = moment != 0 && SplitLeaf(path, speltDir, leaf);
-    if (split && t_momentPath.moment == moment && t_momentPath.spelt == speltDir) {
+    if (split && t_momentPath.moment == moment && t_momentPath.spelt == speltDir &&
+        t_momentPath.resolved) {
+        std::string dir, found;
+        switch (FindInResolvedDirectory(t_momentPath.host, leaf, dir, found, seen, looked)) {
+            case KnownName::Found:
+                return Join(dir, found);
+            case KnownName::Missing:
+                return Join(dir, leaf);
+            case KnownName::Unknown:
+                break;  // the whole way below
+        }
+    } else if (split && t_momentPath.moment == moment && t_momentPath.spelt == speltDir) {
         struct stat st;
         if (LookInMomentDirectory(t_momentPath.host, leaf, seen ? *seen : st)) {
             if (looked != nullptr)
@@ -193,7 +213,11 @@ std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
     const size_t speltLength = exact.size();
     if (remembered) {
         std::string dir, found;
-        switch (FindInResolvedDirectory(exact, comps.back(), dir, found, seen, looked)) {
+        const KnownName known =
+            FindInResolvedDirectory(exact, comps.back(), dir, found, seen, looked);
+        if (known != KnownName::Unknown && split && comps.back() == leaf)
+            RememberMomentPath(moment, speltDir, exact, true);
+        switch (known) {
             case KnownName::Found:
                 return Join(dir, found);
             case KnownName::Missing:
@@ -219,11 +243,8 @@ std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
         if (LookInMomentDirectory(hostDir, comps.back(), seen ? *seen : st)) {
             if (looked != nullptr)
                 *looked = true;
-            if (split && comps.back() == leaf) {
-                t_momentPath.moment = moment;
-                t_momentPath.spelt.assign(speltDir);
-                t_momentPath.host.assign(hostDir);
-            }
+            if (split && comps.back() == leaf)
+                RememberMomentPath(moment, speltDir, hostDir, false);
             return exact;
         }
     }
