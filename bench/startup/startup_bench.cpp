@@ -689,7 +689,7 @@ int main(int argc, char** argv) {
         Line("start-up, upper-case paths", upperRun);
         Ratio("upper over exact", upperRun.Best() / exactRun.Best(), MedianOf(eachRatio), "<= 1.2");
         Ratio("upper less empty, over exact less empty", upperOver.best / exactOver.best,
-              upperOver.median / exactOver.median, "<= 1.2");
+              upperOver.median / exactOver.median, "none, the one above is on whole starts");
         Line("resolving their files' paths, exact case", exactPathsTime);
         Line("  upper case, the directory not yet read", upperFirst);
         std::printf("  %-58s %9ld\n", "    directories read for it", reads);
