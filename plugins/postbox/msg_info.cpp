@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "platform/bytes.h"
 #include "platform/dirsearch.h"
@@ -91,11 +92,13 @@ bool ReadStoredInfo(const NetmailArea& area, int number, MessageInfo& out) {
     auto file = platform::File::Open(area.Directory() + name, platform::File::Mode::Read);
     if (!file)
         return false;
-    std::vector<uint8_t> bytes(kHeaderSize + kMaxText);
-    const int64_t got = file->Read(bytes.data(), bytes.size());
+    // Only the bytes read are looked at: the buffer is not zeroed first.
+    constexpr size_t kMost = kHeaderSize + kMaxText;
+    const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(kMost);
+    const int64_t got = file->Read(bytes.get(), kMost);
     if (got < 0)
         return false;
-    out = InfoFromStoredFile(SplitStoredFile(bytes.data(), static_cast<size_t>(got)));
+    out = InfoFromStoredFile(SplitStoredFile(bytes.get(), static_cast<size_t>(got)));
     out.number = static_cast<int32_t>(n);
     out.position = position;
     out.count = area.Total();

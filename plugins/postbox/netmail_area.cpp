@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -96,10 +97,20 @@ bool IsHighWaterMark(const StoredFile& file) {
 }
 
 NetmailArea::NetmailArea() {
-    for (Loaded* m : {&currentMessage_, &otherMessage_, &scratch_}) {
-        m->text.assign(kTextBufferSize, '\0');
-        m->record.text = m->text.data();
-    }
+    // The current message always has a text to show, empty at first; the
+    // other buffers are made by the first read that needs one.
+    currentMessage_.text.assign(kTextBufferSize, '\0');
+    currentMessage_.record.text = currentMessage_.text.data();
+}
+
+void NetmailArea::ZeroFrom(Loaded& m, size_t from) {
+    // The byte at `from` is always written, so the text ends there whatever
+    // a caller did to the buffer it was handed.
+    m.text[from] = '\0';
+    if (m.filled > from + 1)
+        std::fill(m.text.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                  m.text.begin() + static_cast<std::ptrdiff_t>(m.filled), '\0');
+    m.filled = from;
 }
 
 std::string NetmailArea::FileName(long number) const {
@@ -112,7 +123,7 @@ std::string NetmailArea::FileName(long number) const {
 
 void NetmailArea::Clear() {
     currentMessage_.record = MessageRecord{};
-    std::fill(currentMessage_.text.begin(), currentMessage_.text.end(), '\0');
+    ZeroFrom(currentMessage_, 0);
     currentMessage_.record.text = currentMessage_.text.data();
     currentMessage_.number = 0;
 }
@@ -293,13 +304,21 @@ bool NetmailArea::Read(long number, Loaded& out) {
     if (headerBytes < 0)
         return false;
     stored.wholeHeader = headerBytes == static_cast<int64_t>(kHeaderSize);
+    if (scratch_.text.size() != kTextBufferSize) {
+        scratch_.text.assign(kTextBufferSize, '\0');
+        scratch_.filled = 0;
+    }
     // Read at most kMaxText bytes whatever the file claims to hold, straight
     // into the text buffer; the rest of it stays zero, so the text always
     // ends with a NUL.
     const int64_t got = stored.wholeHeader ? file->Read(scratch_.text.data(), kMaxText) : 0;
-    if (got < 0)
+    if (got < 0) {
+        // The failed read may have left bytes anywhere in the buffer.
+        scratch_.filled = kMaxText;
         return false;
-    std::fill(scratch_.text.begin() + got, scratch_.text.end(), '\0');
+    }
+    scratch_.filled = std::max(scratch_.filled, static_cast<size_t>(got));
+    ZeroFrom(scratch_, static_cast<size_t>(got));
     stored.text = std::string_view(scratch_.text.data(), static_cast<size_t>(got));
 
     MessageRecord& r = scratch_.record;
@@ -310,6 +329,7 @@ bool NetmailArea::Read(long number, Loaded& out) {
     std::swap(out.record, scratch_.record);
     std::swap(out.text, scratch_.text);
     std::swap(out.number, scratch_.number);
+    std::swap(out.filled, scratch_.filled);
     return true;
 }
 

@@ -138,8 +138,14 @@ class NetmailArea {
     struct Loaded {
         MessageRecord record{};
         std::vector<char> text;
+        // Bytes of `text` from here on are zero as far as this area wrote
+        // them: a read or a clear zeroes only what an earlier one filled,
+        // not the whole buffer of a message's largest size.
+        size_t filled = 0;
         long number = 0;  // 0: nothing loaded
     };
+    // Zeroes `m.text` from `from` on and says it is filled up to there.
+    static void ZeroFrom(Loaded& m, size_t from);
     std::string FileName(long number) const;
     // Reads message `number` into `out`, replacing its content only on
     // success.

@@ -128,6 +128,44 @@ TEST_F(StoredInfoTest, EverythingTheFileSays) {
     EXPECT_FALSE(korvina::postbox::ReadStoredInfo(area, 5, info));
 }
 
+// The area reuses its text buffers from one message to the next: a short
+// text read after a long one ends where its file does, with the bytes the
+// long one left behind it cleared, and it ends there even where the caller
+// wrote into the text it was handed; leaving for another area leaves an
+// empty text.
+TEST_F(StoredInfoTest, ATextReadAfterALongerOneEndsWhereItsFileDoes) {
+    fx::StoredMessage longer;
+    longer.netmailKludges = false;
+    longer.body = std::string(5000, 'x');
+    fx::StoredMessage shorter = longer;
+    shorter.body = "Hi.\r";
+    shorter.nulTerminated = false;
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_.path(), 2, longer));
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_.path(), 3, shorter));
+    ASSERT_TRUE(fx::WriteStoredMessage(dir_.path(), 4, longer));
+    auto area = Area();
+    ASSERT_EQ(area.Move(1, 0), 1);
+    ASSERT_EQ(std::strlen(area.Get(0)->text), 5000u);
+    std::memset(area.Get(0)->text, 'y', 6000);  // a caller that writes into it
+    // Each read lands in the buffer the one before last used.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(area.Move(2, 0), 2);
+    EXPECT_STREQ(area.Get(0)->text, "Hi.\r");
+    ASSERT_EQ(area.Move(3, 0), 3);
+    ASSERT_EQ(std::strlen(area.Get(0)->text), 5000u);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(area.Move(2, 0), 2);
+    const char* text = area.Get(0)->text;
+    EXPECT_STREQ(text, "Hi.\r");
+    EXPECT_EQ(std::count(text + 4, text + 5001, '\0'), 4997);
+
+    korvina::fixtures::ScratchDir other;
+    EchoInfo echo{};
+    std::snprintf(echo.path, sizeof echo.path, "%s", other.path().c_str());
+    ASSERT_TRUE(area.Select(echo));
+    EXPECT_STREQ(area.Get(0)->text, "");
+}
+
 // The bytes of a file split as the area reads them, and which of them are
 // a tosser's high-water mark.
 TEST(StoredFile, SplitAsReadAndTheHighWaterMark) {
