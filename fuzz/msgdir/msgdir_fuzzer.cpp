@@ -12,8 +12,9 @@
 // input ends). A later file of the same name replaces an earlier one.
 //
 // The directory is made once and its files are rewritten in place for every
-// input, so that a run costs a few small writes under TMPDIR (/dev/shm when
-// fuzz/run-all.sh runs it). A subdirectory called "5.msg" is always there.
+// input, and only where the input changes them, so that a run costs a few
+// small writes under TMPDIR (/dev/shm when fuzz/run-all.sh runs it). A
+// subdirectory called "5.msg" is always there.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -30,7 +31,6 @@
 
 #include "fuzz/check.h"
 #include "platform/bytes.h"
-#include "platform/files.h"
 #include "plugins/postbox/msg_format.h"
 #include "plugins/postbox/msg_info.h"
 #include "plugins/postbox/netmail_area.h"
@@ -39,7 +39,6 @@
 namespace {
 
 namespace pb = korvina::postbox;
-using korvina::platform::File;
 
 using korvina::fuzz::Check;
 
@@ -76,6 +75,22 @@ const std::string& Directory() {
     return dir;
 }
 
+// The host paths of the files an input makes, built once.
+struct Paths {
+    std::string files[kNameCount];
+    std::string lastRead;
+};
+const Paths& FilePaths() {
+    static const Paths paths = [] {
+        Paths p;
+        for (size_t name = 0; name < kNameCount; ++name)
+            p.files[name] = Directory() + "/" + kNames[name].file;
+        p.lastRead = Directory() + "/lastread";
+        return p;
+    }();
+    return paths;
+}
+
 EchoInfo Echo(const std::string& path) {
     EchoInfo echo{};
     std::memcpy(echo.path, path.data(), path.size());
@@ -91,11 +106,39 @@ void Write(const std::string& path, const uint8_t* data, size_t size) {
     Check(::close(fd) == 0);
 }
 
-// The files written by the previous input, removed when this one has none
-// of that name. Plain flags: memory an input leaves allocated makes
-// libFuzzer run it again to look for a leak.
-bool g_present[kNameCount];
-bool g_hasLastRead = false;
+// What the previous input left in each file, so that a file removed is
+// only removed once and one left as it was is not written again. Fixed
+// arrays and plain flags: memory an input leaves allocated makes libFuzzer
+// run it again to look for a leak.
+template <size_t N>
+struct Held {
+    bool present = false;
+    bool known = false;  // it holds bytes[0, size)
+    size_t size = 0;
+    uint8_t bytes[N];
+};
+Held<0x10000> g_files[kNameCount];
+Held<2> g_lastRead;
+
+template <size_t N>
+void Put(Held<N>& held, const std::string& path, const uint8_t* data, size_t size) {
+    if (held.present && held.known && held.size == size &&
+        (size == 0 || std::memcmp(held.bytes, data, size) == 0)) {
+        return;
+    }
+    Write(path, data, size);
+    held.present = held.known = true;
+    held.size = size;
+    if (size > 0)
+        std::memcpy(held.bytes, data, size);
+}
+
+template <size_t N>
+void Remove(Held<N>& held, const std::string& path) {
+    if (held.present)
+        Check(::unlink(path.c_str()) == 0);
+    held.present = false;
+}
 
 }  // namespace
 
@@ -132,20 +175,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool readInfo = control & 0x20;
     const bool markRead = control & 0x40;
 
+    const Paths& paths = FilePaths();
     for (size_t name = 0; name < kNameCount; ++name) {
-        if (g_present[name] && !files.count(name))
-            Check(::unlink((dir + "/" + kNames[name].file).c_str()) == 0);
-        g_present[name] = files.count(name) != 0;
+        if (const auto it = files.find(name); it != files.end())
+            Put(g_files[name], paths.files[name], it->second.data(), it->second.size());
+        else
+            Remove(g_files[name], paths.files[name]);
     }
-    for (const auto& [name, bytes] : files)
-        Write(dir + "/" + kNames[name].file, bytes.data(), bytes.size());
-    if (lastReadChoice != 3) {
-        Write(dir + "/lastread", lastRead.data(), lastRead.size());
-        g_hasLastRead = true;
-    } else if (g_hasLastRead) {
-        Check(::unlink((dir + "/lastread").c_str()) == 0);
-        g_hasLastRead = false;
-    }
+    if (lastReadChoice != 3)
+        Put(g_lastRead, paths.lastRead, lastRead.data(), lastRead.size());
+    else
+        Remove(g_lastRead, paths.lastRead);
 
     // The messages the directory holds, in order, with their bytes.
     std::map<long, const std::vector<uint8_t>*> expected;
@@ -213,11 +253,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int now = area.StoredNumber();
         Check(last > stored && last <= pb::kMaxStoredNumber ? now == last : now == stored);
         if (lastRead.size() > 2 || now != stored) {
-            auto file = File::Open(dir + "/lastread", File::Mode::Read);
-            Check(file &&
-                  file->Size() == static_cast<int64_t>(lastRead.size() > 2 ? lastRead.size() : 2));
+            struct stat st {};
+            Check(::stat(paths.lastRead.c_str(), &st) == 0 &&
+                  st.st_size == static_cast<off_t>(lastRead.size() > 2 ? lastRead.size() : 2));
         }
-        g_hasLastRead = g_hasLastRead || now != stored;
+        if (now != stored) {
+            g_lastRead.present = true;
+            g_lastRead.known = false;
+        }
     }
 
     if (deleteCurrent && total > 0) {
@@ -228,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(area.CurrentPosition() == (at <= total - 1 ? at : total - 1));
         for (size_t name = 0; name < kNameCount; ++name)
             if (kNames[name].number == gone)
-                g_present[name] = false;
+                g_files[name].present = false;
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 // lists it and reads it as its bytes decode.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,9 +93,39 @@ std::vector<uint8_t> Slurp(const std::string& path) {
     return out;
 }
 
-const std::string& Directory() {
-    static const std::string& dir = korvina::fixtures::ProcessScratchDirectory("msgwriter-fuzz-");
-    return dir;
+// The netmail directory, with a lastread file that reads as nothing read,
+// and an empty directory beside it, without one. The reader looks for the
+// lastread file on every select: where it is missing, the path layer looks
+// for it in another case, which is cheap in a directory that stands still
+// and costs a fresh listing in one that every save changes.
+struct Directories {
+    std::string net;
+    EchoInfo netEcho{};
+    EchoInfo emptyEcho{};
+};
+
+EchoInfo Echo(const std::string& path) {
+    EchoInfo echo{};
+    std::memcpy(echo.path, path.data(), path.size());
+    return echo;
+}
+
+const Directories& Dirs() {
+    static const Directories dirs = [] {
+        const std::string& d = korvina::fixtures::ProcessScratchDirectory("msgwriter-fuzz-");
+        Directories out;
+        out.net = d + "/net";
+        Check(::mkdir(out.net.c_str(), 0700) == 0);
+        Check(::mkdir((d + "/empty").c_str(), 0700) == 0);
+        const int fd =
+            ::open((out.net + "/lastread").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const uint8_t none[2] = {0, 0};
+        Check(fd >= 0 && ::write(fd, none, sizeof none) == 2 && ::close(fd) == 0);
+        out.netEcho = Echo(out.net);
+        out.emptyEcho = Echo(d + "/empty");
+        return out;
+    }();
+    return dirs;
 }
 
 }  // namespace
@@ -164,22 +195,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Saved, it takes the next free number (the directory is empty: 2, as
     // 1 is the tosser's) and holds the bytes built.
-    const std::string& dir = Directory();
-    const pb::SaveResult saved = pb::SaveStoredMessage(dir, record, mode, now);
+    const Directories& dirs = Dirs();
+    const pb::SaveResult saved = pb::SaveStoredMessage(dirs.net, record, mode, now);
     Check(saved.number == 2 && saved.error.empty());
-    const std::string path = dir + "/2.msg";
+    const std::string path = dirs.net + "/2.msg";
     Check(Slurp(path) == bytes);
     {
-        pb::NetmailArea area;
-        EchoInfo echo{};
-        std::memcpy(echo.path, dir.data(), dir.size());
-        Check(area.Select(echo) && area.Total() == 1 && area.NumberAt(1) == 2);
+        // One area for every input, as the plug-in keeps one: the empty
+        // directory first, so that the netmail directory comes in as a new
+        // area and its message is read again.
+        static pb::NetmailArea area;
+        Check(area.Select(dirs.emptyEcho) && area.Total() == 0);
+        Check(area.Select(dirs.netEcho) && area.Total() == 1 && area.NumberAt(1) == 2);
         const MessageRecord* got = area.Get(0);
         Check(got && std::strcmp(got->fromName, back.fromName) == 0 &&
               std::strcmp(got->subject, back.subject) == 0 &&
-              korvina::ftn::SameAddress(got->from, back.from) &&
-              std::string_view(got->text) ==
-                  std::string_view(kludges + text).substr(0, pb::kMaxText));
+              korvina::ftn::SameAddress(got->from, back.from));
+        // The kludges, then the text, cut to what the reader holds.
+        const std::string_view shown(got->text);
+        const size_t length = std::min(kludges.size() + text.size(), pb::kMaxText);
+        const size_t ownPart = std::min(kludges.size(), length);
+        Check(shown.size() == length && shown.substr(0, ownPart) == kludges.substr(0, ownPart) &&
+              shown.substr(ownPart) == std::string_view(text).substr(0, length - ownPart));
     }
     Check(::unlink(path.c_str()) == 0);
     return 0;
