@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/dir_names.h"
@@ -137,6 +138,22 @@ bool SplitLeaf(std::string_view path, std::string_view& dir, std::string_view& l
     return leaf != "." && leaf != "..";
 }
 
+// The host path a remembered resolution gave for `name`: its entry as
+// listed, or the name as spelt where the directory has none; nothing when the
+// resolution could not tell.
+std::optional<std::string> Answer(KnownName known, const std::string& dir, const std::string& found,
+                                  std::string_view name) {
+    switch (known) {
+        case KnownName::Found:
+            return Join(dir, found);
+        case KnownName::Missing:
+            return Join(dir, name);
+        case KnownName::Unknown:
+            break;
+    }
+    return std::nullopt;
+}
+
 // HostPath, with the lstat of the answer where the path layer took one, when
 // `seen` and `looked` are given. With `unlooked` given, a path that no
 // remembered directory answers for comes back spelt as it is, without the
@@ -153,24 +170,17 @@ std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
     if (split && t_momentPath.moment == moment && t_momentPath.spelt == speltDir &&
         t_momentPath.resolved) {
         std::string dir, found;
-        switch (FindInResolvedDirectory(t_momentPath.host, leaf, dir, found, seen, looked)) {
-            case KnownName::Found:
-                return Join(dir, found);
-            case KnownName::Missing:
-                return Join(dir, leaf);
-            case KnownName::Unknown:
-                break;  // the whole way below
-        }
+        const KnownName known =
+            FindInResolvedDirectory(t_momentPath.host, leaf, dir, found, seen, looked);
+        if (std::optional<std::string> answer = Answer(known, dir, found, leaf))
+            return std::move(*answer);
+        // Unknown: the whole way below.
     } else if (split && t_momentPath.moment == moment && t_momentPath.spelt == speltDir) {
         struct stat st;
         if (LookInMomentDirectory(t_momentPath.host, leaf, seen ? *seen : st)) {
             if (looked != nullptr)
                 *looked = true;
-            std::string exact;
-            exact.reserve(t_momentPath.host.size() + 1 + leaf.size());
-            exact = t_momentPath.host;
-            Append(exact, leaf);
-            return exact;
+            return Join(t_momentPath.host, leaf);
         }
         // Not there as spelt: the whole way below.
     }
@@ -217,14 +227,9 @@ std::string Resolve(std::string_view path, struct stat* seen, bool* looked,
             FindInResolvedDirectory(exact, comps.back(), dir, found, seen, looked);
         if (known != KnownName::Unknown && split && comps.back() == leaf)
             RememberMomentPath(moment, speltDir, exact, true);
-        switch (known) {
-            case KnownName::Found:
-                return Join(dir, found);
-            case KnownName::Missing:
-                return Join(dir, comps.back());
-            case KnownName::Unknown:
-                break;  // asked of the file system below, from the top
-        }
+        if (std::optional<std::string> answer = Answer(known, dir, found, comps.back()))
+            return std::move(*answer);
+        // Unknown: asked of the file system below, from the top.
     }
 
     // A path spelt exactly as it is on disk, the common case, is answered
