@@ -47,6 +47,13 @@ class DirNames : public ::testing::Test {
     fixtures::ScopedEnv drive_{"KORVINA_DRIVE_D", dir_.path().c_str()};
 };
 
+// The size StatFile gives for `p`, or minus the error it reported.
+int64_t SizeOf(const std::string& p) {
+    int64_t size = -1, time = 0;
+    int error = 0;
+    return StatFile(p, size, time, &error) ? size : -error;
+}
+
 TEST_F(DirNames, AStillDirectoryIsReadOnceForEveryLookUp) {
     EXPECT_EQ(HostPath("D:\\FIDO\\ECHO\\RU.FIDO.JHR"), Echo("ru.fido.jhr"));
     const long reads = DirectoryNameReads();
@@ -165,30 +172,25 @@ TEST_F(DirNames, ABatchChecksARememberedDirectoryOnceAndSeesChangesAfterIt) {
 // and a directory put in the place of the old one is the one looked at.
 TEST_F(DirNames, AFileBelowARememberedDirectoryIsLookedAtAsItIsNow) {
     const std::string path = "D:\\FIDO\\ECHO\\RU.FIDO.JHR";
-    auto sizeOf = [](const std::string& p) {
-        int64_t size = -1, time = 0;
-        int error = 0;
-        return StatFile(p, size, time, &error) ? size : -error;
-    };
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(sizeOf(path), 1);
+        ASSERT_EQ(SizeOf(path), 1);
     dir_.Write("fido/echo/ru.fido.jhr", "abc");
-    EXPECT_EQ(sizeOf(path), 3);
-    EXPECT_EQ(sizeOf("D:\\FIDO\\ECHO\\NONE.JHR"), -ENOENT);
+    EXPECT_EQ(SizeOf(path), 3);
+    EXPECT_EQ(SizeOf("D:\\FIDO\\ECHO\\NONE.JHR"), -ENOENT);
     // A link in the remembered directory is followed.
     ASSERT_EQ(::symlink(Echo("ru.fido.jdx").c_str(), Echo("link.jhr").c_str()), 0);
     MakeStill(Echo(""));
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(sizeOf("D:\\FIDO\\ECHO\\LINK.JHR"), 1);
+        EXPECT_EQ(SizeOf("D:\\FIDO\\ECHO\\LINK.JHR"), 1);
 
     std::filesystem::rename(dir_ / "fido/echo", dir_ / "fido/old");
     dir_.Write("fido/echo/ru.fido.jhr", "12345");
     MakeStill(Echo(""));
     MakeStill(dir_ / "fido");
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(sizeOf(path), 5);
+        EXPECT_EQ(SizeOf(path), 5);
     dir_.Write("fido/old/ru.fido.jhr", "changed old");
-    EXPECT_EQ(sizeOf(path), 5);
+    EXPECT_EQ(SizeOf(path), 5);
 }
 
 // Within a moment, paths spelt as they are on disk are looked at below the
@@ -196,57 +198,52 @@ TEST_F(DirNames, AFileBelowARememberedDirectoryIsLookedAtAsItIsNow) {
 // it is now (changed, made, removed, a link), the directory itself as it
 // was found until the moment ends, and the next moment walks to it afresh.
 TEST_F(DirNames, AMomentLooksAtEachFileAsItIsAndAtItsDirectoryAsFound) {
-    auto sizeOf = [](const std::string& p) {
-        int64_t size = -1, time = 0;
-        int error = 0;
-        return StatFile(p, size, time, &error) ? size : -error;
-    };
     const std::string jhr = "D:\\fido\\echo\\ru.fido.jhr";
     {
         const LookUpMoment moment;
-        EXPECT_EQ(sizeOf(jhr), 1);
+        EXPECT_EQ(SizeOf(jhr), 1);
         dir_.Write("fido/echo/ru.fido.jhr", "abc");
-        EXPECT_EQ(sizeOf(jhr), 3);
-        EXPECT_EQ(sizeOf("D:\\fido\\echo\\new.jhr"), -ENOENT);
+        EXPECT_EQ(SizeOf(jhr), 3);
+        EXPECT_EQ(SizeOf("D:\\fido\\echo\\new.jhr"), -ENOENT);
         dir_.Write("fido/echo/new.jhr", "12");
-        EXPECT_EQ(sizeOf("D:\\fido\\echo\\new.jhr"), 2);
+        EXPECT_EQ(SizeOf("D:\\fido\\echo\\new.jhr"), 2);
         std::filesystem::remove(Echo("new.jhr"));
-        EXPECT_EQ(sizeOf("D:\\fido\\echo\\new.jhr"), -ENOENT);
+        EXPECT_EQ(SizeOf("D:\\fido\\echo\\new.jhr"), -ENOENT);
         ASSERT_EQ(::symlink(Echo("ru.fido.jdx").c_str(), Echo("link.jhr").c_str()), 0);
-        EXPECT_EQ(sizeOf("D:\\fido\\echo\\link.jhr"), 1);
+        EXPECT_EQ(SizeOf("D:\\fido\\echo\\link.jhr"), 1);
         // A name in another case than the file's is still found, and the
         // directory itself, or a file of another one, are what they are.
-        EXPECT_EQ(sizeOf("D:\\fido\\echo\\RU.FIDO.JDX"), 1);
+        EXPECT_EQ(SizeOf("D:\\fido\\echo\\RU.FIDO.JDX"), 1);
         EXPECT_EQ(HostPath("D:\\fido\\echo\\RU.FIDO.JDX"), Echo("ru.fido.jdx"));
         EXPECT_EQ(HostPath("D:\\fido\\echo\\."), dir_.path() + "/fido/echo");
-        EXPECT_EQ(sizeOf("D:\\fido\\other\\ru.fido.jhr"), -ENOENT);
+        EXPECT_EQ(SizeOf("D:\\fido\\other\\ru.fido.jhr"), -ENOENT);
         EXPECT_EQ(HostPath("D:\\fido\\other\\ru.fido.jhr"),
                   dir_.path() + "/fido/other/ru.fido.jhr");
-        EXPECT_EQ(sizeOf(dir_.path() + "/fido/echo/ru.fido.jdx"), 1);
-        EXPECT_EQ(sizeOf("D:\\fido\\echo\\ru.fido.jdx"), 1);
+        EXPECT_EQ(SizeOf(dir_.path() + "/fido/echo/ru.fido.jdx"), 1);
+        EXPECT_EQ(SizeOf("D:\\fido\\echo\\ru.fido.jdx"), 1);
 
         std::filesystem::rename(dir_ / "fido/echo", dir_ / "fido/old");
         dir_.Write("fido/echo/ru.fido.jhr", "12345");
-        EXPECT_EQ(sizeOf(jhr), 3);  // the directory as the moment found it
+        EXPECT_EQ(SizeOf(jhr), 3);  // the directory as the moment found it
         {
             const LookUpMoment inner;  // the same moment
-            EXPECT_EQ(sizeOf(jhr), 3);
+            EXPECT_EQ(SizeOf(jhr), 3);
         }
-        EXPECT_EQ(sizeOf(jhr), 3);
+        EXPECT_EQ(SizeOf(jhr), 3);
     }
-    EXPECT_EQ(sizeOf(jhr), 5);
+    EXPECT_EQ(SizeOf(jhr), 5);
     {
         const LookUpMoment next;
-        EXPECT_EQ(sizeOf(jhr), 5);
+        EXPECT_EQ(SizeOf(jhr), 5);
         std::filesystem::remove_all(dir_ / "fido/echo");
     }
-    EXPECT_EQ(sizeOf(jhr), -ENOENT);
+    EXPECT_EQ(SizeOf(jhr), -ENOENT);
     {
         // A directory that is not there is walked to again at each look.
         const LookUpMoment gone;
-        EXPECT_EQ(sizeOf(jhr), -ENOENT);
+        EXPECT_EQ(SizeOf(jhr), -ENOENT);
         dir_.Write("fido/echo/ru.fido.jhr", "1234567");
-        EXPECT_EQ(sizeOf(jhr), 7);
+        EXPECT_EQ(SizeOf(jhr), 7);
     }
 }
 
@@ -256,11 +253,6 @@ TEST_F(DirNames, AMomentLooksAtEachFileAsItIsAndAtItsDirectoryAsFound) {
 // that directory is seen at the next batch, and one removed or changed at
 // once.
 TEST_F(DirNames, AMomentStillSeesWhatChangedInTheDirectoryAPathResolvedTo) {
-    auto sizeOf = [](const std::string& p) {
-        int64_t size = -1, time = 0;
-        int error = 0;
-        return StatFile(p, size, time, &error) ? size : -error;
-    };
     const std::string jhr = "D:\\FIDO\\ECHO\\RU.FIDO.JHR";
     const std::string made = "D:\\FIDO\\ECHO\\NEW.JHR";
     ASSERT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
@@ -268,17 +260,17 @@ TEST_F(DirNames, AMomentStillSeesWhatChangedInTheDirectoryAPathResolvedTo) {
     for (int i = 0; i < 3; ++i) {
         const LookUpBatch batch;
         EXPECT_EQ(HostPath(jhr), Echo("ru.fido.jhr"));
-        EXPECT_EQ(sizeOf(jhr), 1);
+        EXPECT_EQ(SizeOf(jhr), 1);
     }
     dir_.Write("fido/echo/ru.fido.jhr", "abc");
     {
         const LookUpBatch batch;
-        EXPECT_EQ(sizeOf(jhr), 3);
+        EXPECT_EQ(SizeOf(jhr), 3);
     }
     std::filesystem::remove(Echo("ru.fido.jdx"));
     {
         const LookUpBatch batch;
-        EXPECT_EQ(sizeOf("D:\\FIDO\\ECHO\\RU.FIDO.JDX"), -ENOENT);
+        EXPECT_EQ(SizeOf("D:\\FIDO\\ECHO\\RU.FIDO.JDX"), -ENOENT);
     }
     dir_.Write("fido/echo/new.jhr", "n");
     {
@@ -287,18 +279,18 @@ TEST_F(DirNames, AMomentStillSeesWhatChangedInTheDirectoryAPathResolvedTo) {
     }
     for (int i = 0; i < 2; ++i) {
         const LookUpBatch batch;
-        EXPECT_EQ(sizeOf(made), 1);
+        EXPECT_EQ(SizeOf(made), 1);
     }
     std::filesystem::remove(Echo("new.jhr"));
     {
         const LookUpBatch batch;
-        EXPECT_EQ(sizeOf(made), -ENOENT);
+        EXPECT_EQ(SizeOf(made), -ENOENT);
         EXPECT_EQ(HostPath(made), Echo("NEW.JHR"));
     }
     dir_.Write("fido/echo/new.jhr", "nn");
     {
         const LookUpBatch batch;
-        EXPECT_EQ(sizeOf(made), 2);
+        EXPECT_EQ(SizeOf(made), 2);
     }
 }
 
